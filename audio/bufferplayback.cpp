@@ -1,0 +1,7 @@
+#include "bufferplayback.h"
+
+bufferPlayback::bufferPlayback(int, int, int) {}
+
+bufferPlayback::~bufferPlayback() = default;
+
+void bufferPlayback::writeAudio(const unsigned char *, int) {}

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Installs the Debian packages the project builds and tests with; installs only what is missing.
+set -eu
+PACKAGES="build-essential cmake ninja-build pkg-config git
+qt6-base-dev qt6-multimedia-dev libgl-dev libturbojpeg0-dev
+libasio-dev libavformat-dev libavcodec-dev libavutil-dev libx264-dev
+libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+xvfb xauth imagemagick x11-apps pulseaudio pulseaudio-utils sox ffmpeg socat"
+
+missing=""
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing:$missing"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs what is missing, builds, starts the bundled module emulator on loopback and the
+# program beside it; the emulator stops when the program closes.
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${OSTREL_BUILD_DIR:-$ROOT/build}
+"$ROOT/scripts/install-deps.sh"
+"$ROOT/scripts/build.sh"
+
+EMU=""
+if [ -x "$BUILD/emulator/zoqhox-emu" ]; then
+    "$BUILD/emulator/zoqhox-emu" --address 127.0.0.1 &
+    EMU=$!
+fi
+trap '[ -n "$EMU" ] && kill "$EMU" 2>/dev/null; true' EXIT INT TERM
+mkdir -p "${OSTREL_WORK_DIR:-$ROOT/run}"
+cd "${OSTREL_WORK_DIR:-$ROOT/run}"
+"$BUILD/app/ostrel"
