@@ -103,13 +103,13 @@ ModuleState::ModuleState(uint32_t id, std::string alias)
     buildCapabilities();
 
     controls_[CtrlBrightness] = makeControl(-64, 64, 1, 0);
-    controls_[CtrlContrast] = makeControl(0, 100, 1, 50);
-    controls_[CtrlSaturation] = makeControl(0, 100, 1, 50);
+    controls_[CtrlContrast] = makeControl(0, 64, 1, 32);
+    controls_[CtrlSaturation] = makeControl(0, 128, 1, 64);
     controls_[CtrlHue] = makeControl(-180, 180, 1, 0);
     controls_[CtrlWhiteBalance] = makeControl(2800, 6500, 10, 4600, true, true);
-    controls_[CtrlGamma] = makeControl(100, 500, 1, 100);
+    controls_[CtrlGamma] = makeControl(72, 500, 1, 100);
     controls_[CtrlGain] = makeControl(0, 100, 1, 0, true, false);
-    controls_[CtrlSharpness] = makeControl(0, 7, 1, 2);
+    controls_[CtrlSharpness] = makeControl(0, 6, 1, 3);
     controls_[CtrlBacklight] = Control {}; // this camera has no backlight compensation
     controls_[CtrlExposure] = makeControl(1, 5000, 1, 156, true, true);
 
