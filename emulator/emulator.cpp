@@ -280,6 +280,7 @@ Session::Session(Emulator &module, asio::ip::tcp::socket socket)
     : module_(module)
     , socket_(std::move(socket))
     , faults_(module.options().faults)
+    , muted_(faults_.silent())
     , inFlight_(std::make_shared<std::atomic<int>>(0))
     , audioTimer_(module.io())
     , dropTimer_(module.io())
@@ -375,6 +376,8 @@ void Session::handle(const Message &m)
         send(a);
     for (int e : notices)
         module_.broadcastNotice(e);
+    // The last answered request still got its reply; from now on the module keeps quiet.
+    muted_ = faults_.silent();
 }
 
 int Session::dispatch(const Message &m, Message &reply, std::vector<int> &notices, std::vector<Message> &after)
@@ -615,7 +618,7 @@ void Session::settingsChanged(const StreamSettings &s)
 
 void Session::send(const Message &m)
 {
-    if (closed_ || dropping_ || faults_.silent())
+    if (closed_ || dropping_ || muted_)
         return;
     control_.push_back(std::make_shared<const std::vector<uint8_t>>(m.encode()));
     write();
@@ -701,7 +704,7 @@ void Session::stopVideo()
 
 void Session::onFrame(OutFrame &&f)
 {
-    if (!videoOn_ || closed_ || dropping_ || faults_.silent())
+    if (!videoOn_ || closed_ || dropping_ || muted_)
         return;
     faults_.applyToFrame(f);
     Message m(MsgType::VideoFrame);
