@@ -51,18 +51,15 @@ inline int clamp255(int v)
     return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
-// Arithmetic right shift whatever the sign (the formula floors).
-inline int floorShift8(int v)
-{
-    return v >= 0 ? v >> 8 : -((-v + 255) >> 8);
-}
+// The formula floors: >> on a negative int must be the arithmetic shift (GCC and Clang guarantee it).
+static_assert((-257 >> 8) == -2, "arithmetic right shift");
 
 inline void yuvPixel(int y, int u, int v, unsigned char *out)
 {
     const int c = y - 16, d = u - 128, e = v - 128;
-    const int r = clamp255(floorShift8(298 * c + 409 * e + 128));
-    const int g = clamp255(floorShift8(298 * c - 100 * d - 208 * e + 128));
-    const int b = clamp255(floorShift8(298 * c + 516 * d + 128));
+    const int r = clamp255((298 * c + 409 * e + 128) >> 8);
+    const int g = clamp255((298 * c - 100 * d - 208 * e + 128) >> 8);
+    const int b = clamp255((298 * c + 516 * d + 128) >> 8);
     const unsigned pixel = static_cast<unsigned>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
     out[0] = static_cast<unsigned char>(pixel & 0xFF);
     out[1] = static_cast<unsigned char>(pixel >> 8);
