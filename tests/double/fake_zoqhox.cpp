@@ -38,6 +38,7 @@ void FakeDevice::reset()
     peerDepth = localDepth = 0;
     std::memset(gpio, 0, sizeof gpio);
     i2cReadData.clear();
+    i2cReadCount = -1;
     serialParam = {};
     scanList.clear();
     scanCount = -1;
@@ -612,6 +613,8 @@ int ZOQ_HOX_I2C_GetValue(DeviceHandle h, I2CTransfer *transfer)
     if (status == 0) {
         size_t n = std::min<size_t>({dev().i2cReadData.size(), transfer->count, ZOQ_I2C_MAX_DATA});
         std::memcpy(transfer->data, dev().i2cReadData.data(), n);
+        if (dev().i2cReadCount >= 0 && dev().i2cReadCount <= 255)
+            transfer->count = static_cast<uint8_t>(dev().i2cReadCount);
     }
     return status;
 }
