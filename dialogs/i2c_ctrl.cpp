@@ -22,7 +22,9 @@ uint8_t fieldByte(const QString &text)
 
 } // namespace
 
-I2C_Ctrl::I2C_Ctrl(QWidget *parent) : QDialog(parent), ui(new Ui::I2C_Ctrl)
+I2C_Ctrl::I2C_Ctrl(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::I2C_Ctrl)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::Tool);
@@ -72,7 +74,7 @@ void I2C_Ctrl::on_pushButton_read_clicked()
         message(QString::fromUtf8(kNoCount));
         return;
     }
-    I2CTransfer transfer{};
+    I2CTransfer transfer {};
     fillAddresses(transfer);
     transfer.count = static_cast<uint8_t>(n);
     if (ZOQ_HOX_I2C_GetValue(handle, &transfer) != 0) {
@@ -89,7 +91,7 @@ void I2C_Ctrl::on_pushButton_read_clicked()
 
 void I2C_Ctrl::on_pushButton_write_clicked()
 {
-    I2CTransfer transfer{};
+    I2CTransfer transfer {};
     fillAddresses(transfer); // a write takes the read-mode choice as its stop flag too
     const QByteArray bytes = hex_token_bytes(ui->plainTextEdit_Write->toPlainText());
     if (bytes.size() > ZOQ_I2C_MAX_DATA) {

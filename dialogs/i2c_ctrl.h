@@ -11,8 +11,7 @@ class I2C_Ctrl;
 
 class QCloseEvent;
 
-class I2C_Ctrl : public QDialog
-{
+class I2C_Ctrl : public QDialog {
     Q_OBJECT
 
 public:

@@ -43,7 +43,10 @@ int parityCode(const QString &name)
 
 } // namespace
 
-Serial_Ctrl::Serial_Ctrl(QWidget *parent) : QDialog(parent), ui(new Ui::Serial_Ctrl), sendTimer(new QTimer(this))
+Serial_Ctrl::Serial_Ctrl(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::Serial_Ctrl)
+    , sendTimer(new QTimer(this))
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::Tool);
@@ -106,7 +109,7 @@ void Serial_Ctrl::serial_refresh()
 {
     if (!isVisible())
         return;
-    SerialParamInfo record{};
+    SerialParamInfo record {};
     if (ZOQ_HOX_Serial_GetParam(handle, &record) != 0)
         return;
     param = record;

@@ -12,8 +12,7 @@ class Serial_Ctrl;
 
 class QCloseEvent;
 
-class Serial_Ctrl : public QDialog
-{
+class Serial_Ctrl : public QDialog {
     Q_OBJECT
 
 public:
@@ -55,7 +54,7 @@ private:
     DeviceHandle handle = 0;
     int32_t sendTotal = 0;
     int32_t recvTotal = 0;
-    SerialParamInfo param{};
+    SerialParamInfo param {};
     QTimer *sendTimer;
 
     static int recvViewBytes;

@@ -26,8 +26,7 @@ struct SeenBox {
     bool modal;
 };
 
-class MessageBoxCatcher : public QObject
-{
+class MessageBoxCatcher : public QObject {
 public:
     MessageBoxCatcher()
     {
@@ -46,8 +45,8 @@ private:
             if (!box || !box->isVisible() || handled.contains(box))
                 continue;
             handled.append(box);
-            seen.append({box->windowTitle(), box->text(), box->standardButtons(), box->icon(),
-                         box->parentWidget(), box->isModal()});
+            seen.append({ box->windowTitle(), box->text(), box->standardButtons(), box->icon(), box->parentWidget(),
+                box->isModal() });
             if (QAbstractButton *yes = box->button(QMessageBox::Yes))
                 yes->click();
             else

@@ -66,10 +66,9 @@ inline QByteArray randomToken(QRandomGenerator &rng)
 // Texts of tokens joined by runs of spaces, with line breaks and non-ASCII characters now and then.
 inline QString randomText(QRandomGenerator &rng)
 {
-    static const QString pieces[] = {QStringLiteral("12"), QStringLiteral("0x7F"), QStringLiteral("ab"),
-                                     QStringLiteral("1G"),  QStringLiteral("\n"),   QStringLiteral("é"),
-                                     QStringLiteral("中"),  QStringLiteral("x"),    QStringLiteral("123456789"),
-                                     QStringLiteral("F")};
+    static const QString pieces[] = { QStringLiteral("12"), QStringLiteral("0x7F"), QStringLiteral("ab"),
+        QStringLiteral("1G"), QStringLiteral("\n"), QStringLiteral("é"), QStringLiteral("中"), QStringLiteral("x"),
+        QStringLiteral("123456789"), QStringLiteral("F") };
     QString text;
     const int parts = rng.bounded(8);
     for (int i = 0; i < parts; ++i) {

@@ -1,11 +1,10 @@
 // The hexadecimal token rule and the space split shared by the serial and I2C windows.
-#include "hex_token.h"
 #include "hex_reference.h"
+#include "hex_token.h"
 
 #include <QtTest>
 
-class HexTokenTest : public QObject
-{
+class HexTokenTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -68,18 +67,18 @@ void HexTokenTest::split_data()
     QTest::addColumn<QByteArray>("bytes");
 
     using L = QList<QByteArray>;
-    QTest::newRow("one space") << "12 34" << L{"12", "34"} << QByteArray("\x12\x34", 2);
-    QTest::newRow("prefixed") << "0x12 0x34" << L{"0x12", "0x34"} << QByteArray("\x12\x34", 2);
-    QTest::newRow("two spaces") << "12  34" << L{"12", "", "34"} << QByteArray("\x12\x00\x34", 3);
-    QTest::newRow("trailing space") << "12 34 " << L{"12", "34", ""} << QByteArray("\x12\x34\x00", 3);
-    QTest::newRow("leading space") << " 12" << L{"", "12"} << QByteArray("\x00\x12", 2);
-    QTest::newRow("empty") << "" << L{""} << QByteArray("\x00", 1);
-    QTest::newRow("only spaces") << "  " << L{"", "", ""} << QByteArray(3, '\0');
-    QTest::newRow("line break joins") << "12\n34" << L{"12\n34"} << QByteArray("\xff", 1);
-    QTest::newRow("tab joins") << "1\t2" << L{"1\t2"} << QByteArray("\xff", 1);
-    QTest::newRow("invalid tokens") << "1G 0X12 x5" << L{"1G", "0X12", "x5"} << QByteArray("\xff\xff\xff", 3);
-    QTest::newRow("long tokens") << "123 5x12" << L{"123", "5x12"} << QByteArray("\x23\x12", 2);
-    QTest::newRow("non-ascii token") << "é 1" << L{"\xc3\xa9", "1"} << QByteArray("\xff\x01", 2);
+    QTest::newRow("one space") << "12 34" << L { "12", "34" } << QByteArray("\x12\x34", 2);
+    QTest::newRow("prefixed") << "0x12 0x34" << L { "0x12", "0x34" } << QByteArray("\x12\x34", 2);
+    QTest::newRow("two spaces") << "12  34" << L { "12", "", "34" } << QByteArray("\x12\x00\x34", 3);
+    QTest::newRow("trailing space") << "12 34 " << L { "12", "34", "" } << QByteArray("\x12\x34\x00", 3);
+    QTest::newRow("leading space") << " 12" << L { "", "12" } << QByteArray("\x00\x12", 2);
+    QTest::newRow("empty") << "" << L { "" } << QByteArray("\x00", 1);
+    QTest::newRow("only spaces") << "  " << L { "", "", "" } << QByteArray(3, '\0');
+    QTest::newRow("line break joins") << "12\n34" << L { "12\n34" } << QByteArray("\xff", 1);
+    QTest::newRow("tab joins") << "1\t2" << L { "1\t2" } << QByteArray("\xff", 1);
+    QTest::newRow("invalid tokens") << "1G 0X12 x5" << L { "1G", "0X12", "x5" } << QByteArray("\xff\xff\xff", 3);
+    QTest::newRow("long tokens") << "123 5x12" << L { "123", "5x12" } << QByteArray("\x23\x12", 2);
+    QTest::newRow("non-ascii token") << "é 1" << L { "\xc3\xa9", "1" } << QByteArray("\xff\x01", 2);
 }
 
 void HexTokenTest::split()

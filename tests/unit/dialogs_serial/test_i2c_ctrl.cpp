@@ -21,7 +21,10 @@ const QString kFailed = QStringLiteral("I2C操作失败,没有该设备");
 const QString kWritten = QStringLiteral("I2C写入成功 ");
 const QString kTooLong = QStringLiteral("写入数据不能超过128字节");
 
-FakeDevice &fake() { return FakeDevice::instance(); }
+FakeDevice &fake()
+{
+    return FakeDevice::instance();
+}
 
 struct Sent {
     int address, subAddress, withStop, count;
@@ -32,14 +35,13 @@ Sent sentRecord(const fakezoq::Call &call)
 {
     const std::vector<uint8_t> &b = call.blob;
     if (b.size() != sizeof(I2CTransfer))
-        return {-1, -1, -1, -1, {}};
-    return {b[0], b[1], b[2], b[3], QByteArray(reinterpret_cast<const char *>(b.data()) + 4, b[3])};
+        return { -1, -1, -1, -1, {} };
+    return { b[0], b[1], b[2], b[3], QByteArray(reinterpret_cast<const char *>(b.data()) + 4, b[3]) };
 }
 
 } // namespace
 
-class I2CCtrlTest : public QObject
-{
+class I2CCtrlTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -173,11 +175,11 @@ void I2CCtrlTest::formProperties()
     QVERIFY(!child<QRadioButton>(&fresh, "radioButton_havestop")->isChecked());
     QCOMPARE(fresh.findChildren<QRadioButton *>().size(), 2);
     // Top-to-bottom order of the form.
-    const char *order[] = {"label_4", "line", "lineEdit_address", "label_3", "pushButton_read",
-                           "plainTextEdit_Read", "pushButton_write", "plainTextEdit_Write"};
+    const char *order[] = { "label_4", "line", "lineEdit_address", "label_3", "pushButton_read", "plainTextEdit_Read",
+        "pushButton_write", "plainTextEdit_Write" };
     for (size_t i = 1; i < std::size(order); ++i)
         QVERIFY2(child<QWidget>(&fresh, order[i - 1])->geometry().bottom() <= child<QWidget>(&fresh, order[i])->y(),
-                 order[i]);
+            order[i]);
 }
 
 void I2CCtrlTest::showResetsFields()
@@ -192,7 +194,7 @@ void I2CCtrlTest::showResetsFields()
     QTest::keyClick(dlg, Qt::Key_Escape);
     QVERIFY(dlg->isHidden());
     dlg->i2c_show(0x99);
-    for (const char *name : {"lineEdit_address", "lineEdit_subaddress", "lineEdit_readbits"})
+    for (const char *name : { "lineEdit_address", "lineEdit_subaddress", "lineEdit_readbits" })
         QCOMPARE(child<QLineEdit>(dlg, name)->text(), QStringLiteral("0"));
     QCOMPARE(child<QPlainTextEdit>(dlg, "plainTextEdit_Read")->toPlainText(), QStringLiteral("01 02 "));
     QCOMPARE(child<QPlainTextEdit>(dlg, "plainTextEdit_Write")->toPlainText(), QStringLiteral("12 34"));
@@ -212,14 +214,22 @@ void I2CCtrlTest::fields_data()
     QTest::addColumn<int>("expAddress");
     QTest::addColumn<int>("expSub");
 
-    QTest::newRow("50 0A with stop") << "50" << "0A" << true << 0x50 << 0x0A;
-    QTest::newRow("50 0A without stop") << "50" << "0A" << false << 0x50 << 0x0A;
-    QTest::newRow("one digit, lower case") << "7" << "ff" << true << 0x07 << 0xFF;
-    QTest::newRow("1G is invalid") << "1G" << "1" << true << 0xFF << 0x01;
-    QTest::newRow("single x") << "x" << "X" << false << 0xFF << 0xFF;
-    QTest::newRow("empty fields") << "" << "" << true << 0x00 << 0x00;
-    QTest::newRow("prefix only") << "0x" << "1x" << true << 0x00 << 0x00;
-    QTest::newRow("signs") << "-1" << "+1" << true << 0xFF << 0xFF;
+    QTest::newRow("50 0A with stop") << "50"
+                                     << "0A" << true << 0x50 << 0x0A;
+    QTest::newRow("50 0A without stop") << "50"
+                                        << "0A" << false << 0x50 << 0x0A;
+    QTest::newRow("one digit, lower case") << "7"
+                                           << "ff" << true << 0x07 << 0xFF;
+    QTest::newRow("1G is invalid") << "1G"
+                                   << "1" << true << 0xFF << 0x01;
+    QTest::newRow("single x") << "x"
+                              << "X" << false << 0xFF << 0xFF;
+    QTest::newRow("empty fields") << ""
+                                  << "" << true << 0x00 << 0x00;
+    QTest::newRow("prefix only") << "0x"
+                                 << "1x" << true << 0x00 << 0x00;
+    QTest::newRow("signs") << "-1"
+                           << "+1" << true << 0xFF << 0xFF;
 }
 
 void I2CCtrlTest::fields()
@@ -231,7 +241,7 @@ void I2CCtrlTest::fields()
     QFETCH(int, expSub);
 
     fill(address, sub, "4", withStop);
-    fake().i2cReadData = {1, 2, 3, 4};
+    fake().i2cReadData = { 1, 2, 3, 4 };
     click("pushButton_read");
     child<QPlainTextEdit>(dlg, "plainTextEdit_Write")->setPlainText("aa bb");
     click("pushButton_write");
@@ -318,10 +328,10 @@ void I2CCtrlTest::readRefused()
 
 void I2CCtrlTest::readFails()
 {
-    for (int status : {-1, -3, 7}) {
+    for (int status : { -1, -3, 7 }) {
         boxes->seen.clear();
         fill("50", "0A", "2", false);
-        fake().i2cReadData = {9, 9};
+        fake().i2cReadData = { 9, 9 };
         fake().pushStatus("I2C_GetValue", status);
         click("pushButton_read");
         QVERIFY(child<QPlainTextEdit>(dlg, "plainTextEdit_Read")->toPlainText().isEmpty());

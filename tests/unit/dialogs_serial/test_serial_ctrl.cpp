@@ -23,7 +23,10 @@ namespace {
 
 const DeviceHandle kHandle = 0x1234;
 
-FakeDevice &fake() { return FakeDevice::instance(); }
+FakeDevice &fake()
+{
+    return FakeDevice::instance();
+}
 
 QByteArray blobOf(const fakezoq::Call &call)
 {
@@ -32,8 +35,7 @@ QByteArray blobOf(const fakezoq::Call &call)
 
 } // namespace
 
-class SerialCtrlTest : public QObject
-{
+class SerialCtrlTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -117,8 +119,9 @@ void SerialCtrlTest::drainViewCount(Serial_Ctrl &d)
     const bool wasHidden = !d.isVisible();
     if (wasHidden)
         d.show();
-    d.serial_recv_show(reinterpret_cast<const unsigned char *>(QByteArray(Serial_Ctrl::recvViewLimit + 1, 'z').constData()),
-                       Serial_Ctrl::recvViewLimit + 1);
+    d.serial_recv_show(
+        reinterpret_cast<const unsigned char *>(QByteArray(Serial_Ctrl::recvViewLimit + 1, 'z').constData()),
+        Serial_Ctrl::recvViewLimit + 1);
     QCOMPARE(Serial_Ctrl::recvViewBytesCount(), 0);
     child<QPushButton>(&d, "pushButton_clear_count")->click();
     if (wasHidden)
@@ -239,23 +242,23 @@ void SerialCtrlTest::formProperties()
             out << box->itemText(i);
         return out;
     };
-    QCOMPARE(items("comboBox_speed"), QStringList({"300", "1200", "2400", "4800", "9600", "19200", "38400", "57600",
-                                                   "115200", "230400"}));
-    QCOMPARE(items("comboBox_databit"), QStringList({"7", "8"}));
-    QCOMPARE(items("comboBox_stopbit"), QStringList({"0", "1"}));
-    QCOMPARE(items("comboBox_parity"), QStringList({"NONE", "ODD", "EVEN", "SPACE"}));
-    QCOMPARE(items("comboBox_timeout"), QStringList({"100ms", "200ms", "300ms", "500ms", "1000ms", "2000ms"}));
+    QCOMPARE(items("comboBox_speed"),
+        QStringList({ "300", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200", "230400" }));
+    QCOMPARE(items("comboBox_databit"), QStringList({ "7", "8" }));
+    QCOMPARE(items("comboBox_stopbit"), QStringList({ "0", "1" }));
+    QCOMPARE(items("comboBox_parity"), QStringList({ "NONE", "ODD", "EVEN", "SPACE" }));
+    QCOMPARE(items("comboBox_timeout"), QStringList({ "100ms", "200ms", "300ms", "500ms", "1000ms", "2000ms" }));
 
-    for (const char *name : {"plainTextEdit_recv", "plainTextEdit_send"}) {
+    for (const char *name : { "plainTextEdit_recv", "plainTextEdit_send" }) {
         const QFont f = child<QWidget>(&fresh, name)->font();
         QCOMPARE(f.pointSize(), 10);
         QCOMPARE(f.weight(), QFont::Bold);
     }
     QVERIFY(child<QPlainTextEdit>(&fresh, "plainTextEdit_recv")->isReadOnly());
     QVERIFY(!child<QPlainTextEdit>(&fresh, "plainTextEdit_send")->isReadOnly());
-    for (const char *name : {"label_13", "label_recvtotal"})
+    for (const char *name : { "label_13", "label_recvtotal" })
         QCOMPARE(child<QLabel>(&fresh, name)->styleSheet(), QStringLiteral("color: rgb(0, 0, 255);"));
-    for (const char *name : {"label_12", "label_sendtotal"})
+    for (const char *name : { "label_12", "label_sendtotal" })
         QCOMPARE(child<QLabel>(&fresh, name)->styleSheet(), QStringLiteral("color: rgb(255, 0, 0);"));
 
     auto *spin = child<QSpinBox>(&fresh, "spinBox_timerout");
@@ -289,10 +292,10 @@ void SerialCtrlTest::showStartsPassthrough()
     const int viewCount = Serial_Ctrl::recvViewBytesCount();
     fake().clearCalls();
 
-    fake().serialParam = {57600, 8, 1, 'E', 0};
+    fake().serialParam = { 57600, 8, 1, 'E', 0 };
     dlg->serial_show(0x77);
     QVERIFY(dlg->isVisible());
-    QCOMPARE(fake().callNames(), (std::vector<std::string>{"Serial_Begin", "Serial_GetParam"}));
+    QCOMPARE(fake().callNames(), (std::vector<std::string> { "Serial_Begin", "Serial_GetParam" }));
     QCOMPARE(fake().calls()[0].args[0], 0x77);
     QCOMPARE(fake().calls()[1].args[0], 0x77);
     QVERIFY(child<QPlainTextEdit>(dlg, "plainTextEdit_send")->toPlainText().isEmpty());
@@ -336,7 +339,7 @@ void SerialCtrlTest::endWays()
     QVERIFY(!timer->isActive());
     QVERIFY(spin->isEnabled());
     QVERIFY(!check->isChecked());
-    QCOMPARE(fake().callNames(), std::vector<std::string>{"Serial_End"});
+    QCOMPARE(fake().callNames(), std::vector<std::string> { "Serial_End" });
     QCOMPARE(fake().calls()[0].args[0], kHandle);
 
     // Reopened, nothing is sent until the operator checks the box again.
@@ -486,7 +489,7 @@ void SerialCtrlTest::receive()
     QCOMPARE(child<QPlainTextEdit>(dlg, "plainTextEdit_recv")->toPlainText(), shown);
     QCOMPARE(child<QLabel>(dlg, "label_recvtotal")->text(), QString::number(chunk.size()));
     QCOMPARE(Serial_Ctrl::recvViewBytesCount(), int(chunk.size()));
-    QCOMPARE(fake().callNames(), (std::vector<std::string>{"Serial_RequestData", "Serial_ReleaseData"}));
+    QCOMPARE(fake().callNames(), (std::vector<std::string> { "Serial_RequestData", "Serial_ReleaseData" }));
 }
 
 void SerialCtrlTest::receiveAppendsAndFollows()
@@ -588,23 +591,57 @@ void SerialCtrlTest::setters_data()
     QTest::addColumn<QString>("fn");
     QTest::addColumn<int>("value");
 
-    QTest::newRow("speed 115200") << "comboBox_speed" << "115200" << "Serial_SetSpeed" << 115200;
-    QTest::newRow("speed 300") << "comboBox_speed" << "300" << "Serial_SetSpeed" << 300;
-    QTest::newRow("speed 230400") << "comboBox_speed" << "230400" << "Serial_SetSpeed" << 230400;
-    QTest::newRow("databit 7") << "comboBox_databit" << "7" << "Serial_SetDataBit" << 7;
-    QTest::newRow("databit 8") << "comboBox_databit" << "8" << "Serial_SetDataBit" << 8;
-    QTest::newRow("stopbit 0") << "comboBox_stopbit" << "0" << "Serial_SetStopBit" << 0;
-    QTest::newRow("stopbit 1") << "comboBox_stopbit" << "1" << "Serial_SetStopBit" << 1;
-    QTest::newRow("parity NONE") << "comboBox_parity" << "NONE" << "Serial_SetParity" << 78;
-    QTest::newRow("parity ODD") << "comboBox_parity" << "ODD" << "Serial_SetParity" << 79;
-    QTest::newRow("parity EVEN") << "comboBox_parity" << "EVEN" << "Serial_SetParity" << 69;
-    QTest::newRow("parity SPACE") << "comboBox_parity" << "SPACE" << "Serial_SetParity" << 83;
-    QTest::newRow("timeout 100ms") << "comboBox_timeout" << "100ms" << "Serial_SetTimeout" << 1;
-    QTest::newRow("timeout 200ms") << "comboBox_timeout" << "200ms" << "Serial_SetTimeout" << 2;
-    QTest::newRow("timeout 300ms") << "comboBox_timeout" << "300ms" << "Serial_SetTimeout" << 3;
-    QTest::newRow("timeout 500ms") << "comboBox_timeout" << "500ms" << "Serial_SetTimeout" << 5;
-    QTest::newRow("timeout 1000ms") << "comboBox_timeout" << "1000ms" << "Serial_SetTimeout" << 10;
-    QTest::newRow("timeout 2000ms") << "comboBox_timeout" << "2000ms" << "Serial_SetTimeout" << 20;
+    QTest::newRow("speed 115200") << "comboBox_speed"
+                                  << "115200"
+                                  << "Serial_SetSpeed" << 115200;
+    QTest::newRow("speed 300") << "comboBox_speed"
+                               << "300"
+                               << "Serial_SetSpeed" << 300;
+    QTest::newRow("speed 230400") << "comboBox_speed"
+                                  << "230400"
+                                  << "Serial_SetSpeed" << 230400;
+    QTest::newRow("databit 7") << "comboBox_databit"
+                               << "7"
+                               << "Serial_SetDataBit" << 7;
+    QTest::newRow("databit 8") << "comboBox_databit"
+                               << "8"
+                               << "Serial_SetDataBit" << 8;
+    QTest::newRow("stopbit 0") << "comboBox_stopbit"
+                               << "0"
+                               << "Serial_SetStopBit" << 0;
+    QTest::newRow("stopbit 1") << "comboBox_stopbit"
+                               << "1"
+                               << "Serial_SetStopBit" << 1;
+    QTest::newRow("parity NONE") << "comboBox_parity"
+                                 << "NONE"
+                                 << "Serial_SetParity" << 78;
+    QTest::newRow("parity ODD") << "comboBox_parity"
+                                << "ODD"
+                                << "Serial_SetParity" << 79;
+    QTest::newRow("parity EVEN") << "comboBox_parity"
+                                 << "EVEN"
+                                 << "Serial_SetParity" << 69;
+    QTest::newRow("parity SPACE") << "comboBox_parity"
+                                  << "SPACE"
+                                  << "Serial_SetParity" << 83;
+    QTest::newRow("timeout 100ms") << "comboBox_timeout"
+                                   << "100ms"
+                                   << "Serial_SetTimeout" << 1;
+    QTest::newRow("timeout 200ms") << "comboBox_timeout"
+                                   << "200ms"
+                                   << "Serial_SetTimeout" << 2;
+    QTest::newRow("timeout 300ms") << "comboBox_timeout"
+                                   << "300ms"
+                                   << "Serial_SetTimeout" << 3;
+    QTest::newRow("timeout 500ms") << "comboBox_timeout"
+                                   << "500ms"
+                                   << "Serial_SetTimeout" << 5;
+    QTest::newRow("timeout 1000ms") << "comboBox_timeout"
+                                    << "1000ms"
+                                    << "Serial_SetTimeout" << 10;
+    QTest::newRow("timeout 2000ms") << "comboBox_timeout"
+                                    << "2000ms"
+                                    << "Serial_SetTimeout" << 20;
 }
 
 void SerialCtrlTest::setters()
@@ -616,8 +653,8 @@ void SerialCtrlTest::setters()
 
     auto *combo = dlg->findChild<QComboBox *>(box);
     choose(combo, item);
-    QCOMPARE(fake().callNames(), std::vector<std::string>{fn.toStdString()});
-    QCOMPARE(fake().calls()[0].args, (std::vector<long long>{kHandle, value}));
+    QCOMPARE(fake().callNames(), std::vector<std::string> { fn.toStdString() });
+    QCOMPARE(fake().calls()[0].args, (std::vector<long long> { kHandle, value }));
 
     // Selecting from code sends nothing; the operator choosing the same item again sends it again.
     fake().clearCalls();
@@ -634,16 +671,19 @@ void SerialCtrlTest::refresh_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("expected"); // speed, data bits, stop bits, parity
 
-    const QStringList before{"9600", "8", "1", "ODD"};
-    QTest::newRow("all found") << SerialParamInfo{115200, 7, 0, 'E', 0} << 0 << QStringList{"115200", "7", "0", "EVEN"};
-    QTest::newRow("first items") << SerialParamInfo{300, 7, 0, 'N', 0} << 0 << QStringList{"300", "7", "0", "NONE"};
-    QTest::newRow("tenth speed") << SerialParamInfo{230400, 8, 1, 'S', 0} << 0 << QStringList{"230400", "8", "1", "SPACE"};
-    QTest::newRow("parity O") << SerialParamInfo{9600, 8, 1, 'O', 0} << 0 << before;
-    QTest::newRow("none found") << SerialParamInfo{14400, 9, 2, 2, 0} << 0 << before;
-    QTest::newRow("lower-case parity") << SerialParamInfo{1200, 8, 1, 'e', 0} << 0
-                                       << QStringList{"1200", "8", "1", "ODD"};
-    QTest::newRow("read fails") << SerialParamInfo{115200, 7, 0, 'E', 0} << -1 << before;
-    QTest::newRow("read times out") << SerialParamInfo{300, 7, 0, 'N', 0} << -2 << before;
+    const QStringList before { "9600", "8", "1", "ODD" };
+    QTest::newRow("all found") << SerialParamInfo { 115200, 7, 0, 'E', 0 } << 0
+                               << QStringList { "115200", "7", "0", "EVEN" };
+    QTest::newRow("first items") << SerialParamInfo { 300, 7, 0, 'N', 0 } << 0
+                                 << QStringList { "300", "7", "0", "NONE" };
+    QTest::newRow("tenth speed") << SerialParamInfo { 230400, 8, 1, 'S', 0 } << 0
+                                 << QStringList { "230400", "8", "1", "SPACE" };
+    QTest::newRow("parity O") << SerialParamInfo { 9600, 8, 1, 'O', 0 } << 0 << before;
+    QTest::newRow("none found") << SerialParamInfo { 14400, 9, 2, 2, 0 } << 0 << before;
+    QTest::newRow("lower-case parity") << SerialParamInfo { 1200, 8, 1, 'e', 0 } << 0
+                                       << QStringList { "1200", "8", "1", "ODD" };
+    QTest::newRow("read fails") << SerialParamInfo { 115200, 7, 0, 'E', 0 } << -1 << before;
+    QTest::newRow("read times out") << SerialParamInfo { 300, 7, 0, 'N', 0 } << -2 << before;
 }
 
 void SerialCtrlTest::refresh()
@@ -652,8 +692,8 @@ void SerialCtrlTest::refresh()
     QFETCH(int, status);
     QFETCH(QStringList, expected);
 
-    const char *boxes[] = {"comboBox_speed", "comboBox_databit", "comboBox_stopbit", "comboBox_parity"};
-    const QStringList before{"9600", "8", "1", "ODD"};
+    const char *boxes[] = { "comboBox_speed", "comboBox_databit", "comboBox_stopbit", "comboBox_parity" };
+    const QStringList before { "9600", "8", "1", "ODD" };
     for (int i = 0; i < 4; ++i) {
         auto *box = child<QComboBox>(dlg, boxes[i]);
         box->setCurrentIndex(box->findText(before[i]));
@@ -665,7 +705,7 @@ void SerialCtrlTest::refresh()
     fake().pushStatus("Serial_GetParam", status);
     dlg->serial_refresh();
 
-    QCOMPARE(fake().callNames(), std::vector<std::string>{"Serial_GetParam"});
+    QCOMPARE(fake().callNames(), std::vector<std::string> { "Serial_GetParam" });
     QCOMPARE(fake().calls()[0].args[0], kHandle);
     for (int i = 0; i < 4; ++i)
         QCOMPARE(child<QComboBox>(dlg, boxes[i])->currentText(), expected[i]);
@@ -736,7 +776,7 @@ void SerialCtrlTest::hiddenEventsCallNothing()
     fake().clearCalls();
     const QByteArray chunk("xyz\0w", 5);
     dlg->serial_recv_show(reinterpret_cast<const unsigned char *>(chunk.constData()), int(chunk.size()));
-    fake().serialParam = {115200, 7, 0, 'E', 0};
+    fake().serialParam = { 115200, 7, 0, 'E', 0 };
     dlg->serial_refresh();
     QVERIFY(fake().calls().empty());
     QCOMPARE(view->toPlainText(), shown);
