@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-Advanced_ctrl::Advanced_ctrl(QWidget *parent) : QDialog(parent), ui(new Ui::Advanced_ctrl)
+Advanced_ctrl::Advanced_ctrl(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::Advanced_ctrl)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::Tool);
@@ -39,8 +41,8 @@ QString Advanced_ctrl::mac_text(const unsigned char *bytes)
 QString Advanced_ctrl::clock_text(const DeviceTime &t)
 {
     char text[100];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
+    std::snprintf(
+        text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     return QString::fromLatin1(text);
 }
 
@@ -48,7 +50,7 @@ DeviceTime Advanced_ctrl::device_time_of(const QDateTime &when)
 {
     const QDate d = when.date();
     const QTime t = when.time();
-    DeviceTime out{};
+    DeviceTime out {};
     out.year = static_cast<uint16_t>(d.year());
     out.month = static_cast<uint8_t>(d.month());
     out.day = static_cast<uint8_t>(d.day());

@@ -14,8 +14,7 @@ class Advanced_ctrl;
 }
 
 // Module identity and clock, video buffer depths and transport mode.
-class Advanced_ctrl : public QDialog
-{
+class Advanced_ctrl : public QDialog {
     Q_OBJECT
 
 public:
@@ -46,7 +45,7 @@ private:
     DeviceHandle handle = 0;
     unsigned char mac[ZOQ_MAC_LEN] = {};
     char companyInfo[ZOQ_COMPANY_INFO_LEN] = {};
-    DeviceTime clock{};
+    DeviceTime clock {};
 };
 
 #endif

@@ -3,7 +3,9 @@
 
 #include <QCloseEvent>
 
-Gpio_Ctrl::Gpio_Ctrl(QWidget *parent) : QDialog(parent), ui(new Ui::Gpio_Ctrl)
+Gpio_Ctrl::Gpio_Ctrl(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::Gpio_Ctrl)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::Tool);

@@ -14,8 +14,7 @@ class Gpio_Ctrl;
 }
 
 // The five GPIO lines as check boxes; a box's position is its line number.
-class Gpio_Ctrl : public QDialog
-{
+class Gpio_Ctrl : public QDialog {
     Q_OBJECT
 
 public:

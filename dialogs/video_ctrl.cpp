@@ -6,14 +6,16 @@
 #include <QSlider>
 #include <QSpinBox>
 
-video_ctrl::video_ctrl(QWidget *parent) : QDialog(parent), ui(new Ui::video_ctrl)
+video_ctrl::video_ctrl(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::video_ctrl)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::Tool);
     setFixedSize(size());
 
-    sliders << ui->hs_vctrl_1 << ui->hs_vctrl_2 << ui->hs_vctrl_3 << ui->hs_vctrl_4 << ui->hs_vctrl_5
-            << ui->hs_vctrl_6 << ui->hs_vctrl_7 << ui->hs_vctrl_8 << ui->hs_vctrl_9 << ui->hs_vctrl_10;
+    sliders << ui->hs_vctrl_1 << ui->hs_vctrl_2 << ui->hs_vctrl_3 << ui->hs_vctrl_4 << ui->hs_vctrl_5 << ui->hs_vctrl_6
+            << ui->hs_vctrl_7 << ui->hs_vctrl_8 << ui->hs_vctrl_9 << ui->hs_vctrl_10;
     displays << ui->spinBox_vctrl_1 << ui->spinBox_vctrl_2 << ui->spinBox_vctrl_3 << ui->spinBox_vctrl_4
              << ui->spinBox_vctrl_5 << ui->spinBox_vctrl_6 << ui->spinBox_vctrl_7 << ui->spinBox_vctrl_8
              << ui->spinBox_vctrl_9 << ui->spinBox_vctrl_10;

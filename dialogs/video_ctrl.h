@@ -17,8 +17,7 @@ class video_ctrl;
 
 // The camera's ten image controls; row i is control index i. Values live in the device:
 // every change is sent, then all rows are read back.
-class video_ctrl : public QDialog
-{
+class video_ctrl : public QDialog {
     Q_OBJECT
 
 public:
@@ -42,8 +41,8 @@ protected:
 private:
     Ui::video_ctrl *ui;
     DeviceHandle handle = 0;
-    VideoCtrlInfo request{};
-    VideoCtrlInfo controls[ZOQ_VCTRL_COUNT]{};
+    VideoCtrlInfo request {};
+    VideoCtrlInfo controls[ZOQ_VCTRL_COUNT] {};
     QList<QSlider *> sliders;
     QList<QSpinBox *> displays;
     QList<QCheckBox *> autoBoxes;

@@ -24,7 +24,9 @@ const char *formatName(int32_t format)
 
 } // namespace
 
-VideoAbiltiy_view::VideoAbiltiy_view(QWidget *parent) : QDialog(parent), ui(new Ui::VideoAbiltiy_view)
+VideoAbiltiy_view::VideoAbiltiy_view(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::VideoAbiltiy_view)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::Tool);
@@ -76,7 +78,7 @@ void VideoAbiltiy_view::ability_refresh()
             ZOQ_Video_AnalysisResolu(r.resolution, &width, &height);
             // maxFps is unsigned: %u keeps a huge rate from printing as negative.
             std::snprintf(line, sizeof line, "\t%-2d %4dx%-4d : maxfps : %-4ufps\n", j + 1, static_cast<int>(width),
-                          static_cast<int>(height), static_cast<unsigned>(r.maxFps));
+                static_cast<int>(height), static_cast<unsigned>(r.maxFps));
             appendLine(line);
         }
     }

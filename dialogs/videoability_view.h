@@ -12,8 +12,7 @@ class VideoAbiltiy_view;
 }
 
 // Read-only list of the camera's formats, resolutions and highest frame rates.
-class VideoAbiltiy_view : public QDialog
-{
+class VideoAbiltiy_view : public QDialog {
     Q_OBJECT
 
 public:
@@ -31,7 +30,7 @@ private:
 
     Ui::VideoAbiltiy_view *ui;
     DeviceHandle handle = 0;
-    VideoAbilityInfo ability{};
+    VideoAbilityInfo ability {};
 };
 
 #endif

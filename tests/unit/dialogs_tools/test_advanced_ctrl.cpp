@@ -43,7 +43,7 @@ QComboBox *transmode(QWidget &d)
 
 DeviceTime clockOf(int year, int month, int day, int weekday, int hour, int minute, int second)
 {
-    DeviceTime t{};
+    DeviceTime t {};
     t.year = static_cast<uint16_t>(year);
     t.month = static_cast<uint8_t>(month);
     t.day = static_cast<uint8_t>(day);
@@ -56,7 +56,7 @@ DeviceTime clockOf(int year, int month, int day, int weekday, int hour, int minu
 
 DeviceTime sentClock(const fakezoq::Call &c)
 {
-    DeviceTime t{};
+    DeviceTime t {};
     Q_ASSERT(c.blob.size() == sizeof t);
     std::memcpy(&t, c.blob.data(), sizeof t);
     return t;
@@ -68,8 +68,7 @@ using Bytes = QList<int>;
 
 Q_DECLARE_METATYPE(DeviceTime)
 
-class TestAdvancedCtrl : public QObject
-{
+class TestAdvancedCtrl : public QObject {
     Q_OBJECT
 
 private slots:
@@ -86,12 +85,9 @@ private slots:
         QCOMPARE(d.maximumSize(), QSize(335, 200));
         QVERIFY(!d.isVisible());
 
-        const QList<QPair<const char *, QString>> captions{{"label_Mac_2", "MAC地址："},
-                                                           {"label_Mac_3", "时        间："},
-                                                           {"label_Mac_4", "公司信息："},
-                                                           {"label_Mac_5", "模块视频缓存："},
-                                                           {"label_Mac_6", "本地视频缓存："},
-                                                           {"label_7", "传输模式 :"}};
+        const QList<QPair<const char *, QString>> captions { { "label_Mac_2", "MAC地址：" },
+            { "label_Mac_3", "时        间：" }, { "label_Mac_4", "公司信息：" }, { "label_Mac_5", "模块视频缓存：" },
+            { "label_Mac_6", "本地视频缓存：" }, { "label_7", "传输模式 :" } };
         int lastY = -1;
         for (const auto &c : captions) {
             QLabel *l = label(d, c.first);
@@ -102,7 +98,7 @@ private slots:
             QVERIFY(l->y() > lastY);
             lastY = l->y();
         }
-        for (const char *name : {"label_Mac", "label_time", "label_encrypt"}) {
+        for (const char *name : { "label_Mac", "label_time", "label_encrypt" }) {
             QCOMPARE(label(d, name)->text(), QString("1"));
             QCOMPARE(label(d, name)->font().family(), QString("微软雅黑"));
             QCOMPARE(label(d, name)->focusPolicy(), Qt::NoFocus);
@@ -128,8 +124,8 @@ private slots:
         Advanced_ctrl d(nullptr);
         d.advanced_show(0x4242);
         QVERIFY(d.isVisible());
-        const std::vector<std::string> expected{"GetMac", "GetSystemTime", "GetEncrypt", "Video_GetPeerMaxFrameNum",
-                                                "Video_GetLocalMaxFrameNum"};
+        const std::vector<std::string> expected { "GetMac", "GetSystemTime", "GetEncrypt", "Video_GetPeerMaxFrameNum",
+            "Video_GetLocalMaxFrameNum" };
         QCOMPARE(fake.callNames(), expected);
         for (const auto &c : fake.calls())
             QCOMPARE(c.args[0], 0x4242LL);
@@ -139,10 +135,10 @@ private slots:
     {
         QTest::addColumn<Bytes>("mac");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("leading zero byte") << Bytes{0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e} << "0:1a:2b:3c:4d:5e";
-        QTest::newRow("all zero") << Bytes{0, 0, 0, 0, 0, 0} << "0:0:0:0:0:0";
-        QTest::newRow("all ones") << Bytes{0xff, 0xff, 0xff, 0xff, 0xff, 0xff} << "ff:ff:ff:ff:ff:ff";
-        QTest::newRow("single digits") << Bytes{0x01, 0x0a, 0x10, 0x09, 0xa0, 0x0f} << "1:a:10:9:a0:f";
+        QTest::newRow("leading zero byte") << Bytes { 0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e } << "0:1a:2b:3c:4d:5e";
+        QTest::newRow("all zero") << Bytes { 0, 0, 0, 0, 0, 0 } << "0:0:0:0:0:0";
+        QTest::newRow("all ones") << Bytes { 0xff, 0xff, 0xff, 0xff, 0xff, 0xff } << "ff:ff:ff:ff:ff:ff";
+        QTest::newRow("single digits") << Bytes { 0x01, 0x0a, 0x10, 0x09, 0xa0, 0x0f } << "1:a:10:9:a0:f";
     }
     void macText()
     {
@@ -227,11 +223,21 @@ private slots:
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("widget");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("mac") << "GetMac" << "label_Mac" << "1";
-        QTest::newRow("clock") << "GetSystemTime" << "label_time" << "1";
-        QTest::newRow("company") << "GetEncrypt" << "label_encrypt" << "1";
-        QTest::newRow("peer depth") << "Video_GetPeerMaxFrameNum" << "lineEdit_buff" << "100";
-        QTest::newRow("local depth") << "Video_GetLocalMaxFrameNum" << "lineEdit_localvideobuff" << "100";
+        QTest::newRow("mac") << "GetMac"
+                             << "label_Mac"
+                             << "1";
+        QTest::newRow("clock") << "GetSystemTime"
+                               << "label_time"
+                               << "1";
+        QTest::newRow("company") << "GetEncrypt"
+                                 << "label_encrypt"
+                                 << "1";
+        QTest::newRow("peer depth") << "Video_GetPeerMaxFrameNum"
+                                    << "lineEdit_buff"
+                                    << "100";
+        QTest::newRow("local depth") << "Video_GetLocalMaxFrameNum"
+                                     << "lineEdit_localvideobuff"
+                                     << "100";
     }
     void failingReadKeepsText()
     {
@@ -248,16 +254,13 @@ private slots:
         Advanced_ctrl d(nullptr);
         d.advanced_show(1);
 
-        const QMap<QString, QString> fresh{{"label_Mac", "0:0:0:0:0:5e"},
-                                           {"label_time", "2024-02-03 09:05:07"},
-                                           {"label_encrypt", "Co"},
-                                           {"lineEdit_buff", "7"},
-                                           {"lineEdit_localvideobuff", "8"}};
+        const QMap<QString, QString> fresh { { "label_Mac", "0:0:0:0:0:5e" }, { "label_time", "2024-02-03 09:05:07" },
+            { "label_encrypt", "Co" }, { "lineEdit_buff", "7" }, { "lineEdit_localvideobuff", "8" } };
         for (auto it = fresh.begin(); it != fresh.end(); ++it) {
             QWidget *w = d.findChild<QWidget *>(it.key());
             QVERIFY(w);
-            const QString shown = qobject_cast<QLabel *>(w) ? static_cast<QLabel *>(w)->text()
-                                                             : static_cast<QLineEdit *>(w)->text();
+            const QString shown
+                = qobject_cast<QLabel *>(w) ? static_cast<QLabel *>(w)->text() : static_cast<QLineEdit *>(w)->text();
             QCOMPARE(shown, it.key() == widget ? kept : it.value());
         }
         QCOMPARE(fake.calls().size(), size_t(5));
@@ -266,8 +269,8 @@ private slots:
     void notConnectedKeepsBuiltInTexts()
     {
         FakeDevice &fake = FakeDevice::instance();
-        for (const char *fn : {"GetMac", "GetSystemTime", "GetEncrypt", "Video_GetPeerMaxFrameNum",
-                               "Video_GetLocalMaxFrameNum"})
+        for (const char *fn :
+            { "GetMac", "GetSystemTime", "GetEncrypt", "Video_GetPeerMaxFrameNum", "Video_GetLocalMaxFrameNum" })
             fake.setStatus(fn, -3);
         fake.company = "never shown";
         Advanced_ctrl d(nullptr);
@@ -290,10 +293,10 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("sent");
         QTest::addColumn<int>("status");
-        const QStringList peer{"lineEdit_buff", "pushButton_setbuff", "Video_SetPeerMaxFrameNum"};
-        const QStringList local{"lineEdit_localvideobuff", "pushButton_setlocalvideobuff",
-                                "Video_SetLocalMaxFrameNum"};
-        for (const QStringList &w : {peer, local}) {
+        const QStringList peer { "lineEdit_buff", "pushButton_setbuff", "Video_SetPeerMaxFrameNum" };
+        const QStringList local { "lineEdit_localvideobuff", "pushButton_setlocalvideobuff",
+            "Video_SetLocalMaxFrameNum" };
+        for (const QStringList &w : { peer, local }) {
             const QString tag = w[0] + ": ";
             QTest::newRow(qPrintable(tag + "number")) << w[0] << w[1] << w[2] << "25" << 25 << 0;
             QTest::newRow(qPrintable(tag + "abc")) << w[0] << w[1] << w[2] << "abc" << 0 << 0;
@@ -322,8 +325,8 @@ private slots:
         QTest::mouseClick(button(d, qPrintable(buttonName)), Qt::LeftButton);
 
         // One write; the field is neither re-read nor changed, whatever the status.
-        QCOMPARE(fake.callNames(), std::vector<std::string>{fn.toStdString()});
-        QCOMPARE(fake.calls()[0].args, (std::vector<long long>{0x66, sent}));
+        QCOMPARE(fake.callNames(), std::vector<std::string> { fn.toStdString() });
+        QCOMPARE(fake.calls()[0].args, (std::vector<long long> { 0x66, sent }));
         QCOMPARE(e->text(), typed);
     }
 
@@ -345,9 +348,9 @@ private slots:
 
         const auto sent = fake.callsOf("SetTransMode");
         QCOMPARE(sent.size(), size_t(4));
-        const long long expected[] = {1, 1, 0, 1};
+        const long long expected[] = { 1, 1, 0, 1 };
         for (size_t i = 0; i < sent.size(); ++i)
-            QCOMPARE(sent[i].args, (std::vector<long long>{9, expected[i]}));
+            QCOMPARE(sent[i].args, (std::vector<long long> { 9, expected[i] }));
 
         // Reopening shows the last choice; the mode is never read from the module.
         d.close();
@@ -364,8 +367,8 @@ private slots:
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<DeviceTime>("record");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("Saturday") << QDateTime(QDate(2024, 2, 3), QTime(9, 5, 7))
-                                  << clockOf(2024, 2, 3, 6, 9, 5, 7) << "2024-02-03 09:05:07";
+        QTest::newRow("Saturday") << QDateTime(QDate(2024, 2, 3), QTime(9, 5, 7)) << clockOf(2024, 2, 3, 6, 9, 5, 7)
+                                  << "2024-02-03 09:05:07";
         QTest::newRow("Sunday is 7") << QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59))
                                      << clockOf(2023, 12, 31, 7, 23, 59, 59) << "2023-12-31 23:59:59";
         QTest::newRow("Monday is 1") << QDateTime(QDate(2024, 2, 5), QTime(0, 0, 0)) << clockOf(2024, 2, 5, 1, 0, 0, 0)
@@ -379,7 +382,7 @@ private slots:
         QFETCH(DeviceTime, record);
         QFETCH(QString, shown);
         FakeDevice &fake = FakeDevice::instance();
-        for (int status : {-1, 0}) {
+        for (int status : { -1, 0 }) {
             fake.reset();
             fake.clock = clockOf(2000, 1, 1, 6, 1, 2, 3);
             Advanced_ctrl d(nullptr);

@@ -10,8 +10,8 @@ using fakezoq::FakeDevice;
 
 namespace {
 
-const char *const kBoxNames[ZOQ_GPIO_LINES] = {"checkBox_GPIO1", "checkBox_GPIO2", "checkBox_GPIO3",
-                                               "checkBox_GPIO4", "checkBox_GPIO5"};
+const char *const kBoxNames[ZOQ_GPIO_LINES]
+    = { "checkBox_GPIO1", "checkBox_GPIO2", "checkBox_GPIO3", "checkBox_GPIO4", "checkBox_GPIO5" };
 
 QCheckBox *box(Gpio_Ctrl &d, int line)
 {
@@ -25,8 +25,7 @@ using Checks = QList<bool>;
 
 } // namespace
 
-class TestGpioCtrl : public QObject
-{
+class TestGpioCtrl : public QObject {
     Q_OBJECT
 
 private slots:
@@ -59,10 +58,10 @@ private slots:
     {
         QTest::addColumn<Levels>("levels");
         QTest::addColumn<Checks>("checked");
-        QTest::newRow("all low") << Levels{0, 0, 0, 0, 0} << Checks{false, false, false, false, false};
-        QTest::newRow("any nonzero word is set") << Levels{2, 0, 1, -1, 0x10000}
-                                                 << Checks{true, false, true, true, true};
-        QTest::newRow("only the last") << Levels{0, 0, 0, 0, 1} << Checks{false, false, false, false, true};
+        QTest::newRow("all low") << Levels { 0, 0, 0, 0, 0 } << Checks { false, false, false, false, false };
+        QTest::newRow("any nonzero word is set")
+            << Levels { 2, 0, 1, -1, 0x10000 } << Checks { true, false, true, true, true };
+        QTest::newRow("only the last") << Levels { 0, 0, 0, 0, 1 } << Checks { false, false, false, false, true };
     }
     void showReadsLinesInOrder()
     {
@@ -99,7 +98,7 @@ private slots:
         fake.pushStatus("Gpio_GetStatus", 0);
         fake.pushStatus("Gpio_GetStatus", -1); // line 1 fails
         d.gpio_get();
-        const Checks expected{false, true, false, false, false};
+        const Checks expected { false, true, false, false, false };
         for (int i = 0; i < ZOQ_GPIO_LINES; ++i)
             QCOMPARE(box(d, i)->isChecked(), expected[i]);
         QCOMPARE(fake.callCount("Gpio_SetStatus"), 0);
@@ -138,7 +137,7 @@ private slots:
 
         const auto writes = fake.callsOf("Gpio_SetStatus");
         QCOMPARE(writes.size(), size_t(1));
-        QCOMPARE(writes[0].args, (std::vector<long long>{0x55, line, levelSent}));
+        QCOMPARE(writes[0].args, (std::vector<long long> { 0x55, line, levelSent }));
         QCOMPARE(box(d, line)->isChecked(), after);
         for (int i = 0; i < ZOQ_GPIO_LINES; ++i) {
             if (i != line)

@@ -28,15 +28,15 @@ struct Row {
 Row row(video_ctrl &d, int i)
 {
     const QString n = QString::number(i + 1);
-    Row r{d.findChild<QLabel *>("label_vctrl_" + n), d.findChild<QSlider *>("hs_vctrl_" + n),
-          d.findChild<QSpinBox *>("spinBox_vctrl_" + n), d.findChild<QCheckBox *>("checkBox_vctrl_" + n)};
+    Row r { d.findChild<QLabel *>("label_vctrl_" + n), d.findChild<QSlider *>("hs_vctrl_" + n),
+        d.findChild<QSpinBox *>("spinBox_vctrl_" + n), d.findChild<QCheckBox *>("checkBox_vctrl_" + n) };
     Q_ASSERT(r.label && r.slider && r.display && r.autoBox);
     return r;
 }
 
 VideoCtrlInfo ctrl(int supported, int minimum, int value, int maximum, int step, int autoAvailable, int autoOn)
 {
-    VideoCtrlInfo c{};
+    VideoCtrlInfo c {};
     c.supported = supported;
     c.minimum = minimum;
     c.value = value;
@@ -57,7 +57,7 @@ void scriptPlainControls(int base = 10)
 
 VideoCtrlInfo sentRecord(const fakezoq::Call &c)
 {
-    VideoCtrlInfo r{};
+    VideoCtrlInfo r {};
     Q_ASSERT(c.blob.size() == sizeof r);
     std::memcpy(&r, c.blob.data(), sizeof r);
     return r;
@@ -65,8 +65,7 @@ VideoCtrlInfo sentRecord(const fakezoq::Call &c)
 
 } // namespace
 
-class TestVideoCtrl : public QObject
-{
+class TestVideoCtrl : public QObject {
     Q_OBJECT
 
 private slots:
@@ -82,8 +81,8 @@ private slots:
         QCOMPARE(d.minimumSize(), QSize(415, 277));
         QCOMPARE(d.maximumSize(), QSize(415, 277));
         QVERIFY(!d.isVisible());
-        const QStringList names{"亮  度", "对比度", "饱  和", "色  调", "白平衡",
-                                "伽  马", "增  益", "清晰度", "背光补偿", "曝  光"};
+        const QStringList names { "亮  度", "对比度", "饱  和", "色  调", "白平衡", "伽  马", "增  益", "清晰度",
+            "背光补偿", "曝  光" };
         int lastY = -1;
         for (int i = 0; i < ZOQ_VCTRL_COUNT; ++i) {
             Row r = row(d, i);
@@ -94,8 +93,7 @@ private slots:
             QVERIFY(!r.display->isEnabled());
             QCOMPARE(r.display->buttonSymbols(), QAbstractSpinBox::NoButtons);
             QVERIFY(r.autoBox->text().isEmpty());
-            QVERIFY(r.label->x() < r.slider->x() && r.slider->x() < r.display->x() &&
-                    r.display->x() < r.autoBox->x());
+            QVERIFY(r.label->x() < r.slider->x() && r.slider->x() < r.display->x() && r.display->x() < r.autoBox->x());
             QVERIFY(r.label->y() > lastY);
             lastY = r.label->y();
         }
@@ -135,7 +133,7 @@ private slots:
         const auto reads = fake.callsOf("Video_GetVideoCtrl");
         QCOMPARE(reads.size(), size_t(ZOQ_VCTRL_COUNT));
         for (int i = 0; i < ZOQ_VCTRL_COUNT; ++i) {
-            QCOMPARE(reads[i].args, (std::vector<long long>{0x31, i}));
+            QCOMPARE(reads[i].args, (std::vector<long long> { 0x31, i }));
             Row r = row(d, i);
             QCOMPARE(r.slider->isEnabled(), sliderEnabled);
             QCOMPARE(r.autoBox->isEnabled(), autoEnabled);
@@ -187,7 +185,7 @@ private slots:
         d.vctrl_show(1);
         scriptPlainControls(50);
         fake.clearCalls();
-        for (int s : {0, 0, 0, -1})
+        for (int s : { 0, 0, 0, -1 })
             fake.pushStatus("Video_GetVideoCtrl", s);
         d.vctrl_refresh();
 
@@ -221,7 +219,7 @@ private slots:
         Row r = row(d, index);
 
         r.slider->setSliderDown(true);
-        for (int v : {20, 30, 42}) {
+        for (int v : { 20, 30, 42 }) {
             r.slider->setSliderPosition(v);
             QCOMPARE(r.display->value(), v);
         }
@@ -231,7 +229,7 @@ private slots:
 
         const auto sets = fake.callsOf("Video_SetVideoCtrl");
         QCOMPARE(sets.size(), size_t(1));
-        QCOMPARE(sets[0].args, (std::vector<long long>{0x99, index}));
+        QCOMPARE(sets[0].args, (std::vector<long long> { 0x99, index }));
         QCOMPARE(sentRecord(sets[0]).value, 42);
         QCOMPARE(sentRecord(sets[0]).autoOn, 0);
         if (status == 0) {
@@ -271,7 +269,7 @@ private slots:
         case 2: {
             const QPointF at(r.slider->width() / 2.0, r.slider->height() / 2.0);
             QWheelEvent wheel(at, r.slider->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
+                Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(r.slider, &wheel);
             break;
         }
@@ -302,7 +300,7 @@ private slots:
 
         const auto sets = fake.callsOf("Video_SetVideoCtrl");
         QCOMPARE(sets.size(), size_t(1));
-        QCOMPARE(sets[0].args, (std::vector<long long>{7, 4}));
+        QCOMPARE(sets[0].args, (std::vector<long long> { 7, 4 }));
         QCOMPARE(sentRecord(sets[0]).value, 4600);
         QCOMPARE(sentRecord(sets[0]).autoOn, 0);
         QCOMPARE(fake.callCount("Video_GetVideoCtrl"), ZOQ_VCTRL_COUNT);

@@ -22,12 +22,12 @@ using Formats = QList<Fmt>;
 
 VideoAbilityInfo ability(const Formats &formats)
 {
-    VideoAbilityInfo a{};
+    VideoAbilityInfo a {};
     for (int i = 0; i < formats.size(); ++i) {
         a.formats[i].format = formats[i].format;
         for (int j = 0; j < formats[i].resolutions.size(); ++j) {
             const Res &r = formats[i].resolutions[j];
-            a.formats[i].resolutions[j] = ResolutionAbility{res(r.w, r.h), r.fps};
+            a.formats[i].resolutions[j] = ResolutionAbility { res(r.w, r.h), r.fps };
         }
     }
     return a;
@@ -37,7 +37,7 @@ QList<Res> sizes(int n, uint32_t fps)
 {
     QList<Res> out;
     for (int j = 0; j < n; ++j)
-        out << Res{160 * (j + 1), 120 * (j + 1), fps};
+        out << Res { 160 * (j + 1), 120 * (j + 1), fps };
     return out;
 }
 
@@ -52,8 +52,7 @@ QString text(VideoAbiltiy_view &v)
 
 Q_DECLARE_METATYPE(Formats)
 
-class TestVideoAbilityView : public QObject
-{
+class TestVideoAbilityView : public QObject {
     Q_OBJECT
 
 private slots:
@@ -82,35 +81,32 @@ private slots:
         QTest::addColumn<Formats>("formats");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("no formats") << Formats{} << QString();
-        QTest::newRow("MJPEG two sizes")
-            << Formats{{ZOQ_FORMAT_MJPEG, {{640, 480, 30}, {1920, 1080, 5}}}}
-            << QString("No.1  : MJPEG\n"
-                       "\t1   640x480  : maxfps : 30  fps\n"
-                       "\t2  1920x1080 : maxfps : 5   fps\n");
+        QTest::newRow("no formats") << Formats {} << QString();
+        QTest::newRow("MJPEG two sizes") << Formats { { ZOQ_FORMAT_MJPEG, { { 640, 480, 30 }, { 1920, 1080, 5 } } } }
+                                         << QString("No.1  : MJPEG\n"
+                                                    "\t1   640x480  : maxfps : 30  fps\n"
+                                                    "\t2  1920x1080 : maxfps : 5   fps\n");
         QTest::newRow("third resolution 176x144 at 120")
-            << Formats{{ZOQ_FORMAT_YUYV, {{640, 480, 30}, {320, 240, 60}, {176, 144, 120}}}}
+            << Formats { { ZOQ_FORMAT_YUYV, { { 640, 480, 30 }, { 320, 240, 60 }, { 176, 144, 120 } } } }
             << QString("No.1  : YUYV\n"
                        "\t1   640x480  : maxfps : 30  fps\n"
                        "\t2   320x240  : maxfps : 60  fps\n"
                        "\t3   176x144  : maxfps : 120 fps\n");
-        QTest::newRow("formats stop at the first 0")
-            << Formats{{ZOQ_FORMAT_H264, {{1280, 720, 25}}},
-                       {ZOQ_FORMAT_NONE, {{640, 480, 30}}},
-                       {ZOQ_FORMAT_MJPEG, {{640, 480, 30}}}}
-            << QString("No.1  : H264\n"
-                       "\t1  1280x720  : maxfps : 25  fps\n");
+        QTest::newRow("formats stop at the first 0") << Formats { { ZOQ_FORMAT_H264, { { 1280, 720, 25 } } },
+            { ZOQ_FORMAT_NONE, { { 640, 480, 30 } } }, { ZOQ_FORMAT_MJPEG, { { 640, 480, 30 } } } }
+                                                     << QString("No.1  : H264\n"
+                                                                "\t1  1280x720  : maxfps : 25  fps\n");
         QTest::newRow("format without sizes, then one with")
-            << Formats{{ZOQ_FORMAT_MJPEG, {}}, {ZOQ_FORMAT_YUYV, {{8, 6, 1}}}}
+            << Formats { { ZOQ_FORMAT_MJPEG, {} }, { ZOQ_FORMAT_YUYV, { { 8, 6, 1 } } } }
             << QString("No.1  : MJPEG\n"
                        "No.2  : YUYV\n"
                        "\t1     8x6    : maxfps : 1   fps\n");
         QTest::newRow("wide numbers are written whole")
-            << Formats{{ZOQ_FORMAT_MJPEG, {{65535, 65535, 100000}, {10000, 10000, 4294967295u}}}}
+            << Formats { { ZOQ_FORMAT_MJPEG, { { 65535, 65535, 100000 }, { 10000, 10000, 4294967295u } } } }
             << QString("No.1  : MJPEG\n"
                        "\t1  65535x65535 : maxfps : 100000fps\n"
                        "\t2  10000x10000 : maxfps : 4294967295fps\n");
-        QTest::newRow("unknown format code") << Formats{{9, {{320, 240, 15}}}}
+        QTest::newRow("unknown format code") << Formats { { 9, { { 320, 240, 15 } } } }
                                              << QString("No.1  : unknown\n"
                                                         "\t1   320x240  : maxfps : 15  fps\n");
 
@@ -131,7 +127,7 @@ private slots:
         };
         for (const char *l : lines)
             twelve += l;
-        QTest::newRow("twelve resolutions") << Formats{{ZOQ_FORMAT_MJPEG, sizes(12, 30)}} << twelve;
+        QTest::newRow("twelve resolutions") << Formats { { ZOQ_FORMAT_MJPEG, sizes(12, 30) } } << twelve;
     }
     void textOfAbility()
     {
@@ -151,10 +147,8 @@ private slots:
     void fullRecordIsReadToTheEnd()
     {
         FakeDevice &fake = FakeDevice::instance();
-        fake.ability = ability({{ZOQ_FORMAT_YUYV, sizes(12, 5)},
-                                {ZOQ_FORMAT_MJPEG, sizes(12, 15)},
-                                {ZOQ_FORMAT_H264, sizes(12, 25)},
-                                {ZOQ_FORMAT_MJPEG, sizes(12, 60)}});
+        fake.ability = ability({ { ZOQ_FORMAT_YUYV, sizes(12, 5) }, { ZOQ_FORMAT_MJPEG, sizes(12, 15) },
+            { ZOQ_FORMAT_H264, sizes(12, 25) }, { ZOQ_FORMAT_MJPEG, sizes(12, 60) } });
         VideoAbiltiy_view v(nullptr);
         v.ability_show(1);
         const QStringList lines = text(v).split('\n');
@@ -167,7 +161,7 @@ private slots:
     void failedReadLeavesEmptyText()
     {
         FakeDevice &fake = FakeDevice::instance();
-        fake.ability = ability({{ZOQ_FORMAT_MJPEG, {{640, 480, 30}}}});
+        fake.ability = ability({ { ZOQ_FORMAT_MJPEG, { { 640, 480, 30 } } } });
         VideoAbiltiy_view v(nullptr);
         v.ability_show(1);
         QVERIFY(!text(v).isEmpty());
@@ -185,12 +179,12 @@ private slots:
         v->ability_refresh(); // event before the first open
         QCOMPARE(fake.calls().size(), size_t(0));
 
-        fake.ability = ability({{ZOQ_FORMAT_MJPEG, {{640, 480, 30}}}});
+        fake.ability = ability({ { ZOQ_FORMAT_MJPEG, { { 640, 480, 30 } } } });
         v->ability_show(5);
         const QString first = text(*v);
 
         // Open: a fresh read rebuilds the text.
-        fake.ability = ability({{ZOQ_FORMAT_YUYV, {{320, 240, 10}}}});
+        fake.ability = ability({ { ZOQ_FORMAT_YUYV, { { 320, 240, 10 } } } });
         v->ability_refresh();
         QCOMPARE(text(*v), QString("No.1  : YUYV\n\t1   320x240  : maxfps : 10  fps\n"));
         QCOMPARE(fake.callCount("Video_GetAbility"), 2);
@@ -200,7 +194,7 @@ private slots:
         QVERIFY(!v->isVisible());
         QCOMPARE(parent.findChild<VideoAbiltiy_view *>(), v);
         fake.clearCalls();
-        fake.ability = ability({{ZOQ_FORMAT_H264, {{1280, 720, 30}}}});
+        fake.ability = ability({ { ZOQ_FORMAT_H264, { { 1280, 720, 30 } } } });
         v->ability_refresh();
         QCOMPARE(fake.calls().size(), size_t(0));
         QVERIFY(text(*v).startsWith("No.1  : YUYV"));
