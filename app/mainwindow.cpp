@@ -28,6 +28,20 @@ const char *const kMakerSiteUrl = "http://www.example.com/";
 
 namespace {
 
+// The two combo-box slots keep their Qt 4 names and are connected by hand, so the by-name binding
+// has no signal for them; its warning about exactly these two is dropped while the form is built.
+QtMessageHandler formBuildPreviousHandler = nullptr;
+
+void formBuildMessageFilter(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.contains(QLatin1String("connectSlotsByName")) &&
+        (message.contains(QLatin1String("on_comboBox_format_activated(QString)")) ||
+         message.contains(QLatin1String("on_comboBox_resolu_activated(QString)"))))
+        return;
+    if (formBuildPreviousHandler)
+        formBuildPreviousHandler(type, context, message);
+}
+
 const char kSnapFolder[] = "./snap/";
 const char kBatchFolder[] = "./batchsnap/";
 const char kRecordFolder[] = "./record/";
@@ -70,7 +84,9 @@ void readParam(DeviceHandle h, VideoParamInfo &param)
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
+    formBuildPreviousHandler = qInstallMessageHandler(formBuildMessageFilter);
     ui->setupUi(this);
+    qInstallMessageHandler(formBuildPreviousHandler);
     setFixedSize(640, 270);
     // Qt 6 has no activated(QString); keep the slots and feed them the activated text.
     connect(ui->comboBox_format, &QComboBox::textActivated, this, &MainWindow::on_comboBox_format_activated);

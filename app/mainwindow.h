@@ -53,6 +53,9 @@ public:
     // Recording name for format 2 (".avi") or 3 (".h264"); empty for any other format.
     static QString recordFileName(const QDateTime &when, const VideoParamInfo &param);
 
+    // Called by the dispatcher for every video frame, before it is saved, recorded or decoded.
+    void updateStatistics(const ZOQ_VIDEO_FRAME_S *frame);
+
     void savePicture(const char *folder, uint32_t timestamp, int format, const unsigned char *data, uint32_t length,
                      const char *sizeText);
 
@@ -126,7 +129,6 @@ private:
     void resetVideoPanel();
     void resetStatistics();
     void refreshVideoPanel();
-    void updateStatistics(const ZOQ_VIDEO_FRAME_S *frame);
     void setupDeviceTable();
     void handleVideoFrame();
 
