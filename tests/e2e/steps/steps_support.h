@@ -152,7 +152,7 @@ inline void chooseItem(QComboBox *box, const QString &text)
 
 // Starts an emulator with the given options (QStringList) into `emu`, failing the test if it does not listen.
 #define STEPS_START_EMULATOR(emu, ...)                                                                               \
-    EmulatorProcess emu(QStringList __VA_ARGS__);                                                                      \
+    EmulatorProcess emu{QStringList __VA_ARGS__};                                                                      \
     QVERIFY2(emu.start(), qPrintable(emu.errorOutput()))
 
 #endif
