@@ -45,6 +45,7 @@ void FakeDevice::reset()
     applyWrites = true;
     idlePollMs = 5;
     pollBusyMs = 0;
+    onCall = nullptr;
     lentSum = releasedSum = badSum = 0;
 }
 
@@ -192,6 +193,8 @@ int FakeDevice::enter(Call call)
         if (def != defaults.end())
             status = def->second;
     }
+    if (onCall)
+        onCall(call);
     log.push_back(std::move(call));
     return status;
 }

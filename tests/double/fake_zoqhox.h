@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -74,6 +75,10 @@ public:
     void queuePoll(int status, int type = 0);
     int idlePollMs = 5;
     int pollBusyMs = 0; // every Poll call takes at least this long (to test shut-down inside Poll)
+
+    // Called for every call as it enters, on the caller's thread, with the double's lock held:
+    // it must not call the double.
+    std::function<void(const Call &)> onCall;
 
     // Observation.
     std::vector<Call> calls() const;
