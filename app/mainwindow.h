@@ -1,7 +1,40 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "commandrequest.h"
+#include "zoq_hox.h"
+
+#include <QDateTime>
+#include <QFile>
 #include <QMainWindow>
+#include <QModelIndex>
+#include <QPixmap>
+#include <QPoint>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+namespace Ui {
+class MainWindow;
+}
+
+class QTableWidgetItem;
+class QThread;
+class Advanced_ctrl;
+class bufferPlayback;
+class CMD_Sender;
+class Gpio_Ctrl;
+class I2C_Ctrl;
+class ImageDecoder;
+class RecvThread;
+class Serial_Ctrl;
+class video_ctrl;
+class VideoAbiltiy_view;
+class VideoDisplay;
+
+// The maker's web site, opened by the (hidden) official-site button.
+extern const char *const kMakerSiteUrl;
 
 class MainWindow : public QMainWindow
 {
@@ -10,6 +43,136 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // Poll loop; runs on the poll thread until the poll-running flag is cleared.
+    void RecvThread_CallBack();
+
+    static QString error_text(int ret);
+    // "yy-M-d_h-m-s " of the given local time.
+    static QString dateText(const QDateTime &when);
+    // Recording name for format 2 (".avi") or 3 (".h264"); empty for any other format.
+    static QString recordFileName(const QDateTime &when, const VideoParamInfo &param);
+
+    // Called by the dispatcher for every video frame, before it is saved, recorded or decoded.
+    void updateStatistics(const ZOQ_VIDEO_FRAME_S *frame);
+
+    void savePicture(const char *folder, uint32_t timestamp, int format, const unsigned char *data, uint32_t length,
+                     const char *sizeText);
+
+    // State, read by tests and the tool windows.
+    DeviceHandle deviceHandle() const { return handle.load(); }
+    bool isConnected() const { return connected; }
+    bool isVideoOn() const { return videoOn; }
+    bool isAudioOn() const { return audioOn; }
+    bool isRecording() const { return recording; }
+    bool isBatchCapture() const { return batchCapture; }
+    ResolutionCode largestResolution() const { return maxResolution; }
+    uint32_t highestFps() const { return maxFps; }
+    int frameCounter() const { return frameCount; }
+    VideoDisplay *videoDisplay() const { return display; }
+    QTimer *scanTimer() { return &devscanTimer; }
+    video_ctrl *videoCtrlDialog() const { return vctrlDialog; }
+    Serial_Ctrl *serialDialog() const { return serialCtrl; }
+    Gpio_Ctrl *gpioDialog() const { return gpioCtrl; }
+    Advanced_ctrl *advancedDialog() const { return advancedCtrl; }
+    VideoAbiltiy_view *abilityView() const { return abilityViewer; }
+    I2C_Ctrl *i2cDialog() const { return i2cCtrl; }
+
+signals:
+    void sendt_response_signal(int cmd, int ret);
+    void sendt_cmd_signal(const CommandRequest &request);
+    void Recv_Process_Signal(int type, int ret);
+    void imageDecode_signal1(uint handler, ZOQ_VIDEO_FRAME_S *videopacket);
+    void imageDecode_signal2(uint handler, ZOQ_VIDEO_FRAME_S *videopacket);
+
+public slots:
+    void enable_all();
+    void disable_all();
+    void Recv_Process(int type, int ret);
+    void sendt_response_slot(int cmd, int ret);
+
+private slots:
+    void on_pushButton_Connect_clicked();
+    void on_pushButton_Sample_clicked();
+    void on_comboBox_format_activated(const QString &text);
+    void on_comboBox_resolu_activated(const QString &text);
+    void on_hs_fps_sliderReleased();
+    void on_pushButton_snap_clicked();
+    void on_pushButton_snapresolu_clicked();
+    void on_pushButton_batchsnap_clicked();
+    void Devscan_timer_timeout();
+    void on_tableWidget_DevScan_clicked(const QModelIndex &index);
+    void on_tableWidget_DevScan_doubleClicked(const QModelIndex &index);
+    void on_pushButton_dialog_vctrl_clicked();
+    void on_pushButton_diglog_gpio_clicked();
+    void on_pushButton_diglog_serial_clicked();
+    void on_pushButton_record_clicked();
+    void on_pushButton_diglog_advanced_clicked();
+    void on_pushButton_videoabilityvidew_clicked();
+    void on_pushButton_diglog_i2c_clicked();
+    void on_pushButton_Web_clicked();
+    void on_pushButton_Web_2_clicked();
+    void on_pushButton_diglog_audio_clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    friend class CMD_Sender;
+
+    void request(const CommandRequest &r);
+    void request(int cmd);
+    void connectButtonAction();
+    void startVideoAction();
+    void resetVideoPanel();
+    void resetStatistics();
+    void refreshVideoPanel();
+    void setupDeviceTable();
+    void handleVideoFrame();
+
+    Ui::MainWindow *ui = nullptr;
+    QPixmap connectedLamp;
+    QPixmap disconnectedLamp;
+    QTableWidgetItem *cells[3][ZOQ_SCAN_MAX_DEVICES] = {};
+    QTimer devscanTimer;
+
+    bool dragging = false;
+    QPoint pressGlobal;
+    QPoint pressWindow;
+
+    std::atomic<DeviceHandle> handle{0};
+    std::atomic<bool> pollRunning{false};
+    bool connected = false;
+    bool videoOn = false;
+    bool audioOn = false;
+    bool batchCapture = false;
+    bool recording = false;
+    VideoAbilityInfo ability{};
+    VideoParamInfo param{};
+    uint32_t maxFps = 0;
+    int frameCount = 0;
+    ResolutionCode maxResolution = 0;
+    uint32_t lastStatsTimestamp = 0;
+    // Open while an H.264 recording runs: the raw stream is written here.
+    std::unique_ptr<QFile> h264File;
+
+    VideoDisplay *display = nullptr;
+    video_ctrl *vctrlDialog = nullptr;
+    Serial_Ctrl *serialCtrl = nullptr;
+    Gpio_Ctrl *gpioCtrl = nullptr;
+    Advanced_ctrl *advancedCtrl = nullptr;
+    VideoAbiltiy_view *abilityViewer = nullptr;
+    I2C_Ctrl *i2cCtrl = nullptr;
+    bufferPlayback *player = nullptr;
+    RecvThread *recvThread = nullptr;
+    CMD_Sender *cmdSender = nullptr;
+    QThread *cmdThread = nullptr;
+    ImageDecoder *decoder1 = nullptr;
+    ImageDecoder *decoder2 = nullptr;
+    QThread *decoderThread1 = nullptr;
+    QThread *decoderThread2 = nullptr;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -54,6 +55,7 @@ public:
     unsigned int localDepth = 0;
     int gpio[ZOQ_GPIO_LINES]{};
     std::vector<uint8_t> i2cReadData; // copied into a read's data field (up to its count)
+    int i2cReadCount = -1;            // when 0..255, a successful read reports this count back
     SerialParamInfo serialParam{};
     std::vector<ScanDeviceInfo> scanList;
     int scanCount = -1; // reported count; -1 reports scanList.size()
@@ -73,6 +75,10 @@ public:
     void queuePoll(int status, int type = 0);
     int idlePollMs = 5;
     int pollBusyMs = 0; // every Poll call takes at least this long (to test shut-down inside Poll)
+
+    // Called for every call as it enters, on the caller's thread, with the double's lock held:
+    // it must not call the double.
+    std::function<void(const Call &)> onCall;
 
     // Observation.
     std::vector<Call> calls() const;

@@ -1,0 +1,52 @@
+#include "cmd_sender.h"
+
+#include "mainwindow.h"
+#include "zoq_hox.h"
+
+CMD_Sender::CMD_Sender(MainWindow *window) : QObject(nullptr), window(window) {}
+
+CMD_Sender::~CMD_Sender() = default;
+
+void CMD_Sender::sendt_cmd_slot(const CommandRequest &request)
+{
+    // Held across the call and the answer, so results leave in the order the commands ran.
+    QMutexLocker lock(&mutex);
+    int status = run(request);
+    emit window->sendt_response_signal(request.cmd, status);
+}
+
+int CMD_Sender::run(const CommandRequest &r)
+{
+    const DeviceHandle h = window->handle.load();
+    switch (r.cmd) {
+    case CMD_CONNECT: {
+        const QByteArray ip = r.ip.toLocal8Bit();
+        DeviceHandle fresh = h;
+        int status = ZOQ_HOX_ConnectDevice(&fresh, ip.constData());
+        window->handle.store(fresh);
+        return status;
+    }
+    case CMD_DISCONNECT:
+        return ZOQ_HOX_Disconnect(h);
+    case CMD_SET_FORMAT:
+        return ZOQ_HOX_Video_SetFormat(h, r.format);
+    case CMD_SET_RESOLUTION:
+        return ZOQ_HOX_Video_SetResolu(h, ZOQ_Video_GroupResolu(r.width, r.height));
+    case CMD_SET_FPS:
+        return ZOQ_HOX_Video_SetFPS(h, r.fps);
+    case CMD_VIDEO_START:
+        return ZOQ_HOX_Video_Begin(h);
+    case CMD_VIDEO_STOP:
+        return ZOQ_HOX_Video_End(h);
+    case CMD_SNAPSHOT:
+        return ZOQ_HOX_Video_SnapShot(h);
+    case CMD_SNAPSHOT_RESOLU:
+        return ZOQ_HOX_Video_SnapShotResolu(h, r.resolution);
+    case CMD_AUDIO_START:
+        return ZOQ_HOX_Audio_Begin(h);
+    case CMD_AUDIO_STOP:
+        return ZOQ_HOX_Audio_End(h);
+    default:
+        return 0;
+    }
+}
