@@ -4,7 +4,7 @@
 // at the emulator to its sound in the recording.
 #include "emulator_process.h"
 #include "mainwindow.h"
-#include "zoq_hox.h"
+#include "taken_blocks.h"
 
 #include <QApplication>
 #include <QAudioDevice>
@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -30,48 +29,6 @@ constexpr double kLeftHz = 440.0;
 constexpr double kRightHz = 660.0;
 constexpr double kToleranceHz = 3.0;
 constexpr int kBlockMs = 40;
-
-uint32_t monotonicMs()
-{
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-double nowMs()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Blocks the window took from the library: the emulator's block number and stamp, and when.
-struct TakenBlock {
-    uint32_t number;
-    uint32_t stamp;
-    uint32_t takenMs;
-    uint32_t length;
-};
-std::mutex g_blocksMutex;
-std::vector<TakenBlock> g_blocks;
-
-std::vector<TakenBlock> takenBlocks()
-{
-    std::lock_guard<std::mutex> lock(g_blocksMutex);
-    return g_blocks;
-}
-
-} // namespace
-
-extern "C" int __real_ZOQ_HOX_Audio_RequestData(DeviceHandle handle, AudioPacket **packet);
-extern "C" int __wrap_ZOQ_HOX_Audio_RequestData(DeviceHandle handle, AudioPacket **packet)
-{
-    const int status = __real_ZOQ_HOX_Audio_RequestData(handle, packet);
-    if (status == 0 && packet && *packet) {
-        std::lock_guard<std::mutex> lock(g_blocksMutex);
-        g_blocks.push_back({ (*packet)->header[0], (*packet)->header[1], monotonicMs(), (*packet)->length });
-    }
-    return status;
-}
-
-namespace {
 
 // parecord writing raw frames to a pipe; each arrival is timed, so that a frame of the recording
 // can be placed on the monotonic clock.
