@@ -37,3 +37,10 @@ extern "C" int __wrap_ZOQ_HOX_Audio_RequestData(DeviceHandle handle, AudioPacket
     }
     return status;
 }
+
+// QProcess starts the emulator and the recorder through a vfork-style clone, which
+// ThreadSanitizer takes for a fork of a threaded process; the child only calls exec.
+extern "C" const char *__tsan_default_options()
+{
+    return "die_after_fork=0";
+}
