@@ -24,6 +24,13 @@ namespace apptest {
 
 inline fakezoq::FakeDevice &dev() { return fakezoq::FakeDevice::instance(); }
 
+// Installs (or with nullptr removes) the double's call hook under its lock.
+inline void setHook(std::function<void(const fakezoq::Call &)> hook)
+{
+    std::lock_guard<std::mutex> lock(dev().mutex);
+    dev().onCall = std::move(hook);
+}
+
 template <typename T = QWidget> T *widget(QWidget *window, const char *name)
 {
     T *w = window->findChild<T *>(QString::fromLatin1(name));

@@ -337,14 +337,14 @@ private slots:
         for (QThread *t : threads)
             QVERIFY(t->isRunning());
         std::atomic<int> runningAtDisconnect{-1};
-        dev().onCall = [&](const fakezoq::Call &c) {
+        setHook([&](const fakezoq::Call &c) {
             if (c.fn == "Disconnect") {
                 int running = 0;
                 for (QThread *t : threads)
                     running += t->isRunning() ? 1 : 0;
                 runningAtDisconnect = running;
             }
-        };
+        });
         // Threads must stop in the order decoder 1, decoder 2, worker, poll thread.
         std::mutex orderMutex;
         QStringList order;
@@ -367,7 +367,7 @@ private slots:
             }, Qt::DirectConnection);
         dev().clearCalls();
         window.reset();
-        dev().onCall = nullptr;
+        setHook(nullptr);
         QCOMPARE(dev().callCount("Disconnect"), 1);
         QCOMPARE(dev().callsOf("Disconnect")[0].args.at(0), 0x1234LL);
         QCOMPARE(runningAtDisconnect.load(), 4);
@@ -403,14 +403,14 @@ private slots:
             std::lock_guard<std::mutex> lock(dev().mutex);
             dev().pollBusyMs = 1500;
         }
-        dev().onCall = [&](const fakezoq::Call &c) {
+        setHook([&](const fakezoq::Call &c) {
             if (c.fn == "Poll" && enteredAt.load() == 0)
                 enteredAt = clock::now().time_since_epoch().count();
-        };
+        });
         QTRY_VERIFY_WITH_TIMEOUT(enteredAt.load() != 0, 5000);
         window.reset();
         const auto done = clock::now().time_since_epoch().count();
-        dev().onCall = nullptr;
+        setHook(nullptr);
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock::duration(done - enteredAt));
         QVERIFY2(waited.count() >= 1400, qPrintable(QString::number(waited.count())));
         const int polls = dev().callCount("Poll");
