@@ -4,9 +4,17 @@
 #include "zoq_hox.h"
 
 #include <QDialog>
+#include <QList>
 
-class Gpio_Ctrl : public QDialog
-{
+class QCheckBox;
+class QCloseEvent;
+
+namespace Ui {
+class Gpio_Ctrl;
+}
+
+// The five GPIO lines as check boxes; a box's position is its line number.
+class Gpio_Ctrl : public QDialog {
     Q_OBJECT
 
 public:
@@ -16,8 +24,17 @@ public:
     void gpio_show(DeviceHandle h);
     void gpio_get();
 
+public slots:
+    void gpio_set();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    Ui::Gpio_Ctrl *ui;
     DeviceHandle handle = 0;
+    QList<QCheckBox *> gpioBoxes;
+    int gpioStatus[ZOQ_GPIO_LINES] = {};
 };
 
 #endif

@@ -5,8 +5,13 @@
 
 #include <QDialog>
 
-class I2C_Ctrl : public QDialog
-{
+namespace Ui {
+class I2C_Ctrl;
+}
+
+class QCloseEvent;
+
+class I2C_Ctrl : public QDialog {
     Q_OBJECT
 
 public:
@@ -15,7 +20,18 @@ public:
 
     void i2c_show(DeviceHandle h);
 
+private slots:
+    void on_pushButton_read_clicked();
+    void on_pushButton_write_clicked();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    void fillAddresses(I2CTransfer &transfer) const;
+    void message(const QString &text);
+
+    Ui::I2C_Ctrl *ui;
     DeviceHandle handle = 0;
 };
 

@@ -1,17 +1,243 @@
 #include "serial_ctrl.h"
+#include "ui_serial_ctrl.h"
 
-Serial_Ctrl::Serial_Ctrl(QWidget *parent) : QDialog(parent) {}
+#include "hex_token.h"
 
-Serial_Ctrl::~Serial_Ctrl() = default;
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDebug>
+#include <QTextCursor>
+
+#include <cstring>
+
+int Serial_Ctrl::recvViewBytes = 0;
+
+namespace {
+
+// Counters wrap like the 32-bit registers they stand for instead of overflowing.
+int32_t wrappingAdd(int32_t total, int32_t count)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(count));
+}
+
+// Selects the first of the first `limit` items whose text, read as a decimal number, equals
+// `value`; without such an item the selection stays.
+void selectNumber(QComboBox *box, int value, int limit)
+{
+    const int n = qMin(box->count(), limit);
+    for (int i = 0; i < n; ++i) {
+        bool ok = false;
+        if (box->itemText(i).toInt(&ok, 10) == value && ok) {
+            box->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+// The parity code the setter sends for an item: the first byte of its name, sign-extended.
+int parityCode(const QString &name)
+{
+    const QByteArray bytes = name.toLocal8Bit();
+    return bytes.isEmpty() ? 0 : static_cast<int>(static_cast<signed char>(bytes.at(0)));
+}
+
+} // namespace
+
+Serial_Ctrl::Serial_Ctrl(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::Serial_Ctrl)
+    , sendTimer(new QTimer(this))
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::Tool);
+    setFixedSize(575, 305);
+    ui->plainTextEdit_recv->setReadOnly(true);
+    ui->radioButton_recv_ascii->setChecked(true);
+    ui->radioButton_send_ascii->setChecked(true);
+
+    // Qt 6 has no activated(QString); the operator's choice arrives as textActivated.
+    connect(ui->comboBox_speed, &QComboBox::textActivated, this, &Serial_Ctrl::on_comboBox_speed_activated);
+    connect(ui->comboBox_databit, &QComboBox::textActivated, this, &Serial_Ctrl::on_comboBox_databit_activated);
+    connect(ui->comboBox_stopbit, &QComboBox::textActivated, this, &Serial_Ctrl::on_comboBox_stopbit_activated);
+    connect(ui->comboBox_parity, &QComboBox::textActivated, this, &Serial_Ctrl::on_comboBox_parity_activated);
+    connect(ui->comboBox_timeout, &QComboBox::textActivated, this, &Serial_Ctrl::on_comboBox_timeout_activated);
+
+    sendTimer->setObjectName(QStringLiteral("timer_autosend"));
+    connect(sendTimer, &QTimer::timeout, this, &Serial_Ctrl::send_timerout);
+}
+
+Serial_Ctrl::~Serial_Ctrl()
+{
+    delete ui;
+}
 
 void Serial_Ctrl::serial_show(DeviceHandle h)
 {
     handle = h;
+    on_pushButton_recv_clear_clicked();
+    on_pushButton_send_clear_clicked();
+    ZOQ_HOX_Serial_Begin(handle);
     show();
+    serial_refresh();
 }
 
-void Serial_Ctrl::serial_end() { hide(); }
+void Serial_Ctrl::serial_end()
+{
+    hide();
+    sendTimer->stop();
+    ui->spinBox_timerout->setEnabled(true);
+    // Nothing is sent after reopening until the operator checks the box again, so it must not show checked.
+    ui->checkBox->setChecked(false);
+    ZOQ_HOX_Serial_End(handle);
+}
 
-void Serial_Ctrl::serial_refresh() {}
+void Serial_Ctrl::closeEvent(QCloseEvent *event)
+{
+    if (isVisible())
+        serial_end();
+    event->accept();
+}
 
-void Serial_Ctrl::serial_recv_show(const unsigned char *, int) {}
+void Serial_Ctrl::reject()
+{
+    // Escape closes the window like its close button.
+    if (isVisible())
+        serial_end();
+}
+
+void Serial_Ctrl::serial_refresh()
+{
+    if (!isVisible())
+        return;
+    SerialParamInfo record {};
+    if (ZOQ_HOX_Serial_GetParam(handle, &record) != 0)
+        return;
+    param = record;
+    selectNumber(ui->comboBox_speed, param.speed, 10);
+    selectNumber(ui->comboBox_databit, param.dataBits, 2);
+    selectNumber(ui->comboBox_stopbit, param.stopBits, 2);
+    // Parity: the module reports the same character code that SetParity takes, the first letter of
+    // the item's name ('N' 78, 'O' 79, 'E' 69, 'S' 83), so the first item whose code equals the
+    // reported value is selected; any other value leaves the selection as it was.
+    for (int i = 0; i < ui->comboBox_parity->count(); ++i) {
+        if (parityCode(ui->comboBox_parity->itemText(i)) == param.parity) {
+            ui->comboBox_parity->setCurrentIndex(i);
+            break;
+        }
+    }
+}
+
+void Serial_Ctrl::serial_recv_show(const unsigned char *bytes, int count)
+{
+    if (!isVisible())
+        return;
+    if (count < 0 || (count > 0 && !bytes))
+        return; // not a chunk: nothing to read
+    recvTotal = wrappingAdd(recvTotal, count);
+    ui->label_recvtotal->setText(QString::number(recvTotal));
+
+    QString text;
+    if (ui->radioButton_recv_ascii->isChecked()) {
+        // Stop at the first zero byte, but never read past the chunk: it carries no terminator.
+        const void *zero = count > 0 ? std::memchr(bytes, 0, static_cast<size_t>(count)) : nullptr;
+        const qsizetype length = zero ? static_cast<const unsigned char *>(zero) - bytes : count;
+        text = QString::fromUtf8(reinterpret_cast<const char *>(bytes), length);
+    } else {
+        static const char digits[] = "0123456789abcdef";
+        text.resize(qsizetype(count) * 3);
+        QChar *out = text.data();
+        for (int i = 0; i < count; ++i) {
+            *out++ = QLatin1Char(digits[bytes[i] >> 4]);
+            *out++ = QLatin1Char(digits[bytes[i] & 0x0F]);
+            *out++ = QLatin1Char(' ');
+        }
+    }
+    if (!text.isEmpty())
+        ui->plainTextEdit_recv->insertPlainText(text);
+
+    if (count > recvViewLimit - recvViewBytes) { // recvViewBytes + count > limit, without overflow
+        recvViewBytes = 0;
+        ui->plainTextEdit_recv->clear();
+    } else {
+        recvViewBytes += count;
+    }
+    ui->plainTextEdit_recv->moveCursor(QTextCursor::End);
+}
+
+void Serial_Ctrl::on_comboBox_speed_activated(const QString &text)
+{
+    ZOQ_HOX_Serial_SetSpeed(handle, text.toInt(nullptr, 10));
+}
+
+void Serial_Ctrl::on_comboBox_databit_activated(const QString &text)
+{
+    ZOQ_HOX_Serial_SetDataBit(handle, text.toInt(nullptr, 10));
+}
+
+void Serial_Ctrl::on_comboBox_stopbit_activated(const QString &text)
+{
+    ZOQ_HOX_Serial_SetStopBit(handle, text.toInt(nullptr, 10));
+}
+
+void Serial_Ctrl::on_comboBox_parity_activated(const QString &text)
+{
+    ZOQ_HOX_Serial_SetParity(handle, parityCode(text));
+}
+
+void Serial_Ctrl::on_comboBox_timeout_activated(const QString &text)
+{
+    // "2000ms" -> 20: the library counts in units of 100 ms.
+    const qsizetype cut = text.indexOf(QLatin1String("ms"));
+    const QString number = cut < 0 ? text : text.left(cut);
+    ZOQ_HOX_Serial_SetTimeout(handle, number.toInt(nullptr, 10) / 100);
+}
+
+void Serial_Ctrl::on_pushButton_serial_send_clicked()
+{
+    const QString text = ui->plainTextEdit_send->toPlainText();
+    const QByteArray bytes = ui->radioButton_send_hex->isChecked() ? hex_token_bytes(text) : text.toLocal8Bit();
+    const int count = static_cast<int>(bytes.size());
+    const int ret = ZOQ_HOX_Serial_SendData(handle, reinterpret_cast<const unsigned char *>(bytes.constData()), count);
+    if (ret != 0) {
+        qDebug("serial send error ret = %#x", static_cast<unsigned int>(ret));
+        return;
+    }
+    sendTotal = wrappingAdd(sendTotal, count);
+    ui->label_sendtotal->setText(QString::number(sendTotal));
+}
+
+void Serial_Ctrl::send_timerout()
+{
+    on_pushButton_serial_send_clicked();
+}
+
+void Serial_Ctrl::on_pushButton_recv_clear_clicked()
+{
+    ui->plainTextEdit_recv->clear();
+    recvTotal = 0;
+    ui->label_recvtotal->setText(QStringLiteral("0"));
+}
+
+void Serial_Ctrl::on_pushButton_send_clear_clicked()
+{
+    ui->plainTextEdit_send->clear();
+    sendTotal = 0;
+    ui->label_sendtotal->setText(QStringLiteral("0"));
+}
+
+void Serial_Ctrl::on_pushButton_clear_count_clicked()
+{
+    on_pushButton_recv_clear_clicked();
+    on_pushButton_send_clear_clicked();
+}
+
+void Serial_Ctrl::on_checkBox_clicked(bool checked)
+{
+    if (checked) {
+        sendTimer->start(ui->spinBox_timerout->value());
+        ui->spinBox_timerout->setEnabled(false);
+    } else {
+        sendTimer->stop();
+        ui->spinBox_timerout->setEnabled(true);
+    }
+}

@@ -1,13 +1,91 @@
 #include "videoability_view.h"
+#include "ui_videoability_view.h"
 
-VideoAbiltiy_view::VideoAbiltiy_view(QWidget *parent) : QDialog(parent) {}
+#include <QCloseEvent>
+#include <QTextCursor>
 
-VideoAbiltiy_view::~VideoAbiltiy_view() = default;
+#include <cstdio>
+
+namespace {
+
+const char *formatName(int32_t format)
+{
+    switch (format) {
+    case ZOQ_FORMAT_YUYV:
+        return "YUYV";
+    case ZOQ_FORMAT_MJPEG:
+        return "MJPEG";
+    case ZOQ_FORMAT_H264:
+        return "H264";
+    default:
+        return "unknown";
+    }
+}
+
+} // namespace
+
+VideoAbiltiy_view::VideoAbiltiy_view(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::VideoAbiltiy_view)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::Tool);
+    setFixedSize(size());
+    ui->plainTextEdit_videoability->setReadOnly(true);
+    lower();
+}
+
+VideoAbiltiy_view::~VideoAbiltiy_view()
+{
+    delete ui;
+}
 
 void VideoAbiltiy_view::ability_show(DeviceHandle h)
 {
     handle = h;
     show();
+    ability_refresh();
 }
 
-void VideoAbiltiy_view::ability_refresh() {}
+void VideoAbiltiy_view::appendLine(const char *line)
+{
+    QPlainTextEdit *text = ui->plainTextEdit_videoability;
+    text->moveCursor(QTextCursor::End);
+    text->insertPlainText(QString::fromLatin1(line));
+}
+
+void VideoAbiltiy_view::ability_refresh()
+{
+    if (!isVisible())
+        return;
+    ui->plainTextEdit_videoability->clear();
+    if (ZOQ_HOX_Video_GetAbility(handle, &ability) != 0)
+        return;
+
+    char line[128];
+    for (int i = 0; i < ZOQ_MAX_FORMATS; ++i) {
+        const VideoFormatAbility &f = ability.formats[i];
+        if (f.format == ZOQ_FORMAT_NONE)
+            break;
+        std::snprintf(line, sizeof line, "No.%-2d : %s\n", i + 1, formatName(f.format));
+        appendLine(line);
+        for (int j = 0; j < ZOQ_MAX_RESOLUTIONS; ++j) {
+            const ResolutionAbility &r = f.resolutions[j];
+            if (r.resolution == 0)
+                break;
+            int32_t width = 0;
+            int32_t height = 0;
+            ZOQ_Video_AnalysisResolu(r.resolution, &width, &height);
+            // maxFps is unsigned: %u keeps a huge rate from printing as negative.
+            std::snprintf(line, sizeof line, "\t%-2d %4dx%-4d : maxfps : %-4ufps\n", j + 1, static_cast<int>(width),
+                static_cast<int>(height), static_cast<unsigned>(r.maxFps));
+            appendLine(line);
+        }
+    }
+}
+
+void VideoAbiltiy_view::closeEvent(QCloseEvent *event)
+{
+    hide();
+    event->accept();
+}

@@ -5,8 +5,14 @@
 
 #include <QDialog>
 
-class VideoAbiltiy_view : public QDialog
-{
+class QCloseEvent;
+
+namespace Ui {
+class VideoAbiltiy_view;
+}
+
+// Read-only list of the camera's formats, resolutions and highest frame rates.
+class VideoAbiltiy_view : public QDialog {
     Q_OBJECT
 
 public:
@@ -16,8 +22,15 @@ public:
     void ability_show(DeviceHandle h);
     void ability_refresh();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    void appendLine(const char *line);
+
+    Ui::VideoAbiltiy_view *ui;
     DeviceHandle handle = 0;
+    VideoAbilityInfo ability {};
 };
 
 #endif

@@ -7,13 +7,14 @@ BUILD=${OSTREL_BUILD_DIR:-$ROOT/build}
 "$ROOT/scripts/install-deps.sh"
 "$ROOT/scripts/build.sh" "$@"
 
+. "$ROOT/scripts/sound-server.sh"
 T=$(mktemp -d)
 cleanup() {
-    [ -f "$T/xdg/pulse/pid" ] && kill "$(cat "$T/xdg/pulse/pid")" 2>/dev/null || true
+    stop_sound_server "$T"
     rm -rf "$T"
 }
-trap cleanup EXIT INT TERM
-. "$ROOT/scripts/sound-server.sh"
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 start_sound_server "$T" || echo "no sound server: audio end-to-end tests will skip"
 
 cd "$BUILD"

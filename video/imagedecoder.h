@@ -7,6 +7,11 @@
 #include <QMetaType>
 #include <QObject>
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
 Q_DECLARE_METATYPE(ZOQ_VIDEO_FRAME_S *)
 
 // Decodes frames routed to it on its own thread and hands each shown picture to the display.
@@ -18,11 +23,38 @@ public:
     explicit ImageDecoder(QObject *parent = nullptr);
     ~ImageDecoder() override;
 
+    static constexpr std::size_t kWorkBufferSize = 20971520;
+    static constexpr uint32_t kMinFrameGapMs = 40;
+
+    // Time stamp of the last frame either decoder let through; shared so both channels together
+    // stay under 25 shown frames a second. Never reset while the program runs.
+    static std::atomic<uint32_t> lastShownTimestamp;
+
+    // Lets a frame through when at least 40 ms (modulo 2^32) passed since the last one shown,
+    // and then records its time stamp.
+    static bool passGate(uint32_t timestamp);
+
+    // Packed YUYV to RGB565 (low byte first), BT.601 limited range in 32-bit integers.
+    // Reads 4 * ceil(pixels / 2) bytes of src, writes 2 * pixels bytes of dst.
+    static void yuyvToRgb565(const unsigned char *src, unsigned char *dst, std::size_t pixels);
+    static void yuyvToRgb565Scalar(const unsigned char *src, unsigned char *dst, std::size_t pixels);
+
 public slots:
     void imageDecode(uint handler, ZOQ_VIDEO_FRAME_S *videopacket);
 
 signals:
     void imagetoDisplay(QImage *image, int index, int format, int w, int h, int fps);
+
+private:
+    QImage *decode(const ZOQ_VIDEO_FRAME_S *frame);
+
+    struct FreeDeleter {
+        void operator()(unsigned char *p) const;
+    };
+    std::unique_ptr<unsigned char[], FreeDeleter> workBuffer;
+    void *jpegHandle = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 #endif

@@ -38,6 +38,7 @@ void FakeDevice::reset()
     peerDepth = localDepth = 0;
     std::memset(gpio, 0, sizeof gpio);
     i2cReadData.clear();
+    i2cReadCount = -1;
     serialParam = {};
     scanList.clear();
     scanCount = -1;
@@ -206,7 +207,8 @@ void *FakeDevice::lend(std::deque<std::vector<uint8_t>> &queue)
     std::vector<uint8_t> record = std::move(queue.front());
     queue.pop_front();
     void *copy = std::malloc(std::max<size_t>(record.size(), 1));
-    std::memcpy(copy, record.data(), record.size());
+    if (!record.empty())
+        std::memcpy(copy, record.data(), record.size());
     onLoan.insert(copy);
     ++lentSum;
     return copy;
@@ -614,7 +616,10 @@ int ZOQ_HOX_I2C_GetValue(DeviceHandle h, I2CTransfer *transfer)
     int status = dev().enter(std::move(c));
     if (status == 0) {
         size_t n = std::min<size_t>({dev().i2cReadData.size(), transfer->count, ZOQ_I2C_MAX_DATA});
-        std::memcpy(transfer->data, dev().i2cReadData.data(), n);
+        if (n > 0)
+            std::memcpy(transfer->data, dev().i2cReadData.data(), n);
+        if (dev().i2cReadCount >= 0 && dev().i2cReadCount <= 255)
+            transfer->count = static_cast<uint8_t>(dev().i2cReadCount);
     }
     return status;
 }

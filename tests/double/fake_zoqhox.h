@@ -55,6 +55,7 @@ public:
     unsigned int localDepth = 0;
     int gpio[ZOQ_GPIO_LINES]{};
     std::vector<uint8_t> i2cReadData; // copied into a read's data field (up to its count)
+    int i2cReadCount = -1;            // when 0..255, a successful read reports this count back
     SerialParamInfo serialParam{};
     std::vector<ScanDeviceInfo> scanList;
     int scanCount = -1; // reported count; -1 reports scanList.size()

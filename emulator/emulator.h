@@ -1,0 +1,134 @@
+// Network front of the module emulator: TCP sessions speaking the wire format, a UDP discovery
+// responder on the same port number, an optional pseudo-terminal as the UART's other end.
+// Everything but the video workers runs on one io_context thread.
+#pragma once
+
+#include "faults.h"
+#include "module_state.h"
+#include "options.h"
+#include "video_worker.h"
+#include "wire.h"
+
+#include <asio.hpp>
+
+#include <array>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace media {
+class ToneGenerator;
+}
+
+namespace emu {
+
+class Session;
+
+class Emulator {
+public:
+    Emulator(asio::io_context &io, const Options &options);
+    ~Emulator();
+
+    // Binds TCP and UDP; false with `error` set when either fails.
+    bool listen(std::string &error);
+    uint16_t port() const { return port_; }
+    std::string listenText() const;
+    // Closes everything so that io_context::run returns.
+    void shutdown();
+
+    // Used by sessions (io thread only).
+    ModuleState &state() { return state_; }
+    const Options &options() const { return options_; }
+    asio::io_context &io() { return io_; }
+    StreamSettings streamSettings() const;
+    void broadcastNotice(int event);
+    void streamSettingsChanged();
+    void serialOut(const uint8_t *data, size_t n, Session *from);
+    bool ptyMode() const { return ptyMaster_ != nullptr; }
+    void sessionEnded(const std::shared_ptr<Session> &s);
+    void log(const std::string &line) const;
+
+private:
+    void accept();
+    void receiveProbe();
+    void scheduleAbilityChange();
+    bool openPty(std::string &error);
+    void readPty();
+
+    asio::io_context &io_;
+    Options options_;
+    ModuleState state_;
+    asio::ip::tcp::acceptor acceptor_;
+    asio::ip::udp::socket udp_;
+    asio::steady_timer abilityTimer_;
+    std::set<std::shared_ptr<Session>> sessions_;
+    uint16_t port_ = 0;
+    bool stopped_ = false;
+    std::array<uint8_t, 2048> probeBuffer_ {};
+    asio::ip::udp::endpoint probeSender_;
+    std::unique_ptr<asio::posix::stream_descriptor> ptyMaster_;
+    int ptySlave_ = -1;
+    std::array<uint8_t, 4096> ptyBuffer_ {};
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(Emulator &module, asio::ip::tcp::socket socket);
+    ~Session();
+
+    void start();
+    void close();
+    bool closed() const { return closed_; }
+
+    void notice(int event);
+    void serialIn(const uint8_t *data, size_t n);
+    void settingsChanged(const StreamSettings &s);
+
+private:
+    using Buffer = std::shared_ptr<const std::vector<uint8_t>>;
+
+    void read();
+    void handle(const zoqwire::Message &m);
+    int dispatch(const zoqwire::Message &m, zoqwire::Message &reply, std::vector<int> &notices,
+        std::vector<zoqwire::Message> &after);
+    void send(const zoqwire::Message &m);
+    void sendFrame(Buffer b);
+    void write();
+    void onFrame(OutFrame &&f);
+    void startVideo();
+    void stopVideo();
+    void startAudio();
+    void audioTick();
+    void scheduleBurst();
+    zoqwire::Message picture(uint32_t resolution);
+
+    Emulator &module_;
+    asio::ip::tcp::socket socket_;
+    FaultSwitch faults_;
+    bool muted_; // the stop-answering fault has fired
+    zoqwire::StreamReader reader_;
+    std::array<uint8_t, 64 * 1024> readBuffer_ {};
+    std::deque<Buffer> control_;
+    std::deque<Buffer> frames_;
+    bool writing_ = false;
+    bool closed_ = false;
+    bool dropping_ = false; // the drop fault fired: close once the queue is written
+    uint64_t framesDropped_ = 0;
+
+    bool videoOn_ = false;
+    std::vector<std::unique_ptr<VideoWorker>> workers_;
+    std::shared_ptr<std::atomic<int>> inFlight_;
+    bool audioOn_ = false;
+    asio::steady_timer audioTimer_;
+    std::chrono::steady_clock::time_point audioNext_;
+    std::unique_ptr<media::ToneGenerator> tone_;
+    uint32_t audioBlocks_ = 0;
+    asio::steady_timer dropTimer_;
+    asio::steady_timer burstTimer_;
+    bool serialOn_ = false;
+    std::unique_ptr<FrameSource> pictures_;
+};
+
+} // namespace emu

@@ -1,0 +1,78 @@
+// Fault injection, kept apart from the network code: a configuration taken from the command line
+// and a per-connection switch that decides, frame by frame, what to break.
+#pragma once
+
+#include "frame.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace emu {
+
+// Larger than the 20 MiB buffer the program's decoder keeps.
+constexpr size_t OversizeBytes = 20u * 1024 * 1024 + 64 * 1024;
+constexpr int32_t UnknownFormatCode = 9;
+constexpr int32_t UnknownChannel = 7;
+// First time stamp with --timestamp-near-wrap: 5 s before the 32-bit wrap.
+constexpr uint32_t NearWrapStart = 0xFFFFFFFFu - 5000u + 1u;
+
+struct FaultConfig {
+    uint64_t dropAfterFrames = 0;   // close the connection after this many video frames (0 = never)
+    uint32_t dropAfterMs = 0;       // close the connection this long after it was accepted (0 = never)
+    int64_t stopAnsweringAfter = -1; // answer this many requests, then go silent (-1 = always answer)
+    uint32_t corruptJpegEvery = 0;  // damage every Nth JPEG (frames and pictures)
+    uint32_t oversizeEvery = 0;     // pad every Nth frame past OversizeBytes
+    uint32_t shortYuyvEvery = 0;    // cut every Nth YUYV frame to half its size
+    uint32_t unknownFormatEvery = 0; // mark every Nth frame with an unknown format code
+    uint32_t unknownChannelEvery = 0; // send every Nth frame on an unknown channel
+    uint32_t eventBurst = 0;        // change notices per burst (0 = no bursts)
+    uint32_t eventBurstIntervalMs = 1000;
+    std::optional<uint32_t> timestampStart; // first time stamp; unset: the monotonic clock in ms
+
+    bool any() const;
+};
+
+// Damages a JPEG so that a decoder refuses it: the markers after the start of image are wiped.
+void corruptJpeg(std::vector<uint8_t> &jpeg);
+// Pads a payload with zeros to OversizeBytes (never shrinks it).
+void makeOversize(std::vector<uint8_t> &payload);
+// Cuts a payload to half its size (rounded down to a whole pixel pair).
+void makeShort(std::vector<uint8_t> &payload);
+
+class FaultSwitch {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit FaultSwitch(const FaultConfig &config, Clock::time_point start = Clock::now());
+
+    const FaultConfig &config() const { return config_; }
+
+    // Time stamp in milliseconds for a frame taken at `now` (modulo 2^32).
+    uint32_t timestamp(Clock::time_point now) const;
+
+    // Applies the frame faults to one outgoing video frame and counts it.
+    void applyToFrame(OutFrame &frame);
+    // Applies the JPEG fault to one outgoing picture (pictures share the JPEG count with frames).
+    void applyToPicture(OutFrame &picture);
+    uint64_t framesSent() const { return frames_; }
+    // True once the frame count has reached the drop limit.
+    bool dropDueToFrames() const { return config_.dropAfterFrames && frames_ >= config_.dropAfterFrames; }
+    // True when the connection has lived past its time limit.
+    bool dropDueToTime(Clock::time_point now) const;
+    // Counts one request; false when the module must keep quiet about it.
+    bool answerRequest();
+    bool silent() const { return config_.stopAnsweringAfter >= 0 && answered_ >= config_.stopAnsweringAfter; }
+
+private:
+    bool jpegDue();
+
+    FaultConfig config_;
+    Clock::time_point start_;
+    uint64_t frames_ = 0;
+    uint64_t jpegs_ = 0;
+    uint64_t yuyvs_ = 0;
+    int64_t answered_ = 0;
+};
+
+} // namespace emu

@@ -1,0 +1,73 @@
+#include "frame_source.h"
+
+#include "encoders.h"
+#include "test_pattern.h"
+
+namespace emu {
+
+ControlValues effectiveControls(const ModuleState &state)
+{
+    ControlValues v {};
+    for (int i = 0; i < CtrlCount; ++i) {
+        const Control &c = state.control(i);
+        if (c.supported && !c.autoOn) {
+            v[static_cast<size_t>(i)] = c.value;
+        } else if (const media::ControlRange *r = media::controlRange(i)) {
+            v[static_cast<size_t>(i)] = r->defaultValue;
+        }
+    }
+    return v;
+}
+
+FrameSource::FrameSource()
+    : pattern_(std::make_unique<media::TestPattern>())
+    , jpeg_(std::make_unique<media::JpegEncoder>())
+    , yuyv_(std::make_unique<media::YuyvEncoder>())
+    , h264_(std::make_unique<media::H264Encoder>())
+{
+}
+
+FrameSource::~FrameSource() = default;
+
+bool FrameSource::produce(int32_t format, uint32_t resolution, uint32_t fps, uint32_t timestamp,
+    uint32_t frameNumber, const ControlValues &controls, std::vector<uint8_t> &out)
+{
+    const int w = static_cast<int>(widthOf(resolution));
+    const int h = static_cast<int>(heightOf(resolution));
+    if ((pattern_->width() != w || pattern_->height() != h) && !pattern_->setSize(w, h))
+        return false;
+    if (!controlsSet_ || controls != applied_) {
+        media::ImageControls ic;
+        for (int i = 0; i < CtrlCount; ++i)
+            ic.set(i, controls[static_cast<size_t>(i)]); // out-of-range values keep the default
+        pattern_->setControls(ic);
+        applied_ = controls;
+        controlsSet_ = true;
+    }
+    media::RgbFrame in;
+    in.data = pattern_->render(timestamp, frameNumber);
+    in.width = w;
+    in.height = h;
+    bool ok = false;
+    switch (format) {
+    case ZOQ_FORMAT_MJPEG:
+        ok = jpeg_->encode(in, out);
+        break;
+    case ZOQ_FORMAT_YUYV:
+        ok = yuyv_->encode(in, out);
+        break;
+    case ZOQ_FORMAT_H264:
+        if (lastFormat_ != ZOQ_FORMAT_H264)
+            h264_->requestKeyframe();
+        if (h264_->fps() != static_cast<int>(fps))
+            h264_->setFps(static_cast<int>(fps));
+        ok = h264_->encode(in, out);
+        break;
+    default:
+        break;
+    }
+    lastFormat_ = format;
+    return ok;
+}
+
+} // namespace emu

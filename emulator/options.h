@@ -1,0 +1,42 @@
+// Command line of the module emulator.
+#pragma once
+
+#include "faults.h"
+#include "module_state.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace emu {
+
+struct Options {
+    std::string address = "127.0.0.1";
+    uint16_t port = 6200; // 0: pick a free port
+    bool allowLan = false;
+    uint32_t id = 1;
+    std::string alias = "zoqhox-emu";
+    bool channel2 = false;
+    VideoParams video; // starting format, resolution and frame rate
+    bool serialPty = false;
+    uint32_t abilityChangeMs = 0; // switch capability sets this often (0 = never)
+    bool verbose = false;
+    FaultConfig faults;
+};
+
+enum class ParseResult { Ok, Help, Error };
+
+// Reads argv[1..]; on Error, `error` says what was wrong.
+ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std::string &error);
+std::string helpText();
+
+// True for 127.0.0.0/8 and ::1.
+bool isLoopbackAddress(const std::string &address);
+// True when the text is an IPv4 or IPv6 literal.
+bool isAddressLiteral(const std::string &address);
+// Accepts "MJPEG", "YUYV", "H264" (any case) or a format code.
+bool parseFormat(const std::string &text, int32_t &format);
+// Accepts "WxH".
+bool parseResolution(const std::string &text, uint32_t &code);
+
+} // namespace emu

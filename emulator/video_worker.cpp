@@ -1,0 +1,70 @@
+#include "video_worker.h"
+
+namespace emu {
+
+VideoWorker::VideoWorker(int32_t channel, StreamSettings settings, FaultSwitch stamp, Sink sink)
+    : channel_(channel)
+    , stamp_(std::move(stamp))
+    , sink_(std::move(sink))
+    , settings_(settings)
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+VideoWorker::~VideoWorker() { stop(); }
+
+void VideoWorker::update(const StreamSettings &settings)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_ = settings;
+}
+
+void VideoWorker::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void VideoWorker::run()
+{
+    using Clock = FaultSwitch::Clock;
+    FrameSource source;
+    uint32_t frameNumber = 0;
+    auto next = Clock::now();
+    for (;;) {
+        StreamSettings s;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait_until(lock, next, [this] { return stopping_; });
+            if (stopping_)
+                return;
+            s = settings_;
+        }
+        const auto captured = Clock::now();
+        const auto interval = std::chrono::microseconds(1000000 / std::max<uint32_t>(1, s.params.fps));
+        // Keep a steady cadence; after a stall start afresh instead of sending a burst.
+        next += interval;
+        if (next < captured)
+            next = captured + interval;
+
+        OutFrame f;
+        f.channel = channel_;
+        f.format = s.params.format;
+        f.resolution = s.params.resolution;
+        f.fps = s.params.fps;
+        f.timestamp = stamp_.timestamp(captured);
+        ++frameNumber;
+        if (!source.produce(f.format, f.resolution, f.fps, f.timestamp, frameNumber, s.controls, f.data))
+            continue;
+        f.byteRate = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(f.data.size()) * f.fps, UINT32_MAX));
+        ++produced_;
+        sink_(std::move(f));
+    }
+}
+
+} // namespace emu

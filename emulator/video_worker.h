@@ -1,0 +1,50 @@
+// A thread that captures and encodes one video stream in real time and hands each frame on.
+#pragma once
+
+#include "faults.h"
+#include "frame.h"
+#include "frame_source.h"
+#include "module_state.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace emu {
+
+struct StreamSettings {
+    VideoParams params;
+    ControlValues controls {};
+};
+
+class VideoWorker {
+public:
+    using Sink = std::function<void(OutFrame &&)>;
+
+    // `stamp` turns a capture time into the frame's time stamp; `sink` runs on the worker thread.
+    VideoWorker(int32_t channel, StreamSettings settings, FaultSwitch stamp, Sink sink);
+    ~VideoWorker(); // stops and joins
+    VideoWorker(const VideoWorker &) = delete;
+    VideoWorker &operator=(const VideoWorker &) = delete;
+
+    void update(const StreamSettings &settings);
+    void stop();
+    uint64_t produced() const { return produced_.load(); }
+
+private:
+    void run();
+
+    const int32_t channel_;
+    const FaultSwitch stamp_;
+    Sink sink_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    StreamSettings settings_;
+    bool stopping_ = false;
+    std::atomic<uint64_t> produced_ { 0 };
+    std::thread thread_;
+};
+
+} // namespace emu

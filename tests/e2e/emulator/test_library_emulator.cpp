@@ -1,0 +1,462 @@
+// The device library against the module emulator over loopback.
+#include "emulator_process.h"
+
+#include "zoq_hox.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr ResolutionCode res(int w, int h) { return static_cast<ResolutionCode>((uint32_t(w) << 16) | uint32_t(h)); }
+
+bool jpegSize(const unsigned char *data, uint32_t n, int &w, int &h)
+{
+    tjhandle t = tjInitDecompress();
+    int sub = 0, cs = 0;
+    bool ok = tjDecompressHeader3(t, data, n, &w, &h, &sub, &cs) == 0;
+    if (ok) {
+        std::vector<unsigned char> rgb(size_t(w) * h * 3);
+        ok = tjDecompress2(t, data, n, rgb.data(), w, 0, h, TJPF_RGB, 0) == 0;
+    }
+    tjDestroy(t);
+    return ok;
+}
+
+// Releases whatever a data event lent, so that waiting for one kind does not leak another.
+void drain(DeviceHandle h, int type)
+{
+    ZOQ_VIDEO_FRAME_S *f = nullptr;
+    AudioPacket *a = nullptr;
+    unsigned char *bytes = nullptr;
+    int count = 0;
+    switch (type) {
+    case POLL_VIDEO_FRAME:
+        if (ZOQ_HOX_Video_RequestVideoData(h, &f) == 0)
+            ZOQ_HOX_Video_ReleaseVideoData(h, f);
+        break;
+    case POLL_PICTURE:
+        if (ZOQ_HOX_Video_RequestPicData(h, &f) == 0)
+            ZOQ_HOX_Video_ReleaseVideoData(h, f);
+        break;
+    case POLL_AUDIO:
+        if (ZOQ_HOX_Audio_RequestData(h, &a) == 0)
+            ZOQ_HOX_Audio_ReleaseData(h, a);
+        break;
+    case POLL_SERIAL_DATA:
+        if (ZOQ_HOX_Serial_RequestData(h, &bytes, &count) == 0)
+            ZOQ_HOX_Serial_ReleaseData(h, bytes);
+        break;
+    default:
+        break;
+    }
+}
+
+class LibEmu : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (handle) {
+            EXPECT_EQ(ZOQ_HOX_Disconnect(handle), 0);
+        }
+        handle = 0;
+        EXPECT_EQ(ZOQ_HOX_LentRecordCount(), 0) << "every loan came back";
+    }
+    bool up(QStringList args = {})
+    {
+        emu = std::make_unique<EmulatorProcess>(args);
+        if (!emu->start())
+            return false;
+        return ZOQ_HOX_ConnectDevice(&handle, emu->address().toLatin1().constData()) == 0 && handle != 0;
+    }
+    // Polls until an event of `type` comes; other data events are taken and released.
+    bool waitEvent(int type, int timeoutMs = 5000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < end) {
+            int t = -1;
+            const int rc = ZOQ_HOX_Poll(handle, &t, 0, 250);
+            if (rc == 0 && t == type)
+                return true;
+            if (rc == 0)
+                drain(handle, t);
+            if (rc == ZOQ_ERR_REMOTE_DISCONNECT)
+                return false;
+        }
+        return false;
+    }
+    std::unique_ptr<EmulatorProcess> emu;
+    DeviceHandle handle = 0;
+};
+
+TEST_F(LibEmu, ConnectDisconnectAndRefusedConnect)
+{
+    ASSERT_TRUE(up());
+    const QString address = emu->address();
+    DeviceHandle second = 0;
+    ASSERT_EQ(ZOQ_HOX_ConnectDevice(&second, address.toLatin1().constData()), 0);
+    EXPECT_NE(second, handle) << "handles are distinct per connection";
+    EXPECT_EQ(ZOQ_HOX_Disconnect(second), 0);
+    int t = -1;
+    for (int i = 0; i < 3; ++i) {
+        const int rc = ZOQ_HOX_Poll(second, &t, 0, 250);
+        EXPECT_NE(rc, 0);
+        EXPECT_NE(rc, ZOQ_ERR_REMOTE_DISCONNECT) << "a closed handle reports nothing";
+    }
+    EXPECT_EQ(ZOQ_HOX_Disconnect(handle), 0);
+    handle = 0;
+    emu->stop();
+    DeviceHandle refused = 0;
+    EXPECT_EQ(ZOQ_HOX_ConnectDevice(&refused, address.toLatin1().constData()), ZOQ_ERR_CONNECTION);
+}
+
+struct FormatCase {
+    const char *name;
+    int format;
+    int width, height, fps;
+};
+
+class LibEmuVideo : public LibEmu, public ::testing::WithParamInterface<FormatCase> { };
+
+TEST_P(LibEmuVideo, FramesInEachFormat)
+{
+    const FormatCase &c = GetParam();
+    ASSERT_TRUE(up());
+    ASSERT_EQ(ZOQ_HOX_Video_SetFormat(handle, c.format), 0);
+    ASSERT_TRUE(waitEvent(POLL_PARAM_CHANGED));
+    ASSERT_EQ(ZOQ_HOX_Video_SetResolu(handle, ZOQ_Video_GroupResolu(c.width, c.height)), 0);
+    ASSERT_TRUE(waitEvent(POLL_PARAM_CHANGED));
+    ASSERT_EQ(ZOQ_HOX_Video_SetFPS(handle, c.fps), 0);
+    ASSERT_TRUE(waitEvent(POLL_PARAM_CHANGED));
+    VideoParamInfo p {};
+    ASSERT_EQ(ZOQ_HOX_Video_GetParam(handle, &p), 0);
+    EXPECT_EQ(p.format, c.format);
+    EXPECT_EQ(p.resolution, res(c.width, c.height));
+    EXPECT_EQ(p.fps, uint32_t(c.fps));
+
+    ASSERT_EQ(ZOQ_HOX_Video_Begin(handle), 0);
+    int frames = 0;
+    uint32_t lastStamp = 0;
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (frames < 8 && Clock::now() < end) {
+        ASSERT_TRUE(waitEvent(POLL_VIDEO_FRAME));
+        ZOQ_VIDEO_FRAME_S *f = nullptr;
+        ASSERT_EQ(ZOQ_HOX_Video_RequestVideoData(handle, &f), 0);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->channel, 1);
+        EXPECT_EQ(f->format, c.format);
+        EXPECT_EQ(f->resolution, res(c.width, c.height));
+        EXPECT_EQ(f->fps, uint32_t(c.fps));
+        EXPECT_GT(f->byteRate, 0u);
+        if (frames) {
+            EXPECT_LT(f->timestamp - lastStamp, 2000u);
+        }
+        lastStamp = f->timestamp;
+        if (c.format == ZOQ_FORMAT_MJPEG) {
+            int w = 0, h = 0;
+            EXPECT_TRUE(jpegSize(f->data, f->length, w, h));
+            EXPECT_EQ(w, c.width);
+            EXPECT_EQ(h, c.height);
+        } else if (c.format == ZOQ_FORMAT_YUYV) {
+            EXPECT_EQ(f->length, uint32_t(c.width * c.height * 2));
+        } else {
+            ASSERT_GE(f->length, 4u);
+            EXPECT_TRUE((f->data[0] == 0 && f->data[1] == 0 && f->data[2] == 1)
+                || (f->data[0] == 0 && f->data[1] == 0 && f->data[2] == 0 && f->data[3] == 1));
+        }
+        EXPECT_EQ(ZOQ_HOX_Video_ReleaseVideoData(handle, f), 0);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 8);
+    EXPECT_EQ(ZOQ_HOX_Video_End(handle), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LibEmuVideo,
+    ::testing::Values(FormatCase { "mjpeg", ZOQ_FORMAT_MJPEG, 1280, 720, 30 }, FormatCase { "yuyv", ZOQ_FORMAT_YUYV, 640, 480, 15 },
+        FormatCase { "h264", ZOQ_FORMAT_H264, 640, 480, 30 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LibEmu, CapabilitiesAndRefusedSettings)
+{
+    ASSERT_TRUE(up());
+    VideoAbilityInfo a {};
+    ASSERT_EQ(ZOQ_HOX_Video_GetAbility(handle, &a), 0);
+    std::map<int, int> sizes;
+    for (const auto &f : a.formats) {
+        if (!f.format)
+            break;
+        for (const auto &r : f.resolutions) {
+            if (!r.resolution)
+                break;
+            ++sizes[f.format];
+            EXPECT_GT(r.maxFps, 0u);
+        }
+    }
+    EXPECT_EQ(sizes.size(), 3u);
+    EXPECT_GE(sizes[ZOQ_FORMAT_MJPEG], 3);
+    EXPECT_EQ(ZOQ_HOX_Video_SetFormat(handle, 5), ZOQ_ERR_FAILED);
+    EXPECT_EQ(ZOQ_HOX_Video_SetResolu(handle, res(800, 600)), ZOQ_ERR_FAILED);
+    EXPECT_EQ(ZOQ_HOX_Video_SetFPS(handle, 31), ZOQ_ERR_FAILED);
+    VideoParamInfo p {};
+    ASSERT_EQ(ZOQ_HOX_Video_GetParam(handle, &p), 0);
+    EXPECT_EQ(p.format, ZOQ_FORMAT_MJPEG);
+    EXPECT_EQ(p.resolution, res(640, 480));
+    EXPECT_EQ(p.fps, 30u);
+}
+
+TEST_F(LibEmu, SnapshotsAndReleasesFromAnotherThread)
+{
+    ASSERT_TRUE(up());
+    ASSERT_EQ(ZOQ_HOX_Video_SnapShot(handle), 0);
+    ASSERT_TRUE(waitEvent(POLL_PICTURE));
+    ZOQ_VIDEO_FRAME_S *pic = nullptr;
+    ASSERT_EQ(ZOQ_HOX_Video_RequestPicData(handle, &pic), 0);
+    EXPECT_EQ(pic->resolution, res(640, 480));
+    int w = 0, h = 0;
+    EXPECT_TRUE(jpegSize(pic->data, pic->length, w, h));
+    EXPECT_EQ(ZOQ_HOX_LentRecordCount(), 1);
+    std::atomic<int> released { 1 };
+    std::thread([&] { released = ZOQ_HOX_Video_ReleaseVideoData(handle, pic); }).join();
+    EXPECT_EQ(released.load(), 0);
+    EXPECT_EQ(ZOQ_HOX_Video_ReleaseVideoData(handle, pic), ZOQ_ERR_FAILED) << "a second release is refused";
+
+    ASSERT_EQ(ZOQ_HOX_Video_SnapShotResolu(handle, res(1920, 1080)), 0);
+    ASSERT_TRUE(waitEvent(POLL_PICTURE));
+    ASSERT_EQ(ZOQ_HOX_Video_RequestPicData(handle, &pic), 0);
+    EXPECT_EQ(pic->resolution, res(1920, 1080));
+    EXPECT_TRUE(jpegSize(pic->data, pic->length, w, h));
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+    EXPECT_EQ(ZOQ_HOX_Video_ReleaseVideoData(handle, pic), 0);
+    EXPECT_EQ(ZOQ_HOX_Video_SnapShotResolu(handle, res(123, 45)), ZOQ_ERR_FAILED);
+}
+
+TEST_F(LibEmu, AudioBlocks)
+{
+    ASSERT_TRUE(up());
+    ASSERT_EQ(ZOQ_HOX_Audio_Begin(handle), 0);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(waitEvent(POLL_AUDIO));
+        AudioPacket *a = nullptr;
+        ASSERT_EQ(ZOQ_HOX_Audio_RequestData(handle, &a), 0);
+        // 20 to 40 ms of 8000 Hz, 2 channels, 16 bits.
+        EXPECT_GE(a->length, 20u * 8 * 4);
+        EXPECT_LE(a->length, 40u * 8 * 4);
+        EXPECT_EQ(a->length % 4, 0u);
+        EXPECT_EQ(ZOQ_HOX_Audio_ReleaseData(handle, a), 0);
+    }
+    EXPECT_EQ(ZOQ_HOX_Audio_End(handle), 0);
+}
+
+TEST_F(LibEmu, SerialEchoAndSettings)
+{
+    ASSERT_TRUE(up());
+    ASSERT_EQ(ZOQ_HOX_Serial_Begin(handle), 0);
+    const unsigned char sent[] = { 'A', 'B', 0, 0xFF, '\n' };
+    ASSERT_EQ(ZOQ_HOX_Serial_SendData(handle, sent, sizeof sent), 0);
+    std::vector<unsigned char> back;
+    while (back.size() < sizeof sent && waitEvent(POLL_SERIAL_DATA)) {
+        unsigned char *bytes = nullptr;
+        int count = 0;
+        ASSERT_EQ(ZOQ_HOX_Serial_RequestData(handle, &bytes, &count), 0);
+        back.insert(back.end(), bytes, bytes + count);
+        EXPECT_EQ(ZOQ_HOX_Serial_ReleaseData(handle, bytes), 0);
+    }
+    EXPECT_EQ(back, std::vector<unsigned char>(sent, sent + sizeof sent));
+
+    ASSERT_EQ(ZOQ_HOX_Serial_SetSpeed(handle, 9600), 0);
+    EXPECT_TRUE(waitEvent(POLL_SERIAL_PARAM_CHANGED));
+    ASSERT_EQ(ZOQ_HOX_Serial_SetDataBit(handle, 7), 0);
+    ASSERT_EQ(ZOQ_HOX_Serial_SetStopBit(handle, 0), 0);
+    ASSERT_EQ(ZOQ_HOX_Serial_SetParity(handle, 'O'), 0);
+    ASSERT_EQ(ZOQ_HOX_Serial_SetTimeout(handle, 20), 0);
+    EXPECT_EQ(ZOQ_HOX_Serial_SetSpeed(handle, 777), ZOQ_ERR_FAILED);
+    SerialParamInfo sp {};
+    ASSERT_EQ(ZOQ_HOX_Serial_GetParam(handle, &sp), 0);
+    EXPECT_EQ(sp.speed, 9600);
+    EXPECT_EQ(sp.dataBits, 7);
+    EXPECT_EQ(sp.stopBits, 0);
+    EXPECT_EQ(sp.parity, 'O');
+    EXPECT_EQ(ZOQ_HOX_Serial_End(handle), 0);
+}
+
+TEST_F(LibEmu, GpioI2cControlsAndIdentity)
+{
+    ASSERT_TRUE(up({ "--id", "513" }));
+    ASSERT_EQ(ZOQ_HOX_Gpio_SetStatus(handle, 3, 1), 0);
+    EXPECT_TRUE(waitEvent(POLL_GPIO_CHANGED));
+    for (int line = 0; line < 5; ++line) {
+        int level = -1;
+        ASSERT_EQ(ZOQ_HOX_Gpio_GetStatus(handle, line, &level), 0);
+        EXPECT_EQ(level != 0, line == 3) << line;
+    }
+    int level = 0;
+    EXPECT_EQ(ZOQ_HOX_Gpio_GetStatus(handle, 5, &level), ZOQ_ERR_FAILED);
+
+    I2CTransfer t {};
+    t.address = 0x50;
+    t.subAddress = 0xFF;
+    t.count = 2;
+    t.data[0] = 0x12;
+    t.data[1] = 0x34;
+    ASSERT_EQ(ZOQ_HOX_I2C_SetValue(handle, &t), 0);
+    I2CTransfer r {};
+    r.address = 0x50;
+    r.subAddress = 0x00;
+    r.withStop = 1;
+    r.count = 1;
+    ASSERT_EQ(ZOQ_HOX_I2C_GetValue(handle, &r), 0);
+    EXPECT_EQ(r.data[0], 0x34) << "the sub-address wraps after 0xFF";
+    r.address = 0x20;
+    EXPECT_EQ(ZOQ_HOX_I2C_GetValue(handle, &r), ZOQ_ERR_FAILED);
+
+    VideoCtrlInfo c {};
+    int supported = 0;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(ZOQ_HOX_Video_GetVideoCtrl(handle, i, &c), 0);
+        supported += c.supported == 1;
+    }
+    EXPECT_EQ(supported, 9);
+    ASSERT_EQ(ZOQ_HOX_Video_GetVideoCtrl(handle, 1, &c), 0);
+    const int def = c.value;
+    VideoCtrlInfo req {};
+    req.value = c.minimum;
+    ASSERT_EQ(ZOQ_HOX_Video_SetVideoCtrl(handle, 1, &req), 0);
+    EXPECT_TRUE(waitEvent(POLL_VCTRL_CHANGED));
+    ASSERT_EQ(ZOQ_HOX_Video_GetVideoCtrl(handle, 1, &c), 0);
+    EXPECT_EQ(c.value, c.minimum);
+    ASSERT_EQ(ZOQ_HOX_Video_ResetVCtrl(handle), 0);
+    EXPECT_TRUE(waitEvent(POLL_VCTRL_CHANGED));
+    ASSERT_EQ(ZOQ_HOX_Video_GetVideoCtrl(handle, 1, &c), 0);
+    EXPECT_EQ(c.value, def);
+
+    unsigned char mac[6] = {};
+    ASSERT_EQ(ZOQ_HOX_GetMac(handle, mac), 0);
+    EXPECT_EQ(mac[4], 2);
+    EXPECT_EQ(mac[5], 1);
+    char company[100];
+    std::memset(company, 'x', sizeof company);
+    ASSERT_EQ(ZOQ_HOX_GetEncrypt(handle, company), 0);
+    EXPECT_NE(std::memchr(company, 0, sizeof company), nullptr);
+    EXPECT_GT(std::strlen(company), 0u);
+    DeviceTime set { 2024, 2, 3, 6, 9, 5, 7 };
+    ASSERT_EQ(ZOQ_HOX_SetSystemTime(handle, &set), 0);
+    DeviceTime now {};
+    ASSERT_EQ(ZOQ_HOX_GetSystemTime(handle, &now), 0);
+    EXPECT_EQ(now.year, 2024);
+    EXPECT_EQ(now.day, 3);
+    EXPECT_EQ(now.weekday, 6);
+    EXPECT_EQ(now.minute, 5);
+    unsigned int n = 0;
+    ASSERT_EQ(ZOQ_HOX_Video_SetPeerMaxFrameNum(handle, 25), 0);
+    ASSERT_EQ(ZOQ_HOX_Video_GetPeerMaxFrameNum(handle, &n), 0);
+    EXPECT_EQ(n, 25u);
+    ASSERT_EQ(ZOQ_HOX_Video_SetLocalMaxFrameNum(handle, 40), 0);
+    ASSERT_EQ(ZOQ_HOX_Video_GetLocalMaxFrameNum(handle, &n), 0);
+    EXPECT_EQ(n, 40u);
+    EXPECT_EQ(ZOQ_HOX_SetTransMode(handle, 1), 0);
+    EXPECT_EQ(ZOQ_HOX_SetTransMode(handle, 0), 0);
+}
+
+TEST_F(LibEmu, DropFaultReportsMinusSixOnceThenNothing)
+{
+    ASSERT_TRUE(up({ "--drop-after-frames", "3", "--resolution", "320x240" }));
+    ASSERT_EQ(ZOQ_HOX_Video_Begin(handle), 0);
+    int frames = 0, rc = 0;
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end) {
+        int t = -1;
+        rc = ZOQ_HOX_Poll(handle, &t, 0, 250);
+        if (rc == ZOQ_ERR_REMOTE_DISCONNECT)
+            break;
+        if (rc == 0) {
+            frames += t == POLL_VIDEO_FRAME;
+            drain(handle, t);
+        }
+    }
+    ASSERT_EQ(rc, ZOQ_ERR_REMOTE_DISCONNECT);
+    EXPECT_EQ(frames, 3);
+    for (int i = 0; i < 4; ++i) {
+        int t = -1;
+        rc = ZOQ_HOX_Poll(handle, &t, 0, 250);
+        EXPECT_NE(rc, 0);
+        EXPECT_NE(rc, ZOQ_ERR_REMOTE_DISCONNECT);
+    }
+}
+
+TEST_F(LibEmu, StopAnsweringTimesOut)
+{
+    ASSERT_TRUE(up({ "--stop-answering-after", "1" }));
+    VideoParamInfo p {};
+    EXPECT_EQ(ZOQ_HOX_Video_GetParam(handle, &p), ZOQ_ERR_TIMEOUT);
+    EXPECT_EQ(ZOQ_HOX_Disconnect(handle), 0);
+    handle = 0;
+
+    EmulatorProcess mute({ "--stop-answering-after", "0" });
+    ASSERT_TRUE(mute.start());
+    DeviceHandle h = 0;
+    EXPECT_EQ(ZOQ_HOX_ConnectDevice(&h, mute.address().toLatin1().constData()), ZOQ_ERR_TIMEOUT);
+}
+
+// Discovery runs once per process in the library, so one test covers appearing and vanishing.
+TEST_F(LibEmu, DiscoveryListsTheEmulatorWithinTwoSecondsAndForgetsIt)
+{
+    emu = std::make_unique<EmulatorProcess>(QStringList { "--id", "4242", "--alias", "disc-cam" });
+    ASSERT_TRUE(emu->start());
+    ::setenv("ZOQHOX_SCAN_PORTS", QByteArray::number(emu->port()).constData(), 1);
+    const auto t0 = Clock::now();
+    ASSERT_EQ(ZOQ_HOX_ScanDevice_Init(2), 0);
+    auto find = [&](ScanDeviceInfo &out) {
+        ScanDeviceInfo list[ZOQ_SCAN_MAX_DEVICES];
+        int count = 0;
+        if (ZOQ_HOX_Scan_GetDeviceInfo(list, &count) != 0)
+            return false;
+        for (int i = 0; i < std::min(count, ZOQ_SCAN_MAX_DEVICES); ++i)
+            if (list[i].id == 4242) {
+                out = list[i];
+                return true;
+            }
+        return false;
+    };
+    ScanDeviceInfo d {};
+    bool found = false;
+    while (!found && Clock::now() - t0 < std::chrono::seconds(5)) {
+        found = find(d);
+        if (!found)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(found);
+    EXPECT_LE(Clock::now() - t0, std::chrono::milliseconds(2000));
+    EXPECT_STREQ(d.alias, "disc-cam");
+    EXPECT_EQ(QString::fromLatin1(d.ip), emu->address());
+    // The listed ip connects.
+    ASSERT_EQ(ZOQ_HOX_ConnectDevice(&handle, d.ip), 0);
+    EXPECT_EQ(ZOQ_HOX_Disconnect(handle), 0);
+    handle = 0;
+
+    emu->stop();
+    const auto t1 = Clock::now();
+    while (find(d) && Clock::now() - t1 < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(find(d)) << "a module that stopped answering leaves the list";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

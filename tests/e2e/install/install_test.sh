@@ -1,0 +1,96 @@
+#!/bin/sh
+# Installs the build into a temporary prefix, checks what landed, and runs the installed
+# program from an unrelated working directory.
+# Arguments: build dir, bin dir, lib dir, data dir (relative to the prefix), 1 if the emulator is built.
+set -eu
+BUILD=$1 BINDIR=$2 LIBDIR=$3 DATADIR=$4 WITH_EMU=$5
+T=$(mktemp -d)
+PID=""
+cleanup() {
+    [ -n "$PID" ] && kill "$PID" 2>/dev/null
+    rm -rf "$T"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+P=$T/prefix
+cmake --install "$BUILD" --prefix "$P" >"$T/install.log" 2>&1 || { cat "$T/install.log"; fail "cmake --install"; }
+
+FILES="$BINDIR/ostrel $LIBDIR/libzoqhox.so $DATADIR/applications/ostrel.desktop $DATADIR/icons/hicolor/64x64/apps/ostrel.png"
+[ "$WITH_EMU" = 1 ] && FILES="$FILES $BINDIR/zoqhox-emu"
+for f in $FILES; do
+    [ -f "$P/$f" ] || fail "not installed: $f"
+done
+[ -x "$P/$BINDIR/ostrel" ] || fail "ostrel is not executable"
+
+# The icon is a 64x64 PNG.
+[ "$(od -An -tx1 -N8 "$P/$DATADIR/icons/hicolor/64x64/apps/ostrel.png" | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+    fail "icon is not a PNG"
+[ "$(od -An -tx1 -j16 -N8 "$P/$DATADIR/icons/hicolor/64x64/apps/ostrel.png" | tr -d ' \n')" = 0000004000000040 ] ||
+    fail "icon is not 64x64"
+
+# The desktop entry starts the installed program with the installed icon.
+D=$P/$DATADIR/applications/ostrel.desktop
+grep -qx 'Exec=ostrel' "$D" || fail "desktop entry does not run ostrel"
+grep -qx 'Icon=ostrel' "$D" || fail "desktop entry does not name the ostrel icon"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$D" || fail "desktop-file-validate"
+else
+    echo "desktop-file-validate not installed: skipped"
+fi
+
+# Libraries: all resolve, ours from the prefix, found through a relative run path.
+for exe in ostrel $([ "$WITH_EMU" = 1 ] && echo zoqhox-emu); do
+    ldd "$P/$BINDIR/$exe" >"$T/ldd.txt" 2>&1 || { cat "$T/ldd.txt"; fail "ldd $exe"; }
+    if grep -q 'not found' "$T/ldd.txt"; then
+        cat "$T/ldd.txt"
+        fail "$exe has unresolved libraries"
+    fi
+    if readelf -d "$P/$BINDIR/$exe" | grep -E 'R(UN)?PATH' | grep -qF "$BUILD"; then
+        fail "$exe keeps a run path into the build tree"
+    fi
+done
+# The run path, with $ORIGIN put in, leads to the installed library; and when the program names the
+# library (the linker drops it while nothing calls it), the loader takes that one.
+RUNPATH=$(readelf -d "$P/$BINDIR/ostrel" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
+case $RUNPATH in *'$ORIGIN'*) ;; *) fail "ostrel has no \$ORIGIN run path: $RUNPATH" ;; esac
+found=""
+for dir in $(echo "$RUNPATH" | tr ':' ' '); do
+    dir=$(echo "$dir" | sed "s|\\\$ORIGIN|$P/$BINDIR|")
+    [ -f "$dir/libzoqhox.so" ] && found=$dir
+done
+[ -n "$found" ] || fail "no directory of the run path $RUNPATH holds libzoqhox.so"
+[ "$(readlink -f "$found/libzoqhox.so")" = "$(readlink -f "$P/$LIBDIR/libzoqhox.so")" ] || fail "run path finds $found"
+if readelf -d "$P/$BINDIR/ostrel" | grep -q 'NEEDED.*\[libzoqhox.so\]'; then
+    ldd "$P/$BINDIR/ostrel" >"$T/ldd.txt"
+    LIB=$(awk '$1 == "libzoqhox.so" { print $3 }' "$T/ldd.txt")
+    [ "$(readlink -f "$LIB")" = "$(readlink -f "$P/$LIBDIR/libzoqhox.so")" ] || fail "libzoqhox.so resolves to $LIB"
+else
+    echo "note: ostrel does not name libzoqhox.so yet"
+fi
+
+if [ "$WITH_EMU" = 1 ]; then
+    (cd "$T" && "$P/$BINDIR/zoqhox-emu" --help >"$T/emu-help.txt" 2>&1) || { cat "$T/emu-help.txt"; fail "zoqhox-emu --help"; }
+fi
+
+# Run the installed program offscreen from another directory for two seconds; it must still be running.
+mkdir -p "$T/work" "$T/home" "$T/xdg"
+chmod 700 "$T/xdg"
+cd "$T/work"
+HOME=$T/home XDG_RUNTIME_DIR=$T/xdg QT_QPA_PLATFORM=offscreen "$P/$BINDIR/ostrel" >"$T/run.log" 2>&1 &
+PID=$!
+sleep 2
+if ! kill -0 "$PID" 2>/dev/null; then
+    rc=0
+    wait "$PID" || rc=$?
+    PID=""
+    cat "$T/run.log"
+    fail "the installed program ended after less than 2 s (status $rc)"
+fi
+kill "$PID"
+wait "$PID" 2>/dev/null || true
+PID=""
+echo "installed into $P: ok"

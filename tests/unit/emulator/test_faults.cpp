@@ -1,0 +1,180 @@
+#include "faults.h"
+
+#include "zoq_hox_records.h"
+
+#include <gtest/gtest.h>
+
+using namespace emu;
+using Clock = FaultSwitch::Clock;
+
+namespace {
+
+OutFrame frameOf(int32_t format, size_t size)
+{
+    OutFrame f;
+    f.format = format;
+    f.data.assign(size, 0x10);
+    if (format == ZOQ_FORMAT_MJPEG && size >= 4) {
+        f.data[0] = 0xFF;
+        f.data[1] = 0xD8;
+        f.data[size - 2] = 0xFF;
+        f.data[size - 1] = 0xD9;
+    }
+    return f;
+}
+
+TEST(Faults, NoFaultsLeaveFramesAlone)
+{
+    FaultConfig cfg;
+    EXPECT_FALSE(cfg.any());
+    FaultSwitch sw(cfg);
+    for (int i = 0; i < 10; ++i) {
+        OutFrame f = frameOf(ZOQ_FORMAT_MJPEG, 4000);
+        const auto before = f.data;
+        sw.applyToFrame(f);
+        EXPECT_EQ(f.data, before);
+        EXPECT_EQ(f.channel, 1);
+        EXPECT_EQ(f.format, ZOQ_FORMAT_MJPEG);
+    }
+    EXPECT_EQ(sw.framesSent(), 10u);
+    EXPECT_FALSE(sw.dropDueToFrames());
+    EXPECT_TRUE(sw.answerRequest());
+}
+
+TEST(Faults, CorruptsEveryNthJpegCountingPicturesToo)
+{
+    FaultConfig cfg;
+    cfg.corruptJpegEvery = 3;
+    FaultSwitch sw(cfg);
+    std::vector<bool> damaged;
+    for (int i = 0; i < 6; ++i) {
+        OutFrame f = frameOf(ZOQ_FORMAT_MJPEG, 4000);
+        const auto before = f.data;
+        if (i == 1)
+            sw.applyToPicture(f);
+        else
+            sw.applyToFrame(f);
+        damaged.push_back(f.data != before);
+        if (f.data != before) {
+            EXPECT_EQ(f.data[0], 0xFF);
+            EXPECT_EQ(f.data[1], 0xD8);
+            EXPECT_FALSE(f.data[f.data.size() - 2] == 0xFF && f.data.back() == 0xD9) << "end marker dropped";
+        }
+    }
+    EXPECT_EQ(damaged, (std::vector<bool> { false, false, true, false, false, true }));
+    // YUYV frames are not JPEGs.
+    OutFrame y = frameOf(ZOQ_FORMAT_YUYV, 1000);
+    const auto before = y.data;
+    for (int i = 0; i < 3; ++i)
+        sw.applyToFrame(y);
+    EXPECT_EQ(y.data, before);
+}
+
+struct SizeCase {
+    const char *name;
+    int32_t format;
+    uint32_t FaultConfig::*field;
+    size_t size;
+    size_t expectedOnNth;
+};
+
+class FrameSizeFaultTest : public ::testing::TestWithParam<SizeCase> { };
+
+TEST_P(FrameSizeFaultTest, OnlyEveryNthFrameChanges)
+{
+    const SizeCase &c = GetParam();
+    FaultConfig cfg;
+    cfg.*c.field = 2;
+    FaultSwitch sw(cfg);
+    for (int i = 1; i <= 4; ++i) {
+        OutFrame f = frameOf(c.format, c.size);
+        sw.applyToFrame(f);
+        EXPECT_EQ(f.data.size(), i % 2 == 0 ? c.expectedOnNth : c.size) << "frame " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameSizeFaultTest,
+    ::testing::Values(SizeCase { "oversize_mjpeg", ZOQ_FORMAT_MJPEG, &FaultConfig::oversizeEvery, 5000, OversizeBytes },
+        SizeCase { "oversize_yuyv", ZOQ_FORMAT_YUYV, &FaultConfig::oversizeEvery, 640 * 480 * 2, OversizeBytes },
+        SizeCase { "short_yuyv", ZOQ_FORMAT_YUYV, &FaultConfig::shortYuyvEvery, 640 * 480 * 2, 640 * 480 },
+        SizeCase { "short_yuyv_ignores_mjpeg", ZOQ_FORMAT_MJPEG, &FaultConfig::shortYuyvEvery, 5000, 5000 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Faults, OversizeIsAboveTheDecoderBuffer)
+{
+    EXPECT_GT(OversizeBytes, 20u * 1024 * 1024);
+}
+
+TEST(Faults, UnknownFormatAndChannel)
+{
+    FaultConfig cfg;
+    cfg.unknownFormatEvery = 2;
+    cfg.unknownChannelEvery = 3;
+    FaultSwitch sw(cfg);
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    for (int i = 0; i < 6; ++i) {
+        OutFrame f = frameOf(ZOQ_FORMAT_MJPEG, 100);
+        sw.applyToFrame(f);
+        seen.emplace_back(f.format, f.channel);
+    }
+    const int32_t M = ZOQ_FORMAT_MJPEG, U = UnknownFormatCode, C = UnknownChannel;
+    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>> { { M, 1 }, { U, 1 }, { M, C }, { U, 1 }, { M, 1 }, { U, C } }));
+}
+
+TEST(Faults, DropAfterFramesAndTime)
+{
+    FaultConfig cfg;
+    cfg.dropAfterFrames = 3;
+    cfg.dropAfterMs = 500;
+    const auto t0 = Clock::now();
+    FaultSwitch sw(cfg, t0);
+    for (int i = 0; i < 2; ++i) {
+        OutFrame f = frameOf(ZOQ_FORMAT_YUYV, 8);
+        sw.applyToFrame(f);
+    }
+    EXPECT_FALSE(sw.dropDueToFrames());
+    OutFrame f = frameOf(ZOQ_FORMAT_YUYV, 8);
+    sw.applyToFrame(f);
+    EXPECT_TRUE(sw.dropDueToFrames());
+    EXPECT_FALSE(sw.dropDueToTime(t0 + std::chrono::milliseconds(499)));
+    EXPECT_TRUE(sw.dropDueToTime(t0 + std::chrono::milliseconds(500)));
+}
+
+TEST(Faults, StopAnsweringAfterN)
+{
+    FaultConfig cfg;
+    cfg.stopAnsweringAfter = 2;
+    FaultSwitch sw(cfg);
+    EXPECT_TRUE(sw.answerRequest());
+    EXPECT_TRUE(sw.answerRequest());
+    EXPECT_TRUE(sw.silent());
+    EXPECT_FALSE(sw.answerRequest());
+    EXPECT_FALSE(sw.answerRequest());
+
+    cfg.stopAnsweringAfter = 0;
+    FaultSwitch mute(cfg);
+    EXPECT_FALSE(mute.answerRequest());
+}
+
+TEST(Faults, TimestampsStartNearTheWrapAndWrap)
+{
+    FaultConfig cfg;
+    cfg.timestampStart = NearWrapStart;
+    const auto t0 = Clock::now();
+    FaultSwitch sw(cfg, t0);
+    EXPECT_EQ(sw.timestamp(t0), NearWrapStart);
+    const uint32_t before = sw.timestamp(t0 + std::chrono::milliseconds(4999));
+    const uint32_t after = sw.timestamp(t0 + std::chrono::milliseconds(5010));
+    EXPECT_EQ(before, 0xFFFFFFFFu);
+    EXPECT_EQ(after, 10u);
+    EXPECT_EQ(uint32_t(after - before), 11u) << "differences modulo 2^32 stay small";
+}
+
+TEST(Faults, DefaultTimestampsFollowTheMonotonicClock)
+{
+    FaultSwitch sw(FaultConfig {});
+    const auto t = Clock::now();
+    EXPECT_EQ(uint32_t(sw.timestamp(t + std::chrono::milliseconds(40)) - sw.timestamp(t)), 40u);
+}
+
+} // namespace

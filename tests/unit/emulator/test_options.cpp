@@ -1,0 +1,128 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+using namespace emu;
+
+namespace {
+
+ParseResult parse(std::vector<std::string> args, Options &o, std::string *err = nullptr)
+{
+    std::string e;
+    const ParseResult r = parseOptions(args, o, e);
+    if (err)
+        *err = e;
+    return r;
+}
+
+TEST(Options, Defaults)
+{
+    Options o;
+    ASSERT_EQ(parse({}, o), ParseResult::Ok);
+    EXPECT_EQ(o.address, "127.0.0.1");
+    EXPECT_EQ(o.port, 6200);
+    EXPECT_FALSE(o.allowLan);
+    EXPECT_FALSE(o.channel2);
+    EXPECT_EQ(o.video.format, ZOQ_FORMAT_MJPEG);
+    EXPECT_FALSE(o.faults.any());
+}
+
+TEST(Options, EveryOptionIsParsedAndDocumented)
+{
+    Options o;
+    const std::vector<std::string> args = { "--address", "127.0.0.2", "--port", "0", "--id", "42", "--alias", "bench",
+        "--channel2", "--format", "yuyv", "--resolution", "1280x720", "--fps", "10", "--ability-change-every", "2.5",
+        "--serial-pty", "--verbose", "--drop-after-frames", "5", "--drop-after-seconds", "1.5",
+        "--stop-answering-after", "3", "--corrupt-jpeg-every", "4", "--oversize-every", "6", "--short-yuyv-every", "7",
+        "--unknown-format-every", "8", "--unknown-channel-every", "9", "--event-burst", "10",
+        "--event-burst-interval=200", "--timestamp-start", "123" };
+    ASSERT_EQ(parse(args, o), ParseResult::Ok);
+    EXPECT_EQ(o.address, "127.0.0.2");
+    EXPECT_EQ(o.port, 0);
+    EXPECT_EQ(o.id, 42u);
+    EXPECT_EQ(o.alias, "bench");
+    EXPECT_TRUE(o.channel2);
+    EXPECT_EQ(o.video.format, ZOQ_FORMAT_YUYV);
+    EXPECT_EQ(o.video.resolution, resolutionCode(1280, 720));
+    EXPECT_EQ(o.video.fps, 10u);
+    EXPECT_EQ(o.abilityChangeMs, 2500u);
+    EXPECT_TRUE(o.serialPty);
+    EXPECT_EQ(o.faults.dropAfterFrames, 5u);
+    EXPECT_EQ(o.faults.dropAfterMs, 1500u);
+    EXPECT_EQ(o.faults.stopAnsweringAfter, 3);
+    EXPECT_EQ(o.faults.corruptJpegEvery, 4u);
+    EXPECT_EQ(o.faults.oversizeEvery, 6u);
+    EXPECT_EQ(o.faults.shortYuyvEvery, 7u);
+    EXPECT_EQ(o.faults.unknownFormatEvery, 8u);
+    EXPECT_EQ(o.faults.unknownChannelEvery, 9u);
+    EXPECT_EQ(o.faults.eventBurst, 10u);
+    EXPECT_EQ(o.faults.eventBurstIntervalMs, 200u);
+    EXPECT_EQ(o.faults.timestampStart, 123u);
+
+    const std::string help = helpText();
+    for (const auto &a : args) {
+        if (a.rfind("--", 0) == 0) {
+            EXPECT_NE(help.find(a.substr(0, a.find('='))), std::string::npos) << a;
+        }
+    }
+    for (const char *flag : { "--allow-lan", "--timestamp-near-wrap", "--help" })
+        EXPECT_NE(help.find(flag), std::string::npos) << flag;
+}
+
+TEST(Options, Help)
+{
+    Options o;
+    EXPECT_EQ(parse({ "--port", "1", "--help" }, o), ParseResult::Help);
+}
+
+struct BadCase {
+    const char *name;
+    std::vector<std::string> args;
+};
+
+class BadOptionsTest : public ::testing::TestWithParam<BadCase> { };
+
+TEST_P(BadOptionsTest, Refused)
+{
+    Options o;
+    std::string err;
+    EXPECT_EQ(parse(GetParam().args, o, &err), ParseResult::Error);
+    EXPECT_FALSE(err.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadOptionsTest,
+    ::testing::Values(BadCase { "unknown", { "--frobnicate" } }, BadCase { "missing_value", { "--port" } },
+        BadCase { "port_too_big", { "--port", "65536" } }, BadCase { "port_negative", { "--port", "-1" } },
+        BadCase { "lan_address", { "--address", "192.0.2.10" } }, BadCase { "any_address", { "--address", "0.0.0.0" } },
+        BadCase { "host_name", { "--address", "localhost" } },
+        BadCase { "alias_too_long", { "--alias", "abcdefghijklmnopqrstu" } },
+        BadCase { "bad_format", { "--format", "VP8" } },
+        BadCase { "resolution_not_offered", { "--resolution", "800x600" } },
+        BadCase { "fps_above_max", { "--format", "YUYV", "--resolution", "1920x1080", "--fps", "6" } },
+        BadCase { "h264_qvga", { "--format", "H264", "--resolution", "320x240" } },
+        BadCase { "zero_seconds", { "--drop-after-seconds", "0" } },
+        BadCase { "zero_frames", { "--drop-after-frames", "0" } },
+        BadCase { "trailing_junk", { "--id", "12abc" } }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Options, LanNeedsExplicitPermission)
+{
+    Options o;
+    ASSERT_EQ(parse({ "--address", "192.0.2.10", "--allow-lan" }, o), ParseResult::Ok);
+    EXPECT_EQ(o.address, "192.0.2.10");
+    EXPECT_TRUE(isLoopbackAddress("127.3.4.5"));
+    EXPECT_TRUE(isLoopbackAddress("::1"));
+    EXPECT_FALSE(isLoopbackAddress("128.0.0.1"));
+    EXPECT_FALSE(isLoopbackAddress("::"));
+}
+
+TEST(Options, FormatDefaultsFitTheChosenFormat)
+{
+    Options o;
+    ASSERT_EQ(parse({ "--format", "YUYV", "--resolution", "1920x1080" }, o), ParseResult::Ok);
+    EXPECT_EQ(o.video.fps, 5u) << "the default rate is clamped to what the size allows";
+    ASSERT_EQ(parse({ "--timestamp-near-wrap" }, o), ParseResult::Ok);
+    EXPECT_EQ(o.faults.timestampStart, NearWrapStart);
+}
+
+} // namespace

@@ -1,0 +1,322 @@
+#include "videodisplay.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+int liveImages = 0;
+
+// Counts its own destruction, so a test sees that the window deleted what it was given.
+class CountedImage : public QImage
+{
+public:
+    CountedImage(int w, int h, Format f) : QImage(w, h, f) { ++liveImages; }
+    ~CountedImage() override { --liveImages; }
+};
+
+// Four quadrants: red, green, blue, white.
+QImage *quadrants(int w, int h)
+{
+    auto *img = new CountedImage(w, h, QImage::Format_RGB888);
+    QPainter p(img);
+    p.fillRect(0, 0, w / 2, h / 2, Qt::red);
+    p.fillRect(w / 2, 0, w - w / 2, h / 2, Qt::green);
+    p.fillRect(0, h / 2, w / 2, h - h / 2, Qt::blue);
+    p.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, Qt::white);
+    return img;
+}
+
+void sendMouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, QPoint local, QPoint global)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent ev(type, QPointF(local), QPointF(global), type == QEvent::MouseMove ? Qt::NoButton : button,
+                   type == QEvent::MouseMove ? Qt::MouseButtons(button) : buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &ev);
+}
+
+QString title(const char *rest)
+{
+    return QString::fromUtf8(rest);
+}
+
+} // namespace
+
+class TestVideoDisplay : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<VideoDisplay> display;
+    QLabel *label1 = nullptr;
+    QLabel *label2 = nullptr;
+    QPushButton *button = nullptr;
+
+    void draw(int index, int format = 2, int w = 1280, int h = 720, int fps = 25)
+    {
+        display->Display_draw(quadrants(w, h), index, format, w, h, fps);
+        QCOMPARE(liveImages, 0);
+    }
+
+    void toDoubleView()
+    {
+        button->click();
+        QCOMPARE(button->text(), QString("single"));
+    }
+
+private slots:
+    void init()
+    {
+        liveImages = 0;
+        display = std::make_unique<VideoDisplay>(nullptr);
+        display->hide();
+        display->setGeometry(40, 50, 640, 480);
+        label1 = display->findChild<QLabel *>("label_Display");
+        label2 = display->findChild<QLabel *>("label_Display_2");
+        button = display->findChild<QPushButton *>("pushButton");
+        QVERIFY(label1 && label2 && button);
+    }
+
+    void cleanup()
+    {
+        display.reset();
+        QCOMPARE(liveImages, 0);
+    }
+
+    void builtFromItsForm()
+    {
+        QCOMPARE(display->windowTitle(), QString("Video Display"));
+        QVERIFY(display->windowFlags() & Qt::Tool);
+        QCOMPARE(button->text(), QString("double"));
+        QVERIFY(button->isHidden());
+        QVERIFY(label1->text().isEmpty());
+        QVERIFY(label2->text().isEmpty());
+        QCOMPARE(label1->styleSheet(), QString("border-color: rgb(62, 61, 255);"));
+        QCOMPARE(label2->styleSheet(), QString("border-color: rgb(62, 61, 255);"));
+    }
+
+    void titles_data()
+    {
+        QTest::addColumn<int>("priorFormat"); // drawn first; 0: nothing drawn before
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<int>("fps");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("MJPEG") << 0 << 2 << 640 << 480 << 30 << title("video display:MJPEG 640x480  30fps");
+        QTest::newRow("MJPEG 1280x720") << 0 << 2 << 1280 << 720 << 25 << title("video display:MJPEG 1280x720  25fps");
+        QTest::newRow("YUYV after MJPEG") << 2 << 1 << 320 << 240 << 5 << title("video display:YUYV 320x240  5fps");
+        QTest::newRow("H264") << 0 << 3 << 1920 << 1080 << 60 << title("video display:H264 1920x1080  60fps");
+        QTest::newRow("unknown format, nothing before") << 0 << 7 << 16 << 8 << 1 << title("video display:16x8  1fps");
+        QTest::newRow("unknown format keeps MJPEG") << 2 << 0 << 16 << 8 << 0 << title("video display:MJPEG 16x8  0fps");
+        QTest::newRow("negative fps") << 0 << 1 << 16 << 8 << -3 << title("video display:YUYV 16x8  -3fps");
+    }
+
+    void titles()
+    {
+        QFETCH(int, priorFormat);
+        QFETCH(int, format);
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(int, fps);
+        QFETCH(QString, expected);
+        if (priorFormat)
+            draw(1, priorFormat, 640, 480, 30);
+        draw(1, format, w, h, fps);
+        QCOMPARE(display->windowTitle(), expected);
+    }
+
+    void singleViewFillsTheWindow()
+    {
+        draw(1, 2, 1280, 720, 25);
+        QCOMPARE(label1->geometry(), QRect(0, 0, 640, 480));
+        const QImage shown = label1->pixmap().toImage();
+        QCOMPARE(shown.size(), QSize(640, 480));
+        // Squeezed, not cropped: each quadrant lands in its own quarter of the window.
+        QCOMPARE(QColor(shown.pixel(5, 5)), QColor(Qt::red));
+        QCOMPARE(QColor(shown.pixel(634, 5)), QColor(Qt::green));
+        QCOMPARE(QColor(shown.pixel(5, 474)), QColor(Qt::blue));
+        QCOMPARE(QColor(shown.pixel(634, 474)), QColor(Qt::white));
+        QCOMPARE(display->windowTitle(), title("video display:MJPEG 1280x720  25fps"));
+    }
+
+    void singleViewIgnoresOtherChannels_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("channel 0") << 0;
+        QTest::newRow("channel 2") << 2;
+    }
+
+    void singleViewIgnoresOtherChannels()
+    {
+        QFETCH(int, index);
+        draw(1, 2, 640, 480, 30);
+        const qint64 before = label1->pixmap().cacheKey();
+        const QString titleBefore = display->windowTitle();
+        draw(index, 1, 320, 240, 10);
+        QCOMPARE(display->windowTitle(), titleBefore);
+        QCOMPARE(label1->pixmap().cacheKey(), before);
+        QVERIFY(label2->pixmap().isNull());
+    }
+
+    void viewSwitchSizes()
+    {
+        QCOMPARE(display->size(), QSize(640, 480));
+        button->click();
+        QCOMPARE(button->text(), QString("single"));
+        QCOMPARE(display->size(), QSize(1280, 480));
+        button->click();
+        QCOMPARE(button->text(), QString("double"));
+        QCOMPARE(display->size(), QSize(640, 480));
+
+        toDoubleView();
+        display->resize(641, 480);
+        button->click();
+        QCOMPARE(display->size(), QSize(320, 480));
+        QCOMPARE(button->text(), QString("double"));
+    }
+
+    void doubleViewSideBySide()
+    {
+        toDoubleView();
+        display->resize(1281, 480);
+        draw(1);
+        QCOMPARE(label1->geometry(), QRect(0, 0, 640, 480));
+        QCOMPARE(label2->geometry(), QRect(640, 0, 640, 480));
+        QCOMPARE(label1->pixmap().size(), QSize(640, 480));
+        QVERIFY(label2->pixmap().isNull());
+        draw(2);
+        QCOMPARE(label2->pixmap().size(), QSize(640, 480));
+        QCOMPARE(label2->geometry().right(), 1279); // the last column of 1281 stays bare
+        // A channel the view has no label for still sets the title.
+        draw(0, 1, 16, 8, 3);
+        QCOMPARE(display->windowTitle(), title("video display:YUYV 16x8  3fps"));
+    }
+
+    void doubleClickZoomsAndRestores_data()
+    {
+        QTest::addColumn<int>("clickX");
+        QTest::addColumn<int>("zoomed"); // the label that fills the screen
+        QTest::newRow("left half") << 10 << 1;
+        QTest::newRow("right half") << 1000 << 2;
+    }
+
+    void doubleClickZoomsAndRestores()
+    {
+        QFETCH(int, clickX);
+        QFETCH(int, zoomed);
+        toDoubleView();
+        display->show();
+        QVERIFY(QTest::qWaitForWindowExposed(display.get()));
+        QTRY_COMPARE(display->size(), QSize(1280, 480));
+        draw(1);
+        draw(2);
+        QLabel *big = zoomed == 1 ? label1 : label2;
+        QLabel *other = zoomed == 1 ? label2 : label1;
+        const int bigIndex = zoomed, otherIndex = 3 - zoomed;
+
+        sendMouse(display.get(), QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(clickX, 100),
+                  display->mapToGlobal(QPoint(clickX, 100)));
+        QTRY_VERIFY(display->isFullScreen());
+        QVERIFY(other->isHidden());
+        QVERIFY(!big->isHidden());
+        const QSize screen = display->screen()->geometry().size();
+        QTRY_COMPARE(display->size(), screen);
+
+        const qint64 otherBefore = other->pixmap().cacheKey();
+        draw(otherIndex);
+        QCOMPARE(other->pixmap().cacheKey(), otherBefore);
+        draw(bigIndex);
+        QCOMPARE(big->geometry(), QRect(QPoint(0, 0), screen));
+        QCOMPARE(big->pixmap().size(), screen);
+
+        sendMouse(display.get(), QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(5, 5),
+                  display->mapToGlobal(QPoint(5, 5)));
+        QTRY_VERIFY(!display->isFullScreen());
+        QVERIFY(!label1->isHidden());
+        QVERIFY(!label2->isHidden());
+        QTRY_COMPARE(display->size(), QSize(1280, 480));
+        draw(1);
+        QCOMPARE(label1->geometry(), QRect(0, 0, 640, 480));
+        QCOMPARE(label2->geometry(), QRect(640, 0, 640, 480));
+    }
+
+    void singleViewDoubleClickGoesFullScreen()
+    {
+        display->show();
+        QVERIFY(QTest::qWaitForWindowExposed(display.get()));
+        sendMouse(display.get(), QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(10, 10),
+                  display->mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(display->isFullScreen());
+        QVERIFY(!label1->isHidden());
+        const QSize screen = display->screen()->geometry().size();
+        QTRY_COMPARE(display->size(), screen);
+        draw(1);
+        QCOMPARE(label1->geometry(), QRect(QPoint(0, 0), screen));
+        sendMouse(display.get(), QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(10, 10),
+                  display->mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(!display->isFullScreen());
+        QTRY_COMPARE(display->size(), QSize(640, 480));
+    }
+
+    void rightDoubleClickChangesNothing()
+    {
+        toDoubleView();
+        display->show();
+        QVERIFY(QTest::qWaitForWindowExposed(display.get()));
+        sendMouse(display.get(), QEvent::MouseButtonDblClick, Qt::RightButton, QPoint(10, 10),
+                  display->mapToGlobal(QPoint(10, 10)));
+        QTest::qWait(50);
+        QVERIFY(!display->isFullScreen());
+        QVERIFY(!label1->isHidden());
+        QVERIFY(!label2->isHidden());
+    }
+
+    void drag_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("right button") << int(Qt::RightButton);
+        QTest::newRow("left button") << int(Qt::LeftButton);
+        QTest::newRow("middle button") << int(Qt::MiddleButton);
+    }
+
+    void drag()
+    {
+        QFETCH(int, button);
+        const auto b = Qt::MouseButton(button);
+        display->show();
+        QVERIFY(QTest::qWaitForWindowExposed(display.get()));
+        display->move(100, 120);
+        QTRY_COMPARE(display->pos(), QPoint(100, 120));
+
+        sendMouse(display.get(), QEvent::MouseButtonPress, b, QPoint(20, 20), QPoint(500, 500));
+        sendMouse(display.get(), QEvent::MouseMove, b, QPoint(50, 70), QPoint(530, 550));
+        QTRY_COMPARE(display->pos(), QPoint(130, 170));
+        sendMouse(display.get(), QEvent::MouseMove, b, QPoint(10, 10), QPoint(490, 510));
+        QTRY_COMPARE(display->pos(), QPoint(90, 130));
+        sendMouse(display.get(), QEvent::MouseButtonRelease, b, QPoint(10, 10), QPoint(490, 510));
+        sendMouse(display.get(), QEvent::MouseMove, Qt::NoButton, QPoint(40, 40), QPoint(700, 700));
+        QTest::qWait(50);
+        QCOMPARE(display->pos(), QPoint(90, 130));
+    }
+
+    void noMoveBeforeAPress()
+    {
+        display->show();
+        QVERIFY(QTest::qWaitForWindowExposed(display.get()));
+        display->move(100, 120);
+        QTRY_COMPARE(display->pos(), QPoint(100, 120));
+        sendMouse(display.get(), QEvent::MouseMove, Qt::NoButton, QPoint(40, 40), QPoint(300, 300));
+        sendMouse(display.get(), QEvent::MouseMove, Qt::NoButton, QPoint(60, 90), QPoint(320, 350));
+        QTest::qWait(50);
+        QCOMPARE(display->pos(), QPoint(100, 120));
+    }
+};
+
+QTEST_MAIN(TestVideoDisplay)
+#include "test_videodisplay.moc"

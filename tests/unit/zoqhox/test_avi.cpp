@@ -1,0 +1,145 @@
+// The AVI writer: files that ffprobe reads as MJPEG at the set size and 30 fps with every frame put.
+#include "avi_probe.h"
+#include "scripted_peer.h"
+
+#include "zoq_hox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+class Avi : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(0, ZOQ_HOX_ConnectDevice(&h, peer.address().c_str())); }
+    void TearDown() override
+    {
+        ZOQ_HOX_Disconnect(h);
+        for (auto &f : files)
+            std::remove(f.c_str());
+    }
+    std::string file(const std::string &name)
+    {
+        files.push_back(name);
+        std::remove(name.c_str());
+        return name;
+    }
+    ScriptedPeer peer;
+    DeviceHandle h = 0;
+    std::vector<std::string> files;
+};
+
+void expectAvi(const std::string &path, int w, int hgt, int frames)
+{
+    Probe p = probe(path);
+    EXPECT_EQ("", p.errors);
+    EXPECT_EQ("mjpeg", p["codec_name"]);
+    EXPECT_EQ("MJPG", p["codec_tag_string"]);
+    EXPECT_EQ(std::to_string(w), p["width"]);
+    EXPECT_EQ(std::to_string(hgt), p["height"]);
+    EXPECT_EQ("30/1", p["r_frame_rate"]);
+    EXPECT_EQ(std::to_string(frames), p["nb_frames"]);
+    EXPECT_EQ(std::to_string(frames), p["nb_read_frames"]);
+}
+
+TEST_F(Avi, RecordsEveryFramePutAtThirtyFps)
+{
+    const std::string path = file("rec_basic.avi");
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_Begin(h, path.c_str()));
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_SetParam(h, 320, 240, 30));
+    for (int i = 0; i < 45; ++i) {
+        auto jpeg = makeJpeg(320, 240, i);
+        ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())));
+    }
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_SetParam(h, 640, 480, 30)) << "size is fixed once frames are in";
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_End(h));
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_End(h));
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_PutData(h, nullptr, 0));
+    expectAvi(path, 320, 240, 45);
+}
+
+TEST_F(Avi, RecordingOutlivesADroppedConnection)
+{
+    const std::string path = file("rec_drop.avi");
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_Begin(h, path.c_str()));
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_SetParam(h, 160, 120, 30));
+    auto jpeg = makeJpeg(160, 120, 7);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())));
+    peer.drop();
+    int type;
+    for (int i = 0; i < 50 && ZOQ_HOX_Poll(h, &type, 0, 100) != ZOQ_ERR_REMOTE_DISCONNECT; ++i) {
+    }
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())));
+    ASSERT_EQ(0, ZOQ_HOX_Disconnect(h));
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_End(h)) << "the file is finalised even after the connection went";
+    expectAvi(path, 160, 120, 20);
+}
+
+TEST_F(Avi, EachHandleHasItsOwnFile)
+{
+    ScriptedPeer other;
+    DeviceHandle h2 = 0;
+    ASSERT_EQ(0, ZOQ_HOX_ConnectDevice(&h2, other.address().c_str()));
+    const std::string a = file("rec_a.avi"), b = file("rec_b.avi");
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_Begin(h, a.c_str()));
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_Begin(h2, b.c_str()));
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_SetParam(h, 160, 120, 30));
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_SetParam(h2, 320, 240, 30));
+    auto small = makeJpeg(160, 120, 1), big = makeJpeg(320, 240, 2);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_PutData(h, small.data(), static_cast<unsigned>(small.size())));
+        if (i % 2)
+            ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_PutData(h2, big.data(), static_cast<unsigned>(big.size())));
+    }
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_End(h));
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_End(h2));
+    ZOQ_HOX_Disconnect(h2);
+    expectAvi(a, 160, 120, 6);
+    expectAvi(b, 320, 240, 3);
+}
+
+TEST_F(Avi, RefusesWhatItCannotWrite)
+{
+    auto jpeg = makeJpeg(16, 16, 0);
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_Begin(h, "no/such/folder/x.avi"));
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_Begin(h, nullptr));
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_Begin(h, ""));
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_Begin(h + 1000, "x.avi"));
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())));
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_SetParam(h, 16, 16, 30));
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_End(h));
+
+    const std::string path = file("rec_errors.avi");
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_Begin(h, path.c_str()));
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())))
+        << "no size yet";
+    for (auto bad : std::vector<std::array<int, 3>>{{0, 16, 30}, {16, 0, 30}, {70000, 16, 30}, {16, 16, 0}})
+        EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_SetParam(h, bad[0], bad[1], bad[2]));
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_SetParam(h, 16, 16, 30));
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), 0));
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_PutData(h, nullptr, 10));
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())));
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_End(h));
+    expectAvi(path, 16, 16, 1);
+}
+
+TEST_F(Avi, BeginningAgainFinishesThePreviousFile)
+{
+    const std::string a = file("rec_first.avi"), b = file("rec_second.avi");
+    auto jpeg = makeJpeg(32, 32, 3);
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_Begin(h, a.c_str()));
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_SetParam(h, 32, 32, 30));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())));
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_Begin(h, b.c_str()));
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_SetParam(h, 32, 32, 30));
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())));
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_End(h));
+    expectAvi(a, 32, 32, 4);
+    expectAvi(b, 32, 32, 1);
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// Discovery against UDP responders on loopback: listing, checks on answers, expiry, the 20-record limit.
+#include "wire.h"
+#include "zoq_hox.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace zoqwire;
+
+namespace {
+
+enum class Mode { Good, WrongNonce, LongAlias, ZeroInAlias, OtherAddress, OtherPort, Garbage, NoId };
+
+class Responder {
+public:
+    Responder(Mode mode, uint32_t id, std::string alias) : mode_(mode), id_(id), alias_(std::move(alias))
+    {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        timeval tv{0, 50000};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Responder()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    uint16_t port() const { return port_; }
+    void setActive(bool a) { active_ = a; }
+    int probes() const { return probes_; }
+
+private:
+    void run()
+    {
+        uint8_t buf[2048];
+        while (!stop_) {
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            ssize_t n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &len);
+            if (n <= 0)
+                continue;
+            Message probe;
+            uint32_t nonce = 0;
+            if (decode(buf, static_cast<size_t>(n), probe) != Error::Ok || probe.type != MsgType::Probe ||
+                !probe.getU32(Tag::Nonce, nonce))
+                continue;
+            ++probes_;
+            if (!active_)
+                continue;
+            Message a(MsgType::Answer);
+            a.addU32(Tag::Nonce, mode_ == Mode::WrongNonce ? nonce + 1 : nonce);
+            if (mode_ != Mode::NoId)
+                a.addU32(Tag::Id, id_);
+            if (mode_ == Mode::LongAlias)
+                a.addText(Tag::Alias, std::string(20, 'L'));
+            else if (mode_ == Mode::ZeroInAlias)
+                a.addBytes(Tag::Alias, "ab\0cd", 5);
+            else
+                a.addText(Tag::Alias, alias_);
+            a.addText(Tag::Address, mode_ == Mode::OtherAddress ? "127.0.0.2" : "127.0.0.1");
+            a.addU32(Tag::Port, mode_ == Mode::OtherPort ? port_ + 1u : port_);
+            auto bytes = a.encode();
+            if (mode_ == Mode::Garbage)
+                bytes.resize(bytes.size() - 3);
+            ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&from), len);
+        }
+    }
+    Mode mode_;
+    uint32_t id_;
+    std::string alias_;
+    int fd_ = -1;
+    uint16_t port_ = 0;
+    std::atomic<bool> stop_{false}, active_{true};
+    std::atomic<int> probes_{0};
+    std::thread thread_;
+};
+
+struct Listing {
+    int count = -1;
+    std::vector<ScanDeviceInfo> rows;
+};
+
+Listing list()
+{
+    Listing l;
+    ScanDeviceInfo buf[ZOQ_SCAN_MAX_DEVICES + 1];
+    std::memset(buf, 0xEE, sizeof buf);
+    int count = 0;
+    EXPECT_EQ(0, ZOQ_HOX_Scan_GetDeviceInfo(buf, &count));
+    l.count = count;
+    for (int i = 0; i < std::min(count, ZOQ_SCAN_MAX_DEVICES); ++i)
+        l.rows.push_back(buf[i]);
+    // Never more than 20 records written.
+    const unsigned char *guard = reinterpret_cast<const unsigned char *>(&buf[ZOQ_SCAN_MAX_DEVICES]);
+    for (size_t i = 0; i < sizeof(ScanDeviceInfo); ++i)
+        EXPECT_EQ(0xEE, guard[i]);
+    return l;
+}
+
+template <typename F> bool eventually(F f, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (f())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return f();
+}
+
+// Everything is set up before discovery starts, as its targets are read once.
+std::unique_ptr<Responder> home, other;
+std::vector<std::unique_ptr<Responder>> bad, crowd;
+
+} // namespace
+
+TEST(Discovery, ListsGoodAnswersOnlyWithUsableAddresses)
+{
+    auto t = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually([] { return list().count >= 2; }, 5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - t, std::chrono::seconds(2)) << "listed within two seconds";
+    // Give the bad responders time to have answered too.
+    ASSERT_TRUE(eventually([] {
+        for (auto &b : bad)
+            if (b->probes() < 2)
+                return false;
+        return true;
+    }, 5000));
+    Listing l = list();
+    ASSERT_EQ(2, l.count);
+    std::set<std::string> ips;
+    for (const ScanDeviceInfo &r : l.rows) {
+        ASSERT_NE(nullptr, std::memchr(r.ip, 0, sizeof r.ip));
+        ASSERT_NE(nullptr, std::memchr(r.alias, 0, sizeof r.alias));
+        ips.insert(r.ip);
+        if (std::string(r.ip) == "127.0.0.1") {
+            EXPECT_EQ(11u, r.id);
+            EXPECT_STREQ("home", r.alias);
+        } else {
+            EXPECT_EQ(22u, r.id);
+            EXPECT_EQ(std::string(19, 'n'), r.alias) << "19 bytes is the longest alias";
+        }
+    }
+    EXPECT_EQ((std::set<std::string>{"127.0.0.1", "127.0.0.1:" + std::to_string(other->port())}), ips);
+
+    // The listed address can be fed back to connect (nothing listens on TCP there: refused, not -1).
+    DeviceHandle h = 0;
+    EXPECT_EQ(ZOQ_ERR_CONNECTION, ZOQ_HOX_ConnectDevice(&h, ("127.0.0.1:" + std::to_string(other->port())).c_str()));
+}
+
+TEST(Discovery, AModuleThatStopsAnsweringLeavesTheList)
+{
+    ASSERT_TRUE(eventually([] { return list().count == 2; }, 5000));
+    home->setActive(false);
+    auto t = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually([] { return list().count == 1; }, 8000));
+    EXPECT_GE(std::chrono::steady_clock::now() - t, std::chrono::milliseconds(1500)) << "not at the first miss";
+    EXPECT_EQ("127.0.0.1:" + std::to_string(other->port()), std::string(list().rows.at(0).ip));
+    home->setActive(true);
+    ASSERT_TRUE(eventually([] { return list().count == 2; }, 5000)) << "and comes back when it answers again";
+}
+
+TEST(Discovery, CountsBeyondTwentyButFillsTwenty)
+{
+    for (auto &c : crowd)
+        c->setActive(true);
+    const int expected = 2 + static_cast<int>(crowd.size());
+    ASSERT_TRUE(eventually([&] { return list().count == expected; }, 5000)) << list().count;
+    Listing l = list();
+    ASSERT_EQ(static_cast<size_t>(ZOQ_SCAN_MAX_DEVICES), l.rows.size());
+    std::set<std::string> ips;
+    for (const ScanDeviceInfo &r : l.rows)
+        ips.insert(r.ip);
+    EXPECT_EQ(static_cast<size_t>(ZOQ_SCAN_MAX_DEVICES), ips.size());
+}
+
+TEST(Discovery, ArgumentsAreChecked)
+{
+    int count = 0;
+    ScanDeviceInfo buf[ZOQ_SCAN_MAX_DEVICES];
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Scan_GetDeviceInfo(nullptr, &count));
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Scan_GetDeviceInfo(buf, nullptr));
+    EXPECT_EQ(0, ZOQ_HOX_ScanDevice_Init(2)) << "a second start is harmless";
+}
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    home = std::make_unique<Responder>(Mode::Good, 11, "home");
+    other = std::make_unique<Responder>(Mode::Good, 22, std::string(19, 'n'));
+    for (Mode m : {Mode::WrongNonce, Mode::LongAlias, Mode::ZeroInAlias, Mode::OtherAddress, Mode::OtherPort,
+                   Mode::Garbage, Mode::NoId})
+        bad.push_back(std::make_unique<Responder>(m, 99, "bad"));
+    for (int i = 0; i < 21; ++i) {
+        crowd.push_back(std::make_unique<Responder>(Mode::Good, 100 + i, "crowd" + std::to_string(i)));
+        crowd.back()->setActive(false);
+    }
+    std::string ports = std::to_string(home->port()) + "," + std::to_string(other->port());
+    for (auto &b : bad)
+        ports += "," + std::to_string(b->port());
+    for (auto &c : crowd)
+        ports += ", " + std::to_string(c->port());
+    ports += ",junk,0,127.0.0.1:" + std::to_string(home->port()) + ",10.0.0.1:6200";
+    setenv("ZOQHOX_SCAN_PORTS", ports.c_str(), 1);
+    setenv("ZOQHOX_PORT", std::to_string(home->port()).c_str(), 1);
+    if (ZOQ_HOX_ScanDevice_Init(2) != 0)
+        return 1;
+    const int rc = RUN_ALL_TESTS();
+    crowd.clear();
+    bad.clear();
+    home.reset();
+    other.reset();
+    return rc;
+}

@@ -1,0 +1,509 @@
+#include "connection.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace zoqhox {
+
+using zoqwire::Error;
+using zoqwire::Message;
+using zoqwire::MsgType;
+using zoqwire::Tag;
+
+namespace {
+
+constexpr size_t kMaxNotices = 256;
+constexpr size_t kMiB = 1u << 20;
+
+int eventOf(Kind k)
+{
+    switch (k) {
+    case Kind::Frame: return POLL_VIDEO_FRAME;
+    case Kind::Picture: return POLL_PICTURE;
+    case Kind::Audio: return POLL_AUDIO;
+    case Kind::Serial: return POLL_SERIAL_DATA;
+    }
+    return POLL_RESERVED;
+}
+
+bool isDataEvent(int t) { return t >= POLL_VIDEO_FRAME && t <= POLL_SERIAL_DATA; }
+
+// A field that is present must have the right size; an absent one reads as 0.
+bool optionalU32(const Message &m, Tag t, uint32_t &v)
+{
+    v = 0;
+    return !m.has(t) || m.getU32(t, v);
+}
+
+} // namespace
+
+Connection::Connection(DeviceHandle h)
+    : handle_(h), guard_(asio::make_work_guard(io_)), sock_(io_), closeTimer_(io_)
+{
+    queueOf(Kind::Frame).maxItems = kDefaultLocalFrames;
+    queueOf(Kind::Frame).maxBytes = 256 * kMiB;
+    queueOf(Kind::Picture).maxItems = 8;
+    queueOf(Kind::Picture).maxBytes = 128 * kMiB;
+    queueOf(Kind::Audio).maxItems = 256;
+    queueOf(Kind::Audio).maxBytes = 16 * kMiB;
+    queueOf(Kind::Serial).maxItems = 1024;
+    queueOf(Kind::Serial).maxBytes = 16 * kMiB;
+}
+
+Connection::~Connection()
+{
+    close();
+    for (Queue &q : queues_)
+        for (Item &it : q.items)
+            std::free(it.record);
+}
+
+int Connection::open(const Target &t, int timeoutMs)
+{
+    const asio::ip::tcp::endpoint ep(asio::ip::address_v4(t.address), t.port);
+    asio::error_code result = asio::error::would_block;
+    sock_.async_connect(ep, [&](const asio::error_code &ec) { result = ec; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (result == asio::error::would_block && std::chrono::steady_clock::now() < deadline)
+        io_.run_one_until(deadline);
+    if (result == asio::error::would_block) {
+        asio::error_code ignored;
+        sock_.close(ignored);
+        while (io_.poll_one() > 0) {
+        }
+    }
+    io_.restart();
+    if (result == asio::error::would_block)
+        return ZOQ_ERR_TIMEOUT;
+    if (result)
+        return ZOQ_ERR_CONNECTION;
+    asio::error_code ignored;
+    sock_.set_option(asio::ip::tcp::no_delay(true), ignored);
+
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        state_ = State::Open;
+    }
+    thread_ = std::thread([this] { io_.run(); });
+    asio::post(io_, [this] { readHeader(); });
+
+    Message hello(MsgType::Hello), reply;
+    int rc = request(hello, reply, timeoutMs);
+    int32_t status = 0;
+    if (rc == 0 && (!reply.getI32(Tag::Status, status) || status != 0))
+        rc = ZOQ_ERR_FAILED;
+    else if (rc == ZOQ_ERR_REMOTE_DISCONNECT)
+        rc = ZOQ_ERR_CONNECTION; // dropped before it ever answered
+    if (rc != 0)
+        close();
+    return rc;
+}
+
+void Connection::close()
+{
+    bool wasOpen;
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        if (state_ == State::Closed && !thread_.joinable())
+            return;
+        wasOpen = state_ == State::Open;
+        state_ = State::Closed;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) {
+        asio::post(io_, [this, wasOpen] {
+            asio::error_code ignored;
+            if (wasOpen && sock_.is_open()) {
+                // Say goodbye, but never wait long on a peer that does not read.
+                closing_ = true;
+                queueWrite(std::make_shared<std::vector<uint8_t>>(Message(MsgType::Bye).encode()));
+                closeTimer_.expires_after(std::chrono::milliseconds(300));
+                closeTimer_.async_wait([this](const asio::error_code &) {
+                    asio::error_code ig;
+                    sock_.close(ig);
+                });
+            } else {
+                sock_.close(ignored);
+            }
+        });
+        guard_.reset();
+        thread_.join();
+    }
+    asio::error_code ignored;
+    sock_.close(ignored);
+}
+
+bool Connection::isClosed() const
+{
+    std::lock_guard<std::mutex> lk(m_);
+    return state_ == State::Closed;
+}
+
+int Connection::request(Message &req, Message &reply, int timeoutMs)
+{
+    auto p = std::make_shared<Pending>();
+    uint32_t seq;
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        if (state_ == State::Closed || state_ == State::Opening)
+            return ZOQ_ERR_FAILED;
+        if (state_ == State::Lost)
+            return lostStatus_;
+        seq = nextSeq_++;
+        if (nextSeq_ == 0)
+            nextSeq_ = 1;
+        pending_[seq] = p;
+    }
+    req.seq = seq;
+    auto bytes = std::make_shared<std::vector<uint8_t>>(req.encode());
+    asio::post(io_, [this, bytes] { queueWrite(bytes); });
+
+    std::unique_lock<std::mutex> lk(m_);
+    cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return p->done || state_ != State::Open; });
+    pending_.erase(seq);
+    if (p->done) {
+        reply = std::move(p->reply);
+        return ZOQ_OK;
+    }
+    if (state_ == State::Closed)
+        return ZOQ_ERR_FAILED;
+    if (state_ == State::Lost)
+        return lostStatus_;
+    return ZOQ_ERR_TIMEOUT;
+}
+
+void Connection::fail()
+{
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        if (state_ != State::Open)
+            return;
+    }
+    asio::post(io_, [this] { lost(ZOQ_ERR_REMOTE_DISCONNECT); });
+    // Callers see the loss at once, not when the I/O thread gets to it.
+    std::lock_guard<std::mutex> lk(m_);
+    if (state_ == State::Open) {
+        state_ = State::Lost;
+        lostStatus_ = ZOQ_ERR_REMOTE_DISCONNECT;
+        cv_.notify_all();
+    }
+}
+
+int Connection::poll(int *type, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock<std::mutex> lk(m_);
+    for (;;) {
+        if (state_ == State::Closed)
+            return ZOQ_ERR_FAILED;
+        if (!events_.empty()) {
+            const int t = events_.front();
+            events_.pop_front();
+            if (isDataEvent(t))
+                --eventCount_[static_cast<size_t>(t)];
+            else
+                --notices_;
+            *type = t;
+            return ZOQ_OK;
+        }
+        if (state_ == State::Lost) {
+            if (lostReported_)
+                return ZOQ_ERR_FAILED;
+            lostReported_ = true;
+            return ZOQ_ERR_REMOTE_DISCONNECT;
+        }
+        if (cv_.wait_until(lk, deadline) == std::cv_status::timeout && events_.empty() &&
+            state_ == State::Open)
+            return ZOQ_ERR_TIMEOUT;
+    }
+}
+
+int Connection::take(Kind kind, void **record, int *count)
+{
+    Item it;
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        if (state_ == State::Closed)
+            return ZOQ_ERR_FAILED;
+        Queue &q = queueOf(kind);
+        if (q.items.empty())
+            return ZOQ_ERR_FAILED;
+        it = q.items.front();
+        q.items.pop_front();
+        q.bytes -= it.bytes;
+        trimEvents(eventOf(kind));
+        // Lend before the lock goes, so a release racing with this call finds the record.
+        loans().add(it.record, kind, handle_);
+    }
+    *record = it.record;
+    if (count)
+        *count = it.count;
+    return ZOQ_OK;
+}
+
+int Connection::setLocalMax(int frames)
+{
+    if (frames < 1 || static_cast<unsigned>(frames) > kMaxLocalFrames)
+        return ZOQ_ERR_FAILED;
+    std::lock_guard<std::mutex> lk(m_);
+    if (state_ == State::Closed)
+        return ZOQ_ERR_FAILED;
+    queueOf(Kind::Frame).maxItems = static_cast<size_t>(frames);
+    trim(Kind::Frame);
+    return ZOQ_OK;
+}
+
+unsigned Connection::localMax() const
+{
+    std::lock_guard<std::mutex> lk(m_);
+    return static_cast<unsigned>(queues_[static_cast<size_t>(Kind::Frame)].maxItems);
+}
+
+uint64_t Connection::dropped(Kind kind) const
+{
+    std::lock_guard<std::mutex> lk(m_);
+    return queues_[static_cast<size_t>(kind)].dropped;
+}
+
+// ---- queues (under m_) ----
+
+void Connection::push(Kind k, Item it)
+{
+    Queue &q = queueOf(k);
+    q.items.push_back(it);
+    q.bytes += it.bytes;
+    const int t = eventOf(k);
+    events_.push_back(t);
+    ++eventCount_[static_cast<size_t>(t)];
+    trim(k);
+}
+
+void Connection::trim(Kind k)
+{
+    Queue &q = queueOf(k);
+    while (!q.items.empty() && (q.items.size() > q.maxItems || (q.bytes > q.maxBytes && q.items.size() > 1))) {
+        std::free(q.items.front().record);
+        q.bytes -= q.items.front().bytes;
+        q.items.pop_front();
+        ++q.dropped;
+        trimEvents(eventOf(k));
+    }
+}
+
+// Keeps one pending event per queued item: an item taken or dropped takes its event along.
+void Connection::trimEvents(int type)
+{
+    const size_t queued = queueOf(static_cast<Kind>(type)).items.size();
+    if (eventCount_[static_cast<size_t>(type)] <= queued)
+        return;
+    for (auto it = events_.begin(); it != events_.end(); ++it) {
+        if (*it == type) {
+            events_.erase(it);
+            --eventCount_[static_cast<size_t>(type)];
+            return;
+        }
+    }
+}
+
+void Connection::addNotice(int event)
+{
+    events_.push_back(event);
+    if (++notices_ > kMaxNotices) {
+        for (auto it = events_.begin(); it != events_.end(); ++it) {
+            if (!isDataEvent(*it)) {
+                events_.erase(it);
+                --notices_;
+                break;
+            }
+        }
+    }
+}
+
+// ---- I/O thread ----
+
+void Connection::readHeader()
+{
+    asio::async_read(sock_, asio::buffer(head_), [this](const asio::error_code &ec, size_t) {
+        if (ec)
+            return lost(ZOQ_ERR_REMOTE_DISCONNECT);
+        zoqwire::Header h;
+        if (zoqwire::decodeHeader(head_, sizeof head_, h) != Error::Ok)
+            return lost(ZOQ_ERR_REMOTE_DISCONNECT);
+        readBody(h);
+    });
+}
+
+void Connection::readBody(const zoqwire::Header &h)
+{
+    body_.assign(h.length, 0);
+    asio::async_read(sock_, asio::buffer(body_), [this, h](const asio::error_code &ec, size_t) {
+        if (ec)
+            return lost(ZOQ_ERR_REMOTE_DISCONNECT);
+        Message m(h.type, h.seq);
+        if (m.parseBody(std::move(body_)) != Error::Ok)
+            return lost(ZOQ_ERR_REMOTE_DISCONNECT);
+        body_ = {};
+        dispatch(m);
+        if (sock_.is_open())
+            readHeader();
+    });
+}
+
+bool Connection::pushFrame(const Message &m, Kind kind)
+{
+    const uint8_t *data;
+    size_t n;
+    uint32_t channel, format, resolution, fps, byteRate, timestamp;
+    if (!m.getBytes(Tag::Data, data, n) || !optionalU32(m, Tag::Channel, channel) ||
+        !optionalU32(m, Tag::Format, format) || !optionalU32(m, Tag::Resolution, resolution) ||
+        !optionalU32(m, Tag::Fps, fps) || !optionalU32(m, Tag::ByteRate, byteRate) ||
+        !optionalU32(m, Tag::Timestamp, timestamp))
+        return false;
+    auto *f = static_cast<ZOQ_VIDEO_FRAME_S *>(std::malloc(sizeof(ZOQ_VIDEO_FRAME_S) + n));
+    if (!f)
+        return false;
+    f->channel = static_cast<int32_t>(channel);
+    f->format = static_cast<int32_t>(format);
+    f->resolution = static_cast<ResolutionCode>(resolution);
+    f->fps = fps;
+    f->byteRate = byteRate;
+    f->timestamp = timestamp;
+    f->length = static_cast<uint32_t>(n);
+    if (n)
+        std::memcpy(f->data, data, n);
+    std::lock_guard<std::mutex> lk(m_);
+    if (state_ != State::Open) {
+        std::free(f);
+        return true;
+    }
+    push(kind, Item{f, sizeof(ZOQ_VIDEO_FRAME_S) + n, 0});
+    cv_.notify_all();
+    return true;
+}
+
+void Connection::dispatch(Message &m)
+{
+    const uint8_t *data;
+    size_t n;
+    switch (m.type) {
+    case MsgType::Reply: {
+        std::lock_guard<std::mutex> lk(m_);
+        auto it = pending_.find(m.seq);
+        if (it != pending_.end()) {
+            it->second->reply = std::move(m);
+            it->second->done = true;
+            cv_.notify_all();
+        }
+        return; // a late reply to a request that timed out is dropped
+    }
+    case MsgType::VideoFrame:
+    case MsgType::Picture:
+        if (!pushFrame(m, m.type == MsgType::VideoFrame ? Kind::Frame : Kind::Picture))
+            lost(ZOQ_ERR_REMOTE_DISCONNECT);
+        return;
+    case MsgType::AudioBlock: {
+        uint32_t header[4] = {};
+        if (!m.getBytes(Tag::Data, data, n) || (m.has(Tag::Record) && !m.getRecord(header)))
+            return lost(ZOQ_ERR_REMOTE_DISCONNECT);
+        if (n == 0)
+            return;
+        auto *a = static_cast<AudioPacket *>(std::malloc(sizeof(AudioPacket) + n));
+        if (!a)
+            return lost(ZOQ_ERR_REMOTE_DISCONNECT);
+        std::memcpy(a->header, header, sizeof header);
+        a->length = static_cast<uint32_t>(n);
+        std::memcpy(a->data, data, n);
+        std::lock_guard<std::mutex> lk(m_);
+        if (state_ != State::Open) {
+            std::free(a);
+            return;
+        }
+        push(Kind::Audio, Item{a, sizeof(AudioPacket) + n, 0});
+        cv_.notify_all();
+        return;
+    }
+    case MsgType::SerialData: {
+        if (!m.getBytes(Tag::Data, data, n))
+            return lost(ZOQ_ERR_REMOTE_DISCONNECT);
+        if (n == 0)
+            return;
+        void *b = std::malloc(n);
+        if (!b)
+            return lost(ZOQ_ERR_REMOTE_DISCONNECT);
+        std::memcpy(b, data, n);
+        std::lock_guard<std::mutex> lk(m_);
+        if (state_ != State::Open) {
+            std::free(b);
+            return;
+        }
+        push(Kind::Serial, Item{b, n, static_cast<int>(n)});
+        cv_.notify_all();
+        return;
+    }
+    case MsgType::Notice: {
+        int32_t ev;
+        if (!m.getI32(Tag::Event, ev))
+            return lost(ZOQ_ERR_REMOTE_DISCONNECT);
+        if (ev != POLL_ABILITY_CHANGED && ev != POLL_PARAM_CHANGED && ev != POLL_VCTRL_CHANGED &&
+            ev != POLL_SERIAL_PARAM_CHANGED && ev != POLL_GPIO_CHANGED)
+            return; // a notice this library does not know yet
+        std::lock_guard<std::mutex> lk(m_);
+        if (state_ != State::Open)
+            return;
+        addNotice(ev);
+        cv_.notify_all();
+        return;
+    }
+    default:
+        return; // newer message types are ignored
+    }
+}
+
+void Connection::queueWrite(std::shared_ptr<std::vector<uint8_t>> bytes)
+{
+    if (!sock_.is_open())
+        return;
+    writes_.push_back(std::move(bytes));
+    if (writes_.size() == 1)
+        writeNext();
+}
+
+void Connection::writeNext()
+{
+    asio::async_write(sock_, asio::buffer(*writes_.front()), [this](const asio::error_code &ec, size_t) {
+        if (ec) {
+            writes_.clear();
+            return lost(ec == asio::error::broken_pipe || ec == asio::error::connection_reset ||
+                                ec == asio::error::operation_aborted
+                            ? ZOQ_ERR_REMOTE_DISCONNECT
+                            : ZOQ_ERR_CONNECTION);
+        }
+        writes_.pop_front();
+        if (!writes_.empty())
+            return writeNext();
+        if (closing_) {
+            asio::error_code ignored;
+            sock_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+            sock_.close(ignored);
+            closeTimer_.cancel();
+        }
+    });
+}
+
+void Connection::lost(int status)
+{
+    asio::error_code ignored;
+    sock_.close(ignored);
+    closeTimer_.cancel();
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        if (state_ != State::Open)
+            return;
+        state_ = State::Lost;
+        lostStatus_ = status;
+    }
+    cv_.notify_all();
+}
+
+} // namespace zoqhox

@@ -1,0 +1,114 @@
+// One connection to a module: a socket served by its own I/O thread, request/reply matching and the
+// bounded queues of received data that Poll reports.
+#pragma once
+
+#include "loans.h"
+#include "settings.h"
+#include "wire.h"
+
+#include <asio.hpp>
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace zoqhox {
+
+constexpr int kConnectTimeoutMs = 3000;
+constexpr int kRequestTimeoutMs = 3000;
+constexpr unsigned kDefaultLocalFrames = 100;
+constexpr unsigned kMaxLocalFrames = 1000;
+
+class Connection {
+public:
+    explicit Connection(DeviceHandle h);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Connects and greets the module; 0, -2 (no answer), -3 (refused or unreachable) or -1.
+    int open(const Target &t, int timeoutMs = kConnectTimeoutMs);
+    // Ends the connection for good (Disconnect); safe to call more than once.
+    void close();
+    bool isClosed() const;
+
+    // Sends a request and waits for its reply: 0 with `reply` set, or -1 (closed), -2, -3, -6.
+    int request(zoqwire::Message &req, zoqwire::Message &reply, int timeoutMs = kRequestTimeoutMs);
+    // The peer sent something unusable: the connection ends and is reported as dropped.
+    void fail();
+
+    int poll(int *type, int timeoutMs);
+    // Moves the oldest queued item of the kind into the loans; 0, or -1 when there is none.
+    int take(Kind kind, void **record, int *count);
+
+    int setLocalMax(int frames);
+    unsigned localMax() const;
+    uint64_t dropped(Kind kind) const;
+
+private:
+    struct Item {
+        void *record;
+        size_t bytes;
+        int count;
+    };
+    struct Queue {
+        std::deque<Item> items;
+        size_t bytes = 0;
+        size_t maxItems;
+        size_t maxBytes;
+        uint64_t dropped = 0;
+    };
+    struct Pending {
+        bool done = false;
+        zoqwire::Message reply;
+    };
+    enum class State { Opening, Open, Lost, Closed };
+
+    // I/O thread
+    void readHeader();
+    void readBody(const zoqwire::Header &h);
+    void dispatch(zoqwire::Message &m);
+    void queueWrite(std::shared_ptr<std::vector<uint8_t>> bytes);
+    void writeNext();
+    void lost(int status);
+    bool pushFrame(const zoqwire::Message &m, Kind kind);
+
+    // Under m_
+    Queue &queueOf(Kind k) { return queues_[static_cast<size_t>(k)]; }
+    void push(Kind k, Item it);
+    void trimEvents(int type);
+    void trim(Kind k);
+    void addNotice(int event);
+
+    const DeviceHandle handle_;
+    asio::io_context io_;
+    asio::executor_work_guard<asio::io_context::executor_type> guard_;
+    asio::ip::tcp::socket sock_;
+    asio::steady_timer closeTimer_;
+    std::thread thread_;
+
+    // Touched only on the I/O thread
+    uint8_t head_[zoqwire::kHeaderSize];
+    std::vector<uint8_t> body_;
+    std::deque<std::shared_ptr<std::vector<uint8_t>>> writes_;
+    bool closing_ = false;
+
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    State state_ = State::Opening;
+    bool lostReported_ = false;
+    int lostStatus_ = ZOQ_ERR_REMOTE_DISCONNECT;
+    uint32_t nextSeq_ = 1;
+    std::map<uint32_t, std::shared_ptr<Pending>> pending_;
+    std::array<Queue, 4> queues_;
+    std::deque<int> events_;
+    std::array<size_t, 10> eventCount_{};
+    size_t notices_ = 0;
+};
+
+} // namespace zoqhox

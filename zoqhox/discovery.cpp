@@ -1,0 +1,139 @@
+#include "discovery.h"
+
+#include "wire.h"
+
+#include <cstring>
+#include <random>
+
+namespace zoqhox {
+
+using zoqwire::Message;
+using zoqwire::MsgType;
+using zoqwire::Tag;
+
+Discovery::Discovery() : sock_(io_), timer_(io_) {}
+
+Discovery::~Discovery()
+{
+    if (thread_.joinable()) {
+        io_.stop();
+        thread_.join();
+    }
+}
+
+int Discovery::start()
+{
+    std::lock_guard<std::mutex> lk(m_);
+    if (started_)
+        return ZOQ_OK;
+    targets_ = scanTargets();
+    defaultPort_ = defaultPort();
+    lan_ = lanAllowed();
+    nonce_ = std::random_device{}();
+    asio::error_code ec;
+    sock_.open(asio::ip::udp::v4(), ec);
+    if (!ec) {
+        // Without the lan setting the probes can only leave through loopback.
+        const auto local = lan_ ? asio::ip::address_v4::any() : asio::ip::address_v4::loopback();
+        sock_.bind(asio::ip::udp::endpoint(local, 0), ec);
+    }
+    if (ec) {
+        sock_.close(ec);
+        return ZOQ_ERR_FAILED;
+    }
+    started_ = true;
+    receive();
+    asio::post(io_, [this] { probe(); });
+    thread_ = std::thread([this] { io_.run(); });
+    return ZOQ_OK;
+}
+
+void Discovery::probe()
+{
+    const auto bytes = Message(MsgType::Probe).addU32(Tag::Nonce, nonce_).encode();
+    for (const Target &t : targets_) {
+        asio::error_code ec;
+        sock_.send_to(asio::buffer(bytes), asio::ip::udp::endpoint(asio::ip::address_v4(t.address), t.port), 0, ec);
+    }
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = entries_.begin(); it != entries_.end();)
+            it = now - it->seen > std::chrono::milliseconds(kExpiryMs) ? entries_.erase(it) : it + 1;
+    }
+    timer_.expires_after(std::chrono::milliseconds(kProbeIntervalMs));
+    timer_.async_wait([this](const asio::error_code &ec) {
+        if (!ec)
+            probe();
+    });
+}
+
+void Discovery::receive()
+{
+    sock_.async_receive_from(asio::buffer(buf_), from_, [this](const asio::error_code &ec, size_t n) {
+        if (ec == asio::error::operation_aborted)
+            return;
+        if (!ec)
+            onAnswer(n);
+        receive();
+    });
+}
+
+void Discovery::onAnswer(size_t n)
+{
+    Message m;
+    if (zoqwire::decode(buf_, n, m, sizeof buf_) != zoqwire::Error::Ok || m.type != MsgType::Answer)
+        return;
+    uint32_t nonce, id, port;
+    std::string alias, address;
+    if (!m.getU32(Tag::Nonce, nonce) || nonce != nonce_ || !m.getU32(Tag::Id, id) ||
+        !m.getText(Tag::Alias, alias, zoqwire::kMaxShortText) ||
+        !m.getText(Tag::Address, address, zoqwire::kMaxShortText) || !m.getU32(Tag::Port, port))
+        return;
+    // The sender must be who it says it is, and somewhere we are allowed to connect to.
+    Target claimed;
+    if (!from_.address().is_v4() || !parseTarget(address, defaultPort_, claimed) ||
+        address.find(':') != std::string::npos)
+        return;
+    const uint32_t sender = from_.address().to_v4().to_uint();
+    if (claimed.address != sender || port != from_.port() || (!isLoopback(sender) && !lan_))
+        return;
+    std::string ip = port == defaultPort_ ? address : address + ":" + std::to_string(port);
+    if (ip.size() >= ZOQ_SCAN_TEXT_LEN)
+        return;
+
+    std::lock_guard<std::mutex> lk(m_);
+    const auto now = std::chrono::steady_clock::now();
+    for (Entry &e : entries_) {
+        if (e.address == sender && e.port == port) {
+            e.id = id;
+            e.alias = alias;
+            e.seen = now;
+            return;
+        }
+    }
+    if (entries_.size() < 256)
+        entries_.push_back(Entry{sender, static_cast<uint16_t>(port), id, alias, ip, now});
+}
+
+int Discovery::list(ScanDeviceInfo *out, int room)
+{
+    std::lock_guard<std::mutex> lk(m_);
+    const auto now = std::chrono::steady_clock::now();
+    int count = 0;
+    for (const Entry &e : entries_) {
+        if (now - e.seen > std::chrono::milliseconds(kExpiryMs))
+            continue;
+        if (count < room) {
+            ScanDeviceInfo &d = out[count];
+            std::memset(&d, 0, sizeof d);
+            d.id = e.id;
+            std::memcpy(d.alias, e.alias.data(), e.alias.size());
+            std::memcpy(d.ip, e.ip.data(), e.ip.size());
+        }
+        ++count;
+    }
+    return count;
+}
+
+} // namespace zoqhox

@@ -1,0 +1,58 @@
+// Finds modules by UDP probes to the configured targets and keeps the list of recent answers.
+#pragma once
+
+#include "settings.h"
+#include "zoq_hox_records.h"
+
+#include <asio.hpp>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zoqhox {
+
+constexpr int kProbeIntervalMs = 500;
+constexpr int kExpiryMs = 3000;
+
+class Discovery {
+public:
+    Discovery();
+    ~Discovery();
+    // Starts probing; later calls do nothing. Returns 0, or -1 when no socket could be opened.
+    int start();
+    // Copies up to `room` entries; returns how many modules are listed now.
+    int list(ScanDeviceInfo *out, int room);
+
+private:
+    struct Entry {
+        uint32_t address;
+        uint16_t port;
+        uint32_t id;
+        std::string alias;
+        std::string ip;
+        std::chrono::steady_clock::time_point seen;
+    };
+    void probe();
+    void receive();
+    void onAnswer(size_t n);
+
+    asio::io_context io_;
+    asio::ip::udp::socket sock_;
+    asio::steady_timer timer_;
+    asio::ip::udp::endpoint from_;
+    uint8_t buf_[2048];
+    std::vector<Target> targets_;
+    uint32_t nonce_ = 0;
+    uint16_t defaultPort_ = kBuiltInPort;
+    bool lan_ = false;
+    std::thread thread_;
+
+    std::mutex m_;
+    bool started_ = false;
+    std::vector<Entry> entries_;
+};
+
+} // namespace zoqhox
