@@ -67,6 +67,7 @@ private slots:
     void step09_snapshots();
     void step09_batchCapture_data();
     void step09_batchCapture();
+    void step09_recording_data();
     void step09_recording();
 
 private:
@@ -381,12 +382,24 @@ void tst_StepsVideo::step09_batchCapture()
     QVERIFY(disconnectWindow(&w));
 }
 
-// Step 9: an MJPEG recording gives an AVI file that ffprobe reads whole.
+void tst_StepsVideo::step09_recording_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("record button") << QStringLiteral("button");
+    QTest::newRow("disconnect") << QStringLiteral("disconnect");
+    QTest::newRow("module drops the connection") << QStringLiteral("drop");
+}
+
+// Step 9: an MJPEG recording gives an AVI file that ffprobe reads whole, however it ends.
 void tst_StepsVideo::step09_recording()
 {
+    QFETCH(QString, stop);
     if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
         QSKIP("ffprobe is not installed");
-    STEPS_START_EMULATOR(emu, {"--resolution", "640x480", "--fps", "30"});
+    QStringList options{"--resolution", "640x480", "--fps", "30"};
+    if (stop == "drop")
+        options << "--drop-after-frames" << "60";
+    STEPS_START_EMULATOR(emu, (options));
     MainWindow w;
     putAddress(&w, emu.address());
     QVERIFY(connectWindow(&w, true));
@@ -398,13 +411,25 @@ void tst_StepsVideo::step09_recording()
     QCOMPARE(record->text(), QStringLiteral("stop videotape "));
     QVERIFY(!widget<QWidget>(&w, "frame_ctrl")->isEnabled());
     const int from = w.frameCounter();
-    QVERIFY(waitForFrames(&w, 30));
-    record->click();
-    const int put = w.frameCounter() - from;
+    int atLeast = 0, atMost = 0;
+    if (stop == "button") {
+        QVERIFY(waitForFrames(&w, 30));
+        record->click();
+        atLeast = atMost = w.frameCounter() - from;
+        QVERIFY(widget<QWidget>(&w, "frame_ctrl")->isEnabled());
+        QVERIFY(toggleVideo(&w));
+    } else if (stop == "disconnect") {
+        QVERIFY(waitForFrames(&w, 30));
+        atLeast = w.frameCounter() - from;
+        QVERIFY(disconnectWindow(&w));
+        atMost = w.frameCounter() - from;
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isConnected(), 20000);
+        atLeast = 1;
+        atMost = w.frameCounter() - from;
+    }
     QVERIFY(!w.isRecording());
     QCOMPARE(record->text(), QStringLiteral("videotape "));
-    QVERIFY(widget<QWidget>(&w, "frame_ctrl")->isEnabled());
-    QVERIFY(toggleVideo(&w));
 
     QDir dir(QStringLiteral("record"));
     const QStringList files = dir.entryList(QDir::Files);
@@ -429,11 +454,14 @@ void tst_StepsVideo::step09_recording()
     QCOMPARE(s["width"].toInt(), 640);
     QCOMPARE(s["height"].toInt(), 480);
     QCOMPARE(s["r_frame_rate"].toString(), QStringLiteral("30/1"));
-    QCOMPARE(s["nb_frames"].toString().toInt(), put);
-    QCOMPARE(s["nb_read_frames"].toString().toInt(), put);
+    const int frames = s["nb_frames"].toString().toInt();
+    QCOMPARE(s["nb_read_frames"].toString().toInt(), frames);
+    QVERIFY2(frames >= atLeast && frames <= atMost,
+             qPrintable(QStringLiteral("%1 frames in the file, %2 to %3 put").arg(frames).arg(atLeast).arg(atMost)));
 
     STEPS_CHECK_NOTHING_LENT();
-    QVERIFY(disconnectWindow(&w));
+    if (w.isConnected())
+        QVERIFY(disconnectWindow(&w));
 }
 
 QTEST_MAIN(tst_StepsVideo)
