@@ -69,6 +69,7 @@ private slots:
     void step09_batchCapture();
     void step09_recording_data();
     void step09_recording();
+    void step09_recordingWindowClosed();
 
 private:
     QTemporaryDir *work = nullptr;
@@ -462,6 +463,43 @@ void tst_StepsVideo::step09_recording()
     STEPS_CHECK_NOTHING_LENT();
     if (w.isConnected())
         QVERIFY(disconnectWindow(&w));
+}
+
+// Step 9 with step 1: closing the program while it records still leaves a whole AVI file.
+void tst_StepsVideo::step09_recordingWindowClosed()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        QSKIP("ffprobe is not installed");
+    STEPS_START_EMULATOR(emu, {});
+    auto w = std::make_unique<MainWindow>();
+    putAddress(w.get(), emu.address());
+    QVERIFY(connectWindow(w.get(), true));
+    QVERIFY(waitForFrames(w.get(), 3));
+    widget<QPushButton>(w.get(), "pushButton_record")->click();
+    QVERIFY(w->isRecording());
+    const int from = w->frameCounter();
+    QVERIFY(waitForFrames(w.get(), 20));
+    const int atLeast = w->frameCounter() - from;
+    w.reset();
+
+    const QStringList files = QDir(QStringLiteral("record")).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_streams", "-count_frames", "-of", "json",
+                                            QDir(QStringLiteral("record")).filePath(files.first())});
+    QVERIFY(probe.waitForFinished(60000));
+    const QByteArray errors = probe.readAllStandardError().trimmed();
+    const QJsonArray streams = QJsonDocument::fromJson(probe.readAllStandardOutput()).object()["streams"].toArray();
+    const QJsonObject s = streams.isEmpty() ? QJsonObject() : streams.first().toObject();
+    const QString found = QStringLiteral("%1 frames put, header says %2, %3 decoded; ffprobe: %4")
+                              .arg(atLeast)
+                              .arg(s["nb_frames"].toString(), s["nb_read_frames"].toString(),
+                                   QString::fromLocal8Bit(errors));
+    QVERIFY2(errors.isEmpty(), qPrintable(found));
+    QCOMPARE(streams.size(), 1);
+    const int frames = s["nb_frames"].toString().toInt();
+    QVERIFY2(s["nb_read_frames"].toString().toInt() == frames && frames >= atLeast, qPrintable(found));
+    STEPS_CHECK_NOTHING_LENT();
 }
 
 QTEST_MAIN(tst_StepsVideo)
