@@ -70,6 +70,7 @@ private slots:
     void step09_recording_data();
     void step09_recording();
     void step09_recordingWindowClosed();
+    void step09_recordingLocksPanel();
 
 private:
     QTemporaryDir *work = nullptr;
@@ -500,6 +501,30 @@ void tst_StepsVideo::step09_recordingWindowClosed()
     const int frames = s["nb_frames"].toString().toInt();
     QVERIFY2(s["nb_read_frames"].toString().toInt() == frames && frames >= atLeast, qPrintable(found));
     STEPS_CHECK_NOTHING_LENT();
+}
+
+// Steps 7 and 9: change notices from the camera refresh the panel but do not unlock it while
+// a recording runs.
+void tst_StepsVideo::step09_recordingLocksPanel()
+{
+    STEPS_START_EMULATOR(emu, {"--event-burst", "3", "--event-burst-interval", "100"});
+    MainWindow w;
+    putAddress(&w, emu.address());
+    QVERIFY(connectWindow(&w, true));
+    auto *panel = widget<QWidget>(&w, "frame_ctrl");
+    QVERIFY(panel->isEnabled());
+    auto *record = widget<QPushButton>(&w, "pushButton_record");
+    record->click();
+    QVERIFY(w.isRecording());
+    for (int i = 0; i < 10; ++i) {
+        QTest::qWait(100);
+        QVERIFY2(!panel->isEnabled(), qPrintable(QString::number(i)));
+    }
+    record->click();
+    QVERIFY(panel->isEnabled());
+    QVERIFY(toggleVideo(&w));
+    STEPS_CHECK_NOTHING_LENT();
+    QVERIFY(disconnectWindow(&w));
 }
 
 QTEST_MAIN(tst_StepsVideo)
