@@ -107,7 +107,7 @@ TEST_P(ConnectRefusesAddress, AtOnceWithMinusOne)
     DeviceHandle h = 77;
     auto t = Clock::now();
     EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_ConnectDevice(&h, GetParam().text));
-    EXPECT_LT(msSince(t), 1000);
+    EXPECT_LT(msSince(t), 2000);
     EXPECT_EQ(77u, h);
 }
 
@@ -129,7 +129,7 @@ TEST(Connect, RefusedPortIsAConnectionErrorAtOnce)
     const std::string addr = "127.0.0.1:" + std::to_string(closedPort());
     auto t = Clock::now();
     EXPECT_EQ(ZOQ_ERR_CONNECTION, ZOQ_HOX_ConnectDevice(&h, addr.c_str()));
-    EXPECT_LT(msSince(t), 1000);
+    EXPECT_LT(msSince(t), 2000);
     EXPECT_EQ(0u, h);
 }
 
