@@ -204,7 +204,8 @@ TEST_F(Library, ClosedAndUnknownHandlesFailHarmlessly)
         SCOPED_TRACE(x);
         int type = 42;
         auto t = Clock::now();
-        for (int i = 0; i < 5; ++i) {
+        // Ten polls that each waited out their 250 ms would take 2.5 s: "nothing" must come at once.
+        for (int i = 0; i < 10; ++i) {
             int rc = ZOQ_HOX_Poll(x, &type, 0, 250);
             EXPECT_NE(0, rc);
             EXPECT_NE(ZOQ_ERR_REMOTE_DISCONNECT, rc);
