@@ -5,6 +5,7 @@
 #include "zoq_hox_records.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -282,6 +283,33 @@ INSTANTIATE_TEST_SUITE_P(Formats, EmuStream,
         StreamCase { "yuyv_qvga", "YUYV", 320, 240, 30 }, StreamCase { "yuyv_1080", "YUYV", 1920, 1080, 5 },
         StreamCase { "h264_vga", "H264", 640, 480, 25 }),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Emu, SavedH264PayloadsPlay)
+{
+    ASSERT_TRUE(up({ "--format", "H264", "--resolution", "640x480", "--fps", "30" }));
+    ASSERT_EQ(client.request(Message(MsgType::VideoBegin)), 0);
+    const auto got = frames(20000, MsgType::VideoFrame, 20);
+    ASSERT_EQ(got.size(), 20u);
+    const QString path = QDir::temp().filePath(QStringLiteral("emu-h264-%1.h264").arg(QCoreApplication::applicationPid()));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const auto &fr : got)
+            f.write(reinterpret_cast<const char *>(fr.data.data()), qint64(fr.data.size()));
+    }
+    QProcess probe;
+    probe.start("ffprobe", { "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+        "stream=codec_name,width,height,nb_read_frames", "-of", "default=noprint_wrappers=1", path });
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    const QString out = QString::fromUtf8(probe.readAllStandardOutput());
+    const QString err = QString::fromUtf8(probe.readAllStandardError());
+    QFile::remove(path);
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_TRUE(out.contains("codec_name=h264")) << out.toStdString();
+    EXPECT_TRUE(out.contains("width=640"));
+    EXPECT_TRUE(out.contains("height=480"));
+    EXPECT_TRUE(out.contains("nb_read_frames=20")) << out.toStdString();
+}
 
 TEST_F(Emu, SettingsOutsideTheCapabilitiesAreRefusedAndChangesAreAnnounced)
 {
