@@ -609,6 +609,29 @@ TEST_F(Emu, MalformedInputEndsTheConnectionButNotTheModule)
     EXPECT_EQ(again.request(Message(MsgType::Hello)), 0);
 }
 
+TEST_F(Emu, APeerThatStopsReadingIsHungUpOn)
+{
+    // Each picture is 4 MiB; 40 of them unread are past what the module keeps for one peer.
+    ASSERT_TRUE(up({ "--format", "YUYV", "--resolution", "1920x1080", "--fps", "5" }));
+    // One write, so the module reads all requests at once and queues before anything drains.
+    std::vector<uint8_t> batch;
+    for (uint32_t i = 0; i < 40; ++i) {
+        const auto one = Message(MsgType::VideoSnapShot, 100 + i).encode();
+        batch.insert(batch.end(), one.begin(), one.end());
+    }
+    ASSERT_TRUE(client.sendRaw(batch));
+    Message m;
+    WireClient::Read r;
+    int pictures = 0;
+    while ((r = client.next(m, 30000)) == WireClient::Read::Message)
+        pictures += m.type == MsgType::Picture;
+    EXPECT_EQ(r, WireClient::Read::Closed);
+    EXPECT_LT(pictures, 40);
+    WireClient again;
+    ASSERT_TRUE(again.connect(emu->port()));
+    EXPECT_EQ(again.request(Message(MsgType::Hello)), 0) << "the module itself goes on";
+}
+
 TEST_F(Emu, DropAfterFrames)
 {
     ASSERT_TRUE(up({ "--drop-after-frames", "5", "--resolution", "320x240" }));
