@@ -31,6 +31,16 @@ inline void setHook(std::function<void(const fakezoq::Call &)> hook)
     dev().onCall = std::move(hook);
 }
 
+// The library calls so far, without polls and discovery.
+inline std::vector<std::string> callsNoScan()
+{
+    std::vector<std::string> out;
+    for (const std::string &n : dev().callNames())
+        if (n != "Scan_GetDeviceInfo")
+            out.push_back(n);
+    return out;
+}
+
 template <typename T = QWidget> T *widget(QWidget *window, const char *name)
 {
     T *w = window->findChild<T *>(QString::fromLatin1(name));

@@ -190,7 +190,8 @@ private slots:
         dev().clearCalls();
         const std::vector<uint8_t> jpeg = bytes(100, 9);
         bool checked = false;
-        connect(window.get(), &MainWindow::imageDecode_signal1, this, [&](uint, ZOQ_VIDEO_FRAME_S *frame) {
+        // The frame already belongs to the decoder here: only look at what happened before.
+        connect(window.get(), &MainWindow::imageDecode_signal1, this, [&](uint, ZOQ_VIDEO_FRAME_S *) {
             checked = true;
             QCOMPARE(window->frameCounter(), 1);
             QCOMPARE(widget<QLabel>(window.get(), "label_totalframe")->text(), QStringLiteral("1"));
@@ -198,7 +199,6 @@ private slots:
             QVERIFY(saved.open(QIODevice::ReadOnly));
             QCOMPARE(saved.readAll(), QByteArray(reinterpret_cast<const char *>(jpeg.data()), int(jpeg.size())));
             QCOMPARE(dev().callCount("Mjpeg2Avi_PutData"), 1);
-            QCOMPARE(frame->timestamp, 4321u);
         }, Qt::DirectConnection);
         dev().queueFrame(0, ZOQ_FORMAT_MJPEG, fakezoq::res(1280, 720), 25, 4096, 4321, jpeg);
         dev().queuePoll(0, 0);
