@@ -116,9 +116,10 @@ void Serial_Ctrl::serial_refresh()
     selectNumber(ui->comboBox_speed, param.speed, 10);
     selectNumber(ui->comboBox_databit, param.dataBits, 2);
     selectNumber(ui->comboBox_stopbit, param.stopBits, 2);
-    // Parity: the module reports the same character code that SetParity takes, the first letter of
-    // the item's name ('N' 78, 'O' 79, 'E' 69, 'S' 83), so the first item whose code equals the
-    // reported value is selected; any other value leaves the selection as it was.
+    // Parity mapping (our convention, shared with our library): the record carries the same character
+    // code that SetParity takes, the first letter of the item's name ('N' 78, 'O' 79, 'E' 69, 'S' 83),
+    // so a setting reads back as it was set. The first item with that code is selected; any other
+    // value, lower-case letters included, leaves the selection as it was.
     for (int i = 0; i < ui->comboBox_parity->count(); ++i) {
         if (parityCode(ui->comboBox_parity->itemText(i)) == param.parity) {
             ui->comboBox_parity->setCurrentIndex(i);

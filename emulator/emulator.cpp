@@ -24,6 +24,8 @@ namespace {
     constexpr int kAudioBlockMs = 40;
     // Frames handed from the workers to the network thread and not yet queued for writing.
     constexpr int kMaxInFlight = 4;
+    // Frames waiting in the module's buffer never hold more than this, whatever the depth.
+    constexpr size_t kMaxQueuedFrameBytes = 64u << 20;
 
     int64_t hostSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -322,6 +324,7 @@ void Session::close()
     socket_.close(ec);
     control_.clear();
     frames_.clear();
+    frameBytes_ = 0;
     module_.log("connection closed");
     module_.sessionEnded(shared_from_this());
 }
@@ -368,19 +371,23 @@ void Session::handle(const Message &m)
     }
     Message reply(MsgType::Reply, m.seq);
     std::vector<int> notices;
-    std::vector<Message> after;
+    std::vector<Buffer> after;
     const int status = dispatch(m, reply, notices, after);
     reply.addI32(Tag::Status, status);
     send(reply);
-    for (const auto &a : after)
-        send(a);
+    for (auto &a : after) {
+        if (!closed_ && !dropping_ && !muted_) {
+            control_.push_back(std::move(a));
+            write();
+        }
+    }
     for (int e : notices)
         module_.broadcastNotice(e);
     // The last answered request still got its reply; from now on the module keeps quiet.
     muted_ = faults_.silent();
 }
 
-int Session::dispatch(const Message &m, Message &reply, std::vector<int> &notices, std::vector<Message> &after)
+int Session::dispatch(const Message &m, Message &reply, std::vector<int> &notices, std::vector<Buffer> &after)
 {
     ModuleState &st = module_.state();
     int32_t value = 0, index = 0;
@@ -571,7 +578,7 @@ int Session::dispatch(const Message &m, Message &reply, std::vector<int> &notice
     }
 }
 
-Message Session::picture(uint32_t resolution)
+Session::Buffer Session::picture(uint32_t resolution)
 {
     const ModuleState &st = module_.state();
     if (!pictures_)
@@ -591,9 +598,10 @@ Message Session::picture(uint32_t resolution)
         .addU32(Tag::Resolution, f.resolution)
         .addU32(Tag::Fps, f.fps)
         .addU32(Tag::ByteRate, 0)
-        .addU32(Tag::Timestamp, f.timestamp)
-        .addBytes(Tag::Data, f.data.data(), f.data.size());
-    return m;
+        .addU32(Tag::Timestamp, f.timestamp);
+    auto out = std::make_shared<Outgoing>();
+    encodeWithPayload(m, Tag::Data, std::move(f.data), *out);
+    return out;
 }
 
 void Session::notice(int event)
@@ -620,7 +628,7 @@ void Session::send(const Message &m)
 {
     if (closed_ || dropping_ || muted_)
         return;
-    control_.push_back(std::make_shared<const std::vector<uint8_t>>(m.encode()));
+    control_.push_back(std::make_shared<const Outgoing>(encodeMessage(m)));
     write();
 }
 
@@ -628,10 +636,12 @@ void Session::sendFrame(Buffer b)
 {
     // The module's buffer holds at most the peer depth; the oldest waiting frame makes room.
     const uint32_t depth = peerDepth(module_.state());
-    while (!frames_.empty() && frames_.size() >= depth) {
+    while (!frames_.empty() && (frames_.size() >= depth || frameBytes_ + b->size() > kMaxQueuedFrameBytes)) {
+        frameBytes_ -= frames_.front()->size();
         frames_.pop_front();
         ++framesDropped_;
     }
+    frameBytes_ += b->size();
     frames_.push_back(std::move(b));
     write();
 }
@@ -647,6 +657,7 @@ void Session::write()
     } else if (!frames_.empty()) {
         next = std::move(frames_.front());
         frames_.pop_front();
+        frameBytes_ -= next->size();
     } else {
         if (dropping_) {
             module_.log("drop fault: frame limit reached");
@@ -655,7 +666,8 @@ void Session::write()
         return;
     }
     writing_ = true;
-    asio::async_write(socket_, asio::buffer(*next), [self = shared_from_this(), next](const asio::error_code &ec, size_t) {
+    const std::array<asio::const_buffer, 2> parts { asio::buffer(next->head), asio::buffer(next->payload) };
+    asio::async_write(socket_, parts, [self = shared_from_this(), next](const asio::error_code &ec, size_t) {
         self->writing_ = false;
         if (self->closed_)
             return;
@@ -700,6 +712,7 @@ void Session::stopVideo()
         w->stop();
     workers_.clear();
     frames_.clear();
+    frameBytes_ = 0;
 }
 
 void Session::onFrame(OutFrame &&f)
@@ -713,9 +726,10 @@ void Session::onFrame(OutFrame &&f)
         .addU32(Tag::Resolution, f.resolution)
         .addU32(Tag::Fps, f.fps)
         .addU32(Tag::ByteRate, f.byteRate)
-        .addU32(Tag::Timestamp, f.timestamp)
-        .addBytes(Tag::Data, f.data.data(), f.data.size());
-    sendFrame(std::make_shared<const std::vector<uint8_t>>(m.encode()));
+        .addU32(Tag::Timestamp, f.timestamp);
+    auto out = std::make_shared<Outgoing>();
+    if (encodeWithPayload(m, Tag::Data, std::move(f.data), *out))
+        sendFrame(std::move(out));
     if (faults_.dropDueToFrames()) {
         // Stop producing, let what is queued go out, then hang up.
         dropping_ = true;

@@ -6,6 +6,7 @@
 #include "faults.h"
 #include "module_state.h"
 #include "options.h"
+#include "outgoing.h"
 #include "video_worker.h"
 #include "wire.h"
 
@@ -87,12 +88,12 @@ public:
     void settingsChanged(const StreamSettings &s);
 
 private:
-    using Buffer = std::shared_ptr<const std::vector<uint8_t>>;
+    using Buffer = std::shared_ptr<const Outgoing>;
 
     void read();
     void handle(const zoqwire::Message &m);
     int dispatch(const zoqwire::Message &m, zoqwire::Message &reply, std::vector<int> &notices,
-        std::vector<zoqwire::Message> &after);
+        std::vector<Buffer> &after);
     void send(const zoqwire::Message &m);
     void sendFrame(Buffer b);
     void write();
@@ -102,7 +103,7 @@ private:
     void startAudio();
     void audioTick();
     void scheduleBurst();
-    zoqwire::Message picture(uint32_t resolution);
+    Buffer picture(uint32_t resolution);
 
     Emulator &module_;
     asio::ip::tcp::socket socket_;
@@ -112,6 +113,7 @@ private:
     std::array<uint8_t, 64 * 1024> readBuffer_ {};
     std::deque<Buffer> control_;
     std::deque<Buffer> frames_;
+    size_t frameBytes_ = 0;
     bool writing_ = false;
     bool closed_ = false;
     bool dropping_ = false; // the drop fault fired: close once the queue is written

@@ -40,5 +40,8 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     io.run();
     module.shutdown();
+    // Let the cancelled operations finish so every session goes before the module does.
+    io.restart();
+    io.poll();
     return 0;
 }

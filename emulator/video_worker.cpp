@@ -45,12 +45,14 @@ void VideoWorker::run()
                 return;
             s = settings_;
         }
-        const auto captured = Clock::now();
         const auto interval = std::chrono::microseconds(1000000 / std::max<uint32_t>(1, s.params.fps));
-        // Keep a steady cadence; after a stall start afresh instead of sending a burst.
-        next += interval;
-        if (next < captured)
-            next = captured + interval;
+        // Frames are stamped with their capture slot, as a sensor's clock would; after a stall of
+        // more than a frame the cadence starts afresh instead of sending a burst.
+        auto captured = next;
+        const auto now = Clock::now();
+        if (now - captured > interval)
+            captured = now;
+        next = captured + interval;
 
         OutFrame f;
         f.channel = channel_;

@@ -11,7 +11,7 @@
 #define OSTREL_YUYV_X86 1
 #endif
 
-std::atomic<uint32_t> ImageDecoder::lastShownTimestamp{0xFFFFFFFFu};
+std::atomic<uint32_t> ImageDecoder::lastShownTimestamp { 0xFFFFFFFFu };
 
 void ImageDecoder::FreeDeleter::operator()(unsigned char *p) const
 {
@@ -39,8 +39,8 @@ bool ImageDecoder::passGate(uint32_t timestamp)
     do {
         if (static_cast<uint32_t>(timestamp - last) < kMinFrameGapMs)
             return false;
-    } while (!lastShownTimestamp.compare_exchange_weak(last, timestamp, std::memory_order_acq_rel,
-                                                       std::memory_order_relaxed));
+    } while (!lastShownTimestamp.compare_exchange_weak(
+        last, timestamp, std::memory_order_acq_rel, std::memory_order_relaxed));
     return true;
 }
 
@@ -104,9 +104,9 @@ void yuyvSse2(const unsigned char *src, unsigned char *dst, std::size_t steps)
         const __m128i r = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(rLo, rHi), zero), max255);
         const __m128i g = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(gLo, gHi), zero), max255);
         const __m128i b = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(bLo, bHi), zero), max255);
-        const __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, maskR), 8),
-                                                     _mm_slli_epi16(_mm_and_si128(g, maskG), 3)),
-                                        _mm_srli_epi16(b, 3));
+        const __m128i px = _mm_or_si128(
+            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, maskR), 8), _mm_slli_epi16(_mm_and_si128(g, maskG), 3)),
+            _mm_srli_epi16(b, 3));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 16 * i), px);
     }
 }
@@ -152,8 +152,8 @@ __attribute__((target("avx2"))) void yuyvAvx2(const unsigned char *src, unsigned
         const __m256i g = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(gLo, gHi), zero), max255);
         const __m256i b = _mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(bLo, bHi), zero), max255);
         const __m256i px = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(r, maskR), 8),
-                                                           _mm256_slli_epi16(_mm256_and_si256(g, maskG), 3)),
-                                           _mm256_srli_epi16(b, 3));
+                                               _mm256_slli_epi16(_mm256_and_si256(g, maskG), 3)),
+            _mm256_srli_epi16(b, 3));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + 32 * i), px);
     }
 }
@@ -205,8 +205,8 @@ QImage *ImageDecoder::decode(const ZOQ_VIDEO_FRAME_S *frame)
         yuyvToRgb565(frame->data, buffer, pixels);
     } else {
         if (!jpegHandle
-            || tjDecompress2(jpegHandle, frame->data, frame->length, buffer, width, static_cast<int>(pitch), height,
-                             TJPF_RGB, 0)
+            || tjDecompress2(
+                   jpegHandle, frame->data, frame->length, buffer, width, static_cast<int>(pitch), height, TJPF_RGB, 0)
                 < 0)
             return nullptr;
     }
@@ -247,8 +247,7 @@ void ImageDecoder::imageDecode(uint handler, ZOQ_VIDEO_FRAME_S *videopacket)
 
     if (accept) {
         if (QImage *image = decode(videopacket))
-            emit imagetoDisplay(image, videopacket->channel, format, width, height,
-                                static_cast<int>(videopacket->fps));
+            emit imagetoDisplay(image, videopacket->channel, format, width, height, static_cast<int>(videopacket->fps));
     }
     ZOQ_HOX_Video_ReleaseVideoData(handler, videopacket);
 }

@@ -15,8 +15,7 @@
 Q_DECLARE_METATYPE(ZOQ_VIDEO_FRAME_S *)
 
 // Decodes frames routed to it on its own thread and hands each shown picture to the display.
-class ImageDecoder : public QObject
-{
+class ImageDecoder : public QObject {
     Q_OBJECT
 
 public:

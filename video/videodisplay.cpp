@@ -13,7 +13,9 @@ void showScaled(QLabel *label, const QImage &image, int w, int h)
 
 } // namespace
 
-VideoDisplay::VideoDisplay(QWidget *parent) : QDialog(parent), ui(new Ui::VideoDisplay)
+VideoDisplay::VideoDisplay(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::VideoDisplay)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::Tool);
@@ -74,7 +76,7 @@ void VideoDisplay::Display_draw(QImage *image, int index, int format, int w, int
         break;
     }
     setWindowTitle(QStringLiteral("video display:") + formatName + QString::number(w) + QStringLiteral("x")
-                   + QString::number(h) + QStringLiteral("  ") + QString::number(fps) + QStringLiteral("fps"));
+        + QString::number(h) + QStringLiteral("  ") + QString::number(fps) + QStringLiteral("fps"));
 }
 
 void VideoDisplay::on_pushButton_clicked()

@@ -11,8 +11,7 @@ class VideoDisplay;
 }
 
 // The live video window.
-class VideoDisplay : public QDialog
-{
+class VideoDisplay : public QDialog {
     Q_OBJECT
 
 public:

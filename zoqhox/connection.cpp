@@ -62,31 +62,39 @@ Connection::~Connection()
 int Connection::open(const Target &t, int timeoutMs)
 {
     const asio::ip::tcp::endpoint ep(asio::ip::address_v4(t.address), t.port);
-    asio::error_code result = asio::error::would_block;
-    sock_.async_connect(ep, [&](const asio::error_code &ec) { result = ec; });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (result == asio::error::would_block && std::chrono::steady_clock::now() < deadline)
-        io_.run_one_until(deadline);
-    if (result == asio::error::would_block) {
-        asio::error_code ignored;
-        sock_.close(ignored);
-        while (io_.poll_one() > 0) {
-        }
-    }
-    io_.restart();
-    if (result == asio::error::would_block)
-        return ZOQ_ERR_TIMEOUT;
-    if (result)
-        return ZOQ_ERR_CONNECTION;
-    asio::error_code ignored;
-    sock_.set_option(asio::ip::tcp::no_delay(true), ignored);
-
-    {
-        std::lock_guard<std::mutex> lk(m_);
-        state_ = State::Open;
-    }
+    // Every socket operation runs on the connection's own thread; callers only post to it.
     thread_ = std::thread([this] { io_.run(); });
-    asio::post(io_, [this] { readHeader(); });
+    bool done = false;
+    asio::error_code result;
+    asio::post(io_, [this, ep, &done, &result] {
+        sock_.async_connect(ep, [this, &done, &result](const asio::error_code &ec) {
+            {
+                std::lock_guard<std::mutex> lk(m_);
+                if (state_ != State::Opening)
+                    return; // the caller gave up and is closing
+                done = true;
+                result = ec;
+                if (!ec)
+                    state_ = State::Open;
+            }
+            cv_.notify_all();
+            if (!ec) {
+                asio::error_code ignored;
+                sock_.set_option(asio::ip::tcp::no_delay(true), ignored);
+                readHeader();
+            }
+        });
+    });
+    {
+        std::unique_lock<std::mutex> lk(m_);
+        cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return done; });
+        if (!done)
+            state_ = State::Closed; // from here the handler leaves `done` and `result` alone
+    }
+    if (!done || result) {
+        close();
+        return done ? ZOQ_ERR_CONNECTION : ZOQ_ERR_TIMEOUT;
+    }
 
     Message hello(MsgType::Hello), reply;
     int rc = request(hello, reply, timeoutMs);
@@ -106,7 +114,7 @@ void Connection::close()
     {
         std::lock_guard<std::mutex> lk(m_);
         if (state_ == State::Closed && !thread_.joinable())
-            return;
+            return; // already closed and joined
         wasOpen = state_ == State::Open;
         state_ = State::Closed;
     }

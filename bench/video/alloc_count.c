@@ -1,7 +1,7 @@
 /* Counts heap allocations made while counting is switched on, for the allocations-per-frame figure.
    Interposes the C allocator of the whole process (Qt and libstdc++ allocate through it). */
-#include <stddef.h>
 #include <stdatomic.h>
+#include <stddef.h>
 
 extern void *__libc_malloc(size_t);
 extern void *__libc_calloc(size_t, size_t);

@@ -65,7 +65,7 @@ struct AllocWindow {
 };
 #else
 struct AllocWindow {
-    void report(benchmark::State &) {}
+    void report(benchmark::State &) { }
 };
 #endif
 
@@ -138,12 +138,12 @@ void BM_TjIntoNewImage(benchmark::State &state)
 
 void mjpegArgs(benchmark::internal::Benchmark *b)
 {
-    for (int noisy : {0, 1}) {
-        b->Args({640, 480, noisy});
-        b->Args({1280, 720, noisy});
-        b->Args({1920, 1080, noisy});
+    for (int noisy : { 0, 1 }) {
+        b->Args({ 640, 480, noisy });
+        b->Args({ 1280, 720, noisy });
+        b->Args({ 1920, 1080, noisy });
     }
-    b->ArgNames({"w", "h", "noisy"})->Unit(benchmark::kMicrosecond);
+    b->ArgNames({ "w", "h", "noisy" })->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_DecoderMjpeg)->Apply(mjpegArgs);
@@ -220,8 +220,7 @@ void BM_LibyuvViaI422(benchmark::State &state)
     std::vector<uint8_t> y(size_t(kYw) * kYh), u(size_t(kYw / 2) * kYh), v(size_t(kYw / 2) * kYh),
         out(size_t(kYw) * kYh * 2);
     for (auto _ : state) {
-        libyuv::YUY2ToI422(yuyvFrame().data(), kYw * 2, y.data(), kYw, u.data(), kYw / 2, v.data(), kYw / 2, kYw,
-                           kYh);
+        libyuv::YUY2ToI422(yuyvFrame().data(), kYw * 2, y.data(), kYw, u.data(), kYw / 2, v.data(), kYw / 2, kYw, kYh);
         libyuv::I422ToRGB565(y.data(), kYw, u.data(), kYw / 2, v.data(), kYw / 2, out.data(), kYw * 2, kYw, kYh);
         benchmark::DoNotOptimize(out.data());
     }

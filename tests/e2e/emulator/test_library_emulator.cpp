@@ -72,6 +72,11 @@ protected:
         }
         handle = 0;
         EXPECT_EQ(ZOQ_HOX_LentRecordCount(), 0) << "every loan came back";
+        if (emu && emu->running()) {
+            emu->stop();
+            // Non-zero also when a sanitizer found something in the emulator.
+            EXPECT_EQ(emu->exitCode(), 0) << emu->errorOutput().toStdString();
+        }
     }
     bool up(QStringList args = {})
     {

@@ -19,7 +19,7 @@ fakezoq::FakeDevice &dev()
 }
 
 ZOQ_VIDEO_FRAME_S *lendFrame(int channel, int format, ResolutionCode resolution, uint32_t timestamp,
-                             const std::vector<uint8_t> &payload, uint32_t fps = 25)
+    const std::vector<uint8_t> &payload, uint32_t fps = 25)
 {
     dev().queueFrame(channel, format, resolution, fps, 0, timestamp, payload);
     ZOQ_VIDEO_FRAME_S *frame = nullptr;
@@ -34,21 +34,19 @@ struct Shown {
 };
 
 // Collects what a decoder emits; owns the images as the display would.
-class Collector : public QObject
-{
+class Collector : public QObject {
     Q_OBJECT
 public:
     std::vector<Shown> shown;
 public slots:
     void take(QImage *image, int index, int format, int w, int h, int fps)
     {
-        shown.push_back({std::unique_ptr<QImage>(image), index, format, w, h, fps});
+        shown.push_back({ std::unique_ptr<QImage>(image), index, format, w, h, fps });
     }
 };
 
 // Stands in for the main window's hand-off signals.
-class Feeder : public QObject
-{
+class Feeder : public QObject {
     Q_OBJECT
 signals:
     void imageDecode_signal1(uint handler, ZOQ_VIDEO_FRAME_S *videopacket);
@@ -86,8 +84,7 @@ std::vector<uint8_t> badJpeg()
 
 } // namespace
 
-class TestImageDecoder : public QObject
-{
+class TestImageDecoder : public QObject {
     Q_OBJECT
 
 private:
@@ -134,21 +131,20 @@ private slots:
     {
         QTest::addColumn<uint>("start");
         QTest::addColumn<qint64>("prior"); // a channel 1 frame through the first decoder first; -1: none
-        QTest::addColumn<int>("channel");  // 2 goes to the second decoder
+        QTest::addColumn<int>("channel"); // 2 goes to the second decoder
         QTest::addColumn<int>("format");
         QTest::addColumn<bool>("goodPayload");
         QTest::addColumn<uint>("timestamp");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<uint>("gateAfter");
 
-        QTest::newRow("38 after the start value") << 0xFFFFFFFFu << qint64(-1) << 1 << 2 << true << 38u << false
-                                                  << 0xFFFFFFFFu;
+        QTest::newRow("38 after the start value")
+            << 0xFFFFFFFFu << qint64(-1) << 1 << 2 << true << 38u << false << 0xFFFFFFFFu;
         QTest::newRow("39 after the start value") << 0xFFFFFFFFu << qint64(-1) << 1 << 2 << true << 39u << true << 39u;
         QTest::newRow("1039 after 1000") << 0u << qint64(1000) << 1 << 2 << true << 1039u << false << 1000u;
         QTest::newRow("1040 after 1000") << 0u << qint64(1000) << 1 << 2 << true << 1040u << true << 1040u;
         QTest::newRow("24 after 2^32-16") << 0u << qint64(0xFFFFFFF0u) << 1 << 2 << true << 24u << true << 24u;
-        QTest::newRow("23 after 2^32-16") << 0u << qint64(0xFFFFFFF0u) << 1 << 2 << true << 23u << false
-                                          << 0xFFFFFFF0u;
+        QTest::newRow("23 after 2^32-16") << 0u << qint64(0xFFFFFFF0u) << 1 << 2 << true << 23u << false << 0xFFFFFFF0u;
         QTest::newRow("channel 2 at 1020 after channel 1 at 1000")
             << 0u << qint64(1000) << 2 << 2 << true << 1020u << false << 1000u;
         QTest::newRow("channel 2 at 1040 after channel 1 at 1000")
@@ -255,7 +251,7 @@ private slots:
         for (int u = 0; u < 256; ++u)
             for (int v = 0; v < 256; ++v)
                 for (int y = 0; y < 256; y += 2) {
-                    const uint8_t g[4] = {uint8_t(y), uint8_t(u), uint8_t(y + 1), uint8_t(v)};
+                    const uint8_t g[4] = { uint8_t(y), uint8_t(u), uint8_t(y + 1), uint8_t(v) };
                     src.insert(src.end(), g, g + 4);
                 }
         const size_t pixels = src.size() / 2;
@@ -344,7 +340,7 @@ private slots:
         QCOMPARE(img.size(), QSize(w, h));
         for (int y = 0; y < h; ++y)
             QVERIFY2(std::memcmp(img.constScanLine(y), &reference[size_t(y) * pitch], pitch) == 0,
-                     qPrintable(QString("line %1 differs").arg(y)));
+                qPrintable(QString("line %1 differs").arg(y)));
         expectReleasedOnce(1);
     }
 
@@ -366,25 +362,23 @@ private slots:
         QTest::newRow("bad JPEG") << 2 << 16 << 8 << QByteArray("bad") << 5000u << false << true;
         QTest::newRow("JPEG too big to scale into the size")
             << 2 << 4 << 4 << QByteArray("jpeg:64x48") << 5000u << false << true;
-        QTest::newRow("JPEG larger than the size, scaled") << 2 << 16 << 12 << QByteArray("jpeg:64x48") << 5000u
-                                                           << true << true;
-        QTest::newRow("JPEG smaller than the size") << 2 << 64 << 48 << QByteArray("jpeg:16x8") << 5000u << true
-                                                    << true;
+        QTest::newRow("JPEG larger than the size, scaled")
+            << 2 << 16 << 12 << QByteArray("jpeg:64x48") << 5000u << true << true;
+        QTest::newRow("JPEG smaller than the size")
+            << 2 << 64 << 48 << QByteArray("jpeg:16x8") << 5000u << true << true;
         QTest::newRow("MJPEG 3840x2160 does not fit")
             << 2 << 3840 << 2160 << QByteArray("jpeg:16x8") << 5000u << false << false;
-        QTest::newRow("MJPEG 2560x2048 fits") << 2 << 2560 << 2048 << QByteArray("jpeg:2560x2048") << 5000u << true
-                                              << true;
+        QTest::newRow("MJPEG 2560x2048 fits")
+            << 2 << 2560 << 2048 << QByteArray("jpeg:2560x2048") << 5000u << true << true;
         QTest::newRow("YUYV 4096x2560 fills the buffer exactly")
             << 1 << 4096 << 2560 << QByteArray("yuyv:20971520") << 5000u << true << true;
         QTest::newRow("YUYV 4096x2561 does not fit")
             << 1 << 4096 << 2561 << QByteArray("yuyv:256") << 5000u << false << false;
         QTest::newRow("YUYV one byte short") << 1 << 16 << 8 << QByteArray("yuyv:255") << 5000u << false << false;
-        QTest::newRow("YUYV half the bytes") << 1 << 640 << 480 << QByteArray("yuyv:307200") << 5000u << false
-                                             << false;
-        QTest::newRow("YUYV odd pixels, last group cut") << 1 << 3 << 1 << QByteArray("yuyv:6") << 5000u << false
-                                                         << false;
-        QTest::newRow("YUYV odd pixels, whole groups") << 1 << 3 << 1 << QByteArray("yuyv:8") << 5000u << true
-                                                       << true;
+        QTest::newRow("YUYV half the bytes") << 1 << 640 << 480 << QByteArray("yuyv:307200") << 5000u << false << false;
+        QTest::newRow("YUYV odd pixels, last group cut")
+            << 1 << 3 << 1 << QByteArray("yuyv:6") << 5000u << false << false;
+        QTest::newRow("YUYV odd pixels, whole groups") << 1 << 3 << 1 << QByteArray("yuyv:8") << 5000u << true << true;
         QTest::newRow("YUYV empty payload") << 1 << 16 << 8 << QByteArray("none") << 5000u << false << false;
         QTest::newRow("MJPEG empty payload") << 2 << 16 << 8 << QByteArray("none") << 5000u << false << false;
         QTest::newRow("zero width") << 2 << 0 << 8 << QByteArray("jpeg:16x8") << 5000u << false << false;

@@ -13,10 +13,13 @@ namespace {
 int liveImages = 0;
 
 // Counts its own destruction, so a test sees that the window deleted what it was given.
-class CountedImage : public QImage
-{
+class CountedImage : public QImage {
 public:
-    CountedImage(int w, int h, Format f) : QImage(w, h, f) { ++liveImages; }
+    CountedImage(int w, int h, Format f)
+        : QImage(w, h, f)
+    {
+        ++liveImages;
+    }
     ~CountedImage() override { --liveImages; }
 };
 
@@ -36,7 +39,7 @@ void sendMouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, QPoint loc
 {
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     QMouseEvent ev(type, QPointF(local), QPointF(global), type == QEvent::MouseMove ? Qt::NoButton : button,
-                   type == QEvent::MouseMove ? Qt::MouseButtons(button) : buttons, Qt::NoModifier);
+        type == QEvent::MouseMove ? Qt::MouseButtons(button) : buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &ev);
 }
 
@@ -47,8 +50,7 @@ QString title(const char *rest)
 
 } // namespace
 
-class TestVideoDisplay : public QObject
-{
+class TestVideoDisplay : public QObject {
     Q_OBJECT
 
     std::unique_ptr<VideoDisplay> display;
@@ -113,7 +115,8 @@ private slots:
         QTest::newRow("YUYV after MJPEG") << 2 << 1 << 320 << 240 << 5 << title("video display:YUYV 320x240  5fps");
         QTest::newRow("H264") << 0 << 3 << 1920 << 1080 << 60 << title("video display:H264 1920x1080  60fps");
         QTest::newRow("unknown format, nothing before") << 0 << 7 << 16 << 8 << 1 << title("video display:16x8  1fps");
-        QTest::newRow("unknown format keeps MJPEG") << 2 << 0 << 16 << 8 << 0 << title("video display:MJPEG 16x8  0fps");
+        QTest::newRow("unknown format keeps MJPEG")
+            << 2 << 0 << 16 << 8 << 0 << title("video display:MJPEG 16x8  0fps");
         QTest::newRow("negative fps") << 0 << 1 << 16 << 8 << -3 << title("video display:YUYV 16x8  -3fps");
     }
 
@@ -221,7 +224,7 @@ private slots:
         const int bigIndex = zoomed, otherIndex = 3 - zoomed;
 
         sendMouse(display.get(), QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(clickX, 100),
-                  display->mapToGlobal(QPoint(clickX, 100)));
+            display->mapToGlobal(QPoint(clickX, 100)));
         QTRY_VERIFY(display->isFullScreen());
         QVERIFY(other->isHidden());
         QVERIFY(!big->isHidden());
@@ -236,7 +239,7 @@ private slots:
         QCOMPARE(big->pixmap().size(), screen);
 
         sendMouse(display.get(), QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(5, 5),
-                  display->mapToGlobal(QPoint(5, 5)));
+            display->mapToGlobal(QPoint(5, 5)));
         QTRY_VERIFY(!display->isFullScreen());
         QVERIFY(!label1->isHidden());
         QVERIFY(!label2->isHidden());
@@ -251,7 +254,7 @@ private slots:
         display->show();
         QVERIFY(QTest::qWaitForWindowExposed(display.get()));
         sendMouse(display.get(), QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(10, 10),
-                  display->mapToGlobal(QPoint(10, 10)));
+            display->mapToGlobal(QPoint(10, 10)));
         QTRY_VERIFY(display->isFullScreen());
         QVERIFY(!label1->isHidden());
         const QSize screen = display->screen()->geometry().size();
@@ -259,7 +262,7 @@ private slots:
         draw(1);
         QCOMPARE(label1->geometry(), QRect(QPoint(0, 0), screen));
         sendMouse(display.get(), QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(10, 10),
-                  display->mapToGlobal(QPoint(10, 10)));
+            display->mapToGlobal(QPoint(10, 10)));
         QTRY_VERIFY(!display->isFullScreen());
         QTRY_COMPARE(display->size(), QSize(640, 480));
     }
@@ -270,7 +273,7 @@ private slots:
         display->show();
         QVERIFY(QTest::qWaitForWindowExposed(display.get()));
         sendMouse(display.get(), QEvent::MouseButtonDblClick, Qt::RightButton, QPoint(10, 10),
-                  display->mapToGlobal(QPoint(10, 10)));
+            display->mapToGlobal(QPoint(10, 10)));
         QTest::qWait(50);
         QVERIFY(!display->isFullScreen());
         QVERIFY(!label1->isHidden());

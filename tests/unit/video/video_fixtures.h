@@ -25,25 +25,43 @@ inline std::vector<uint8_t> pattern(int w, int h, bool noise = false)
             const uint8_t tint = static_cast<uint8_t>((y * 32) / (h > 1 ? h : 1));
             uint8_t r = 0, g = 0, b = 0;
             switch (q) {
-            case 0: r = 255; g = ramp; b = tint; break;
-            case 1: r = ramp; g = 255; b = tint; break;
-            case 2: r = tint; g = ramp; b = 255; break;
-            default: r = g = b = static_cast<uint8_t>(255 - ramp - tint); break;
+            case 0:
+                r = 255;
+                g = ramp;
+                b = tint;
+                break;
+            case 1:
+                r = ramp;
+                g = 255;
+                b = tint;
+                break;
+            case 2:
+                r = tint;
+                g = ramp;
+                b = 255;
+                break;
+            default:
+                r = g = b = static_cast<uint8_t>(255 - ramp - tint);
+                break;
             }
             if (noise) {
                 seed = seed * 1664525u + 1013904223u;
                 const int n = static_cast<int>((seed >> 24) & 31) - 16;
                 auto add = [n](uint8_t v) { return static_cast<uint8_t>(v + n < 0 ? 0 : (v + n > 255 ? 255 : v + n)); };
-                r = add(r); g = add(g); b = add(b);
+                r = add(r);
+                g = add(g);
+                b = add(b);
             }
-            p[0] = r; p[1] = g; p[2] = b;
+            p[0] = r;
+            p[1] = g;
+            p[2] = b;
         }
     }
     return rgb;
 }
 
-inline std::vector<uint8_t> compress(const std::vector<uint8_t> &rgb, int w, int h, int subsamp = TJSAMP_422,
-                                     int quality = 90)
+inline std::vector<uint8_t> compress(
+    const std::vector<uint8_t> &rgb, int w, int h, int subsamp = TJSAMP_422, int quality = 90)
 {
     tjhandle tj = tjInitCompress();
     if (!tj)

@@ -1,0 +1,93 @@
+// The program on a machine without any sound server: the player logs its warning once, and the
+// real library's audio blocks from the emulator are still taken and given back, every one.
+#include "emulator_process.h"
+#include "mainwindow.h"
+#include "taken_blocks.h"
+#include "zoq_hox.h"
+
+#include <QApplication>
+#include <QAudioDevice>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMediaDevices>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char kRefused[] = "Raw audio format not supported by backend, cannot play audio.";
+int g_refused = 0;
+QtMessageHandler g_previous = nullptr;
+
+void countingHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && text == QLatin1String(kRefused))
+        ++g_refused;
+    if (g_previous)
+        g_previous(type, context, text);
+}
+
+template <typename T = QWidget> T *widget(QWidget *window, const char *name)
+{
+    T *w = window->findChild<T *>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no widget %s", name);
+    return w;
+}
+
+} // namespace
+
+class tst_AudioNoServer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void blocksTakenAndReleasedWithoutSound()
+    {
+        QVERIFY(QMediaDevices::defaultAudioOutput().isNull());
+        EmulatorProcess emulator;
+        QVERIFY2(emulator.start(), qPrintable(emulator.errorOutput()));
+
+        g_previous = qInstallMessageHandler(countingHandler);
+        auto window = std::make_unique<MainWindow>();
+        window->show();
+        QCOMPARE(g_refused, 1);
+
+        // Video stays off, so every record on loan is an audio block.
+        widget<QCheckBox>(window.get(), "checkBox_autostart")->setChecked(false);
+        widget<QLineEdit>(window.get(), "lineEdit_IP")->setText(emulator.address());
+        widget<QPushButton>(window.get(), "pushButton_Connect")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(window->isConnected(), 15000);
+        auto *audioButton = widget<QPushButton>(window.get(), "pushButton_diglog_audio");
+        QTRY_VERIFY_WITH_TIMEOUT(audioButton->isEnabled(), 5000);
+
+        audioButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(audioButton->text(), QStringLiteral("Audio stop "), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(takenBlocks().size() >= 25, 15000); // a second of audio
+        QVERIFY(takenBlocks().front().length > 0);
+
+        audioButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(audioButton->text(), QStringLiteral("Audio start "), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ZOQ_HOX_LentRecordCount(), 0, 5000);
+        QCOMPARE(g_refused, 1);
+
+        window.reset();
+        qInstallMessageHandler(g_previous);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // A server address that cannot answer, set before anything reaches the sound system.
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 2;
+    qputenv("PULSE_SERVER", ("unix:" + dir.filePath("no-such-socket")).toLocal8Bit());
+    QApplication app(argc, argv);
+    tst_AudioNoServer test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_audio_no_server.moc"
