@@ -1,5 +1,6 @@
 // Steps 1 to 4: the window's life, its layout, the commands and the poll dispatch, against the
 // module emulator over loopback.
+#include "serial_ctrl.h"
 #include "steps_support.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -21,6 +24,7 @@ private slots:
     void cleanup();
 
     void step01_spine();
+    void step01_closeWithEverythingOpen();
     void step02_layout();
     void step03_commands_data();
     void step03_commands();
@@ -83,6 +87,38 @@ void tst_StepsWindow::step01_spine()
     QVERIFY(disconnectWindow(again.get()));
     again.reset();
     STEPS_CHECK_NOTHING_LENT();
+}
+
+// Step 1: closing the main window ends everything at once: tool windows open, audio and
+// auto-send running, video on two channels.
+void tst_StepsWindow::step01_closeWithEverythingOpen()
+{
+    STEPS_START_EMULATOR(emu, {"--channel2"});
+    auto w = std::make_unique<MainWindow>();
+    putAddress(w.get(), emu.address());
+    w->show();
+    QVERIFY(connectWindow(w.get(), true));
+    auto *audio = widget<QPushButton>(w.get(), "pushButton_diglog_audio");
+    audio->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->isAudioOn() && audio->isEnabled(), 15000);
+    const char *tools[] = {"pushButton_diglog_serial", "pushButton_dialog_vctrl", "pushButton_diglog_gpio",
+                           "pushButton_diglog_i2c", "pushButton_videoabilityvidew", "pushButton_diglog_advanced"};
+    for (const char *b : tools)
+        widget<QPushButton>(w.get(), b)->click();
+    QWidget *serial = w->serialDialog();
+    QVERIFY(serial->isVisible());
+    widget<QPlainTextEdit>(serial, "plainTextEdit_send")->setPlainText(QStringLiteral("tick"));
+    widget<QSpinBox>(serial, "spinBox_timerout")->setValue(20);
+    widget<QCheckBox>(serial, "checkBox")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(widget<QLabel>(serial, "label_recvtotal")->text().toInt() > 0, 10000);
+    QVERIFY(waitForFrames(w.get(), 20));
+
+    QElapsedTimer closing;
+    closing.start();
+    w.reset();
+    QVERIFY2(closing.elapsed() < 10000, "shut-down hung");
+    STEPS_CHECK_NOTHING_LENT();
+    QVERIFY(emu.running());
 }
 
 // Step 2: title row, table, panels and snapshot strip with their texts and defaults; hidden groups;
