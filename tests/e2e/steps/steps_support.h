@@ -135,6 +135,26 @@ inline bool near(QRgb a, int r, int g, int b, int tolerance)
     return qAbs(qRed(a) - r) <= tolerance && qAbs(qGreen(a) - g) <= tolerance && qAbs(qBlue(a) - b) <= tolerance;
 }
 
+// The emulator's bars, left to right: white, yellow, cyan, green, magenta, red, blue, black.
+inline const int kBars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                         {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
+
+// Compares the middle of each bar (top three quarters of the picture) with its colour.
+inline QString barMismatch(const QImage &image, int tolerance)
+{
+    if (image.isNull())
+        return QStringLiteral("no picture");
+    for (int i = 0; i < 8; ++i) {
+        const int x = (2 * i + 1) * image.width() / 16;
+        const int y = image.height() * 3 / 8;
+        const QRgb p = image.pixel(x, y);
+        if (!near(p, kBars[i][0], kBars[i][1], kBars[i][2], tolerance))
+            return QStringLiteral("bar %1 at %2,%3 is %4,%5,%6")
+                .arg(i).arg(x).arg(y).arg(qRed(p)).arg(qGreen(p)).arg(qBlue(p));
+    }
+    return {};
+}
+
 // Emits the combo box's activation for one of its items, as a choice by the operator does.
 inline void chooseItem(QComboBox *box, const QString &text)
 {

@@ -107,6 +107,19 @@ void tst_StepsTools::step11_serial()
     QTest::qWait(300);
     QCOMPARE(tx->text().toInt(), settled);
 
+    // A steady stream: every byte is counted, and the view stays bounded.
+    widget<QPushButton>(dialog, "pushButton_clear_count")->click();
+    QStringList tokens;
+    for (int i = 0; i < 1500; ++i)
+        tokens << QString::asprintf("%02x", i & 0xff);
+    send->setPlainText(tokens.join(' '));
+    for (int i = 0; i < 10; ++i)
+        sendButton->click();
+    QCOMPARE(tx->text(), QStringLiteral("15000"));
+    QTRY_COMPARE_WITH_TIMEOUT(rx->text(), QStringLiteral("15000"), 15000);
+    QVERIFY(recv->toPlainText().size() <= 3 * Serial_Ctrl::recvViewLimit);
+    QVERIFY(Serial_Ctrl::recvViewBytesCount() <= Serial_Ctrl::recvViewLimit);
+
     // A setting goes to the module and comes back when the dialog is opened again.
     chooseItem(widget<QComboBox>(dialog, "comboBox_speed"), QStringLiteral("9600"));
     chooseItem(widget<QComboBox>(dialog, "comboBox_databit"), QStringLiteral("7"));

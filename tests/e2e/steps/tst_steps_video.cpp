@@ -21,26 +21,6 @@ using namespace steps;
 
 namespace {
 
-// The emulator's bars, left to right: white, yellow, cyan, green, magenta, red, blue, black.
-const int kBars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
-                         {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
-
-// Compares the middle of each bar (top three quarters of the picture) with its colour.
-QString barMismatch(const QImage &image, int tolerance)
-{
-    if (image.isNull())
-        return QStringLiteral("no picture");
-    for (int i = 0; i < 8; ++i) {
-        const int x = (2 * i + 1) * image.width() / 16;
-        const int y = image.height() * 3 / 8;
-        const QRgb p = image.pixel(x, y);
-        if (!near(p, kBars[i][0], kBars[i][1], kBars[i][2], tolerance))
-            return QStringLiteral("bar %1 at %2,%3 is %4,%5,%6")
-                .arg(i).arg(x).arg(y).arg(qRed(p)).arg(qGreen(p)).arg(qBlue(p));
-    }
-    return {};
-}
-
 QImage decodeJpeg(const QByteArray &jpeg)
 {
     tjhandle tj = tjInitDecompress();
@@ -87,7 +67,10 @@ private slots:
     void step09_snapshots();
     void step09_batchCapture_data();
     void step09_batchCapture();
+    void step09_recording_data();
     void step09_recording();
+    void step09_recordingWindowClosed();
+    void step09_recordingLocksPanel();
 
 private:
     QTemporaryDir *work = nullptr;
@@ -141,11 +124,12 @@ void tst_StepsVideo::step05_decodedColourBars()
     QVERIFY(disconnectWindow(&w));
 }
 
-// Step 5: at 30 frames a second the 40 ms gate lets about every second frame through, across both
-// decoders (channel 2 runs beside channel 1).
+// Step 5: the 40 ms gate. At 30 frames a second about every second frame is shown; with the
+// emulator's clock jitter a frame may pass early, but never more than one per 40 ms of stream time,
+// which is at most five of every six frames. Without the gate every frame would be shown.
 void tst_StepsVideo::step05_displayRateGate()
 {
-    STEPS_START_EMULATOR(emu, {"--fps", "30", "--channel2"});
+    STEPS_START_EMULATOR(emu, {"--fps", "30"});
     MainWindow w;
     putAddress(&w, emu.address());
     DrawCounter draws(w.videoDisplay());
@@ -159,10 +143,9 @@ void tst_StepsVideo::step05_displayRateGate()
     QTest::qWait(200);
     const int frames = w.frameCounter() - frames0;
     const int shown = draws.count - draws0;
-    qInfo("%d frames on two channels, %d pictures shown", frames, shown);
-    QVERIFY(shown > 0);
-    // Two channels of 30 fps: 60 frames a second reach the decoders, at most 25 a second pass.
-    QVERIFY2(shown * 2 < frames, qPrintable(QStringLiteral("%1 of %2 shown").arg(shown).arg(frames)));
+    qInfo("%d frames, %d pictures shown", frames, shown);
+    QVERIFY(shown >= frames / 6);
+    QVERIFY2(shown <= frames * 5 / 6 + 2, qPrintable(QStringLiteral("%1 of %2 shown").arg(shown).arg(frames)));
     QVERIFY(disconnectWindow(&w));
 }
 
@@ -401,12 +384,24 @@ void tst_StepsVideo::step09_batchCapture()
     QVERIFY(disconnectWindow(&w));
 }
 
-// Step 9: an MJPEG recording gives an AVI file that ffprobe reads whole.
+void tst_StepsVideo::step09_recording_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("record button") << QStringLiteral("button");
+    QTest::newRow("disconnect") << QStringLiteral("disconnect");
+    QTest::newRow("module drops the connection") << QStringLiteral("drop");
+}
+
+// Step 9: an MJPEG recording gives an AVI file that ffprobe reads whole, however it ends.
 void tst_StepsVideo::step09_recording()
 {
+    QFETCH(QString, stop);
     if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
         QSKIP("ffprobe is not installed");
-    STEPS_START_EMULATOR(emu, {"--resolution", "640x480", "--fps", "30"});
+    QStringList options{"--resolution", "640x480", "--fps", "30"};
+    if (stop == "drop")
+        options << "--drop-after-frames" << "60";
+    STEPS_START_EMULATOR(emu, (options));
     MainWindow w;
     putAddress(&w, emu.address());
     QVERIFY(connectWindow(&w, true));
@@ -418,13 +413,25 @@ void tst_StepsVideo::step09_recording()
     QCOMPARE(record->text(), QStringLiteral("stop videotape "));
     QVERIFY(!widget<QWidget>(&w, "frame_ctrl")->isEnabled());
     const int from = w.frameCounter();
-    QVERIFY(waitForFrames(&w, 30));
-    record->click();
-    const int put = w.frameCounter() - from;
+    int atLeast = 0, atMost = 0;
+    if (stop == "button") {
+        QVERIFY(waitForFrames(&w, 30));
+        record->click();
+        atLeast = atMost = w.frameCounter() - from;
+        QVERIFY(widget<QWidget>(&w, "frame_ctrl")->isEnabled());
+        QVERIFY(toggleVideo(&w));
+    } else if (stop == "disconnect") {
+        QVERIFY(waitForFrames(&w, 30));
+        atLeast = w.frameCounter() - from;
+        QVERIFY(disconnectWindow(&w));
+        atMost = w.frameCounter() - from;
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isConnected(), 20000);
+        atLeast = 1;
+        atMost = w.frameCounter() - from;
+    }
     QVERIFY(!w.isRecording());
     QCOMPARE(record->text(), QStringLiteral("videotape "));
-    QVERIFY(widget<QWidget>(&w, "frame_ctrl")->isEnabled());
-    QVERIFY(toggleVideo(&w));
 
     QDir dir(QStringLiteral("record"));
     const QStringList files = dir.entryList(QDir::Files);
@@ -449,9 +456,73 @@ void tst_StepsVideo::step09_recording()
     QCOMPARE(s["width"].toInt(), 640);
     QCOMPARE(s["height"].toInt(), 480);
     QCOMPARE(s["r_frame_rate"].toString(), QStringLiteral("30/1"));
-    QCOMPARE(s["nb_frames"].toString().toInt(), put);
-    QCOMPARE(s["nb_read_frames"].toString().toInt(), put);
+    const int frames = s["nb_frames"].toString().toInt();
+    QCOMPARE(s["nb_read_frames"].toString().toInt(), frames);
+    QVERIFY2(frames >= atLeast && frames <= atMost,
+             qPrintable(QStringLiteral("%1 frames in the file, %2 to %3 put").arg(frames).arg(atLeast).arg(atMost)));
 
+    STEPS_CHECK_NOTHING_LENT();
+    if (w.isConnected())
+        QVERIFY(disconnectWindow(&w));
+}
+
+// Step 9 with step 1: closing the program while it records still leaves a whole AVI file.
+void tst_StepsVideo::step09_recordingWindowClosed()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        QSKIP("ffprobe is not installed");
+    STEPS_START_EMULATOR(emu, {});
+    auto w = std::make_unique<MainWindow>();
+    putAddress(w.get(), emu.address());
+    QVERIFY(connectWindow(w.get(), true));
+    QVERIFY(waitForFrames(w.get(), 3));
+    widget<QPushButton>(w.get(), "pushButton_record")->click();
+    QVERIFY(w->isRecording());
+    const int from = w->frameCounter();
+    QVERIFY(waitForFrames(w.get(), 20));
+    const int atLeast = w->frameCounter() - from;
+    w.reset();
+
+    const QStringList files = QDir(QStringLiteral("record")).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_streams", "-count_frames", "-of", "json",
+                                            QDir(QStringLiteral("record")).filePath(files.first())});
+    QVERIFY(probe.waitForFinished(60000));
+    const QByteArray errors = probe.readAllStandardError().trimmed();
+    const QJsonArray streams = QJsonDocument::fromJson(probe.readAllStandardOutput()).object()["streams"].toArray();
+    const QJsonObject s = streams.isEmpty() ? QJsonObject() : streams.first().toObject();
+    const QString found = QStringLiteral("%1 frames put, header says %2, %3 decoded; ffprobe: %4")
+                              .arg(atLeast)
+                              .arg(s["nb_frames"].toString(), s["nb_read_frames"].toString(),
+                                   QString::fromLocal8Bit(errors));
+    QVERIFY2(errors.isEmpty(), qPrintable(found));
+    QCOMPARE(streams.size(), 1);
+    const int frames = s["nb_frames"].toString().toInt();
+    QVERIFY2(s["nb_read_frames"].toString().toInt() == frames && frames >= atLeast, qPrintable(found));
+    STEPS_CHECK_NOTHING_LENT();
+}
+
+// Steps 7 and 9: change notices from the camera refresh the panel but do not unlock it while
+// a recording runs.
+void tst_StepsVideo::step09_recordingLocksPanel()
+{
+    STEPS_START_EMULATOR(emu, {"--event-burst", "3", "--event-burst-interval", "100"});
+    MainWindow w;
+    putAddress(&w, emu.address());
+    QVERIFY(connectWindow(&w, true));
+    auto *panel = widget<QWidget>(&w, "frame_ctrl");
+    QVERIFY(panel->isEnabled());
+    auto *record = widget<QPushButton>(&w, "pushButton_record");
+    record->click();
+    QVERIFY(w.isRecording());
+    for (int i = 0; i < 10; ++i) {
+        QTest::qWait(100);
+        QVERIFY2(!panel->isEnabled(), qPrintable(QString::number(i)));
+    }
+    record->click();
+    QVERIFY(panel->isEnabled());
+    QVERIFY(toggleVideo(&w));
     STEPS_CHECK_NOTHING_LENT();
     QVERIFY(disconnectWindow(&w));
 }

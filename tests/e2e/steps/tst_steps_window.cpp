@@ -292,9 +292,12 @@ void tst_StepsWindow::step04_droppedConnection()
     QVERIFY(!widget<QWidget>(&w, "frame_ctrl")->isEnabled());
     QVERIFY(!w.videoDisplay()->isVisible());
     QVERIFY(w.frameCounter() <= 40);
-    // A dropped connection is not a failed connect: no box.
-    QTest::qWait(300);
+    // A dropped connection is not a failed connect: no box, and the window stays disconnected (one
+    // loss, one disconnect; no connect attempt follows).
+    QTest::qWait(1500);
     QVERIFY(closer.boxes.isEmpty());
+    QVERIFY(!w.isConnected());
+    QCOMPARE(connect->text(), QStringLiteral("Connect device  "));
     STEPS_CHECK_NOTHING_LENT();
 
     // The same module takes a new connection.
