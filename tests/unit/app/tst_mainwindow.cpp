@@ -313,10 +313,17 @@ private slots:
         auto *b = window->findChild<QPushButton *>(button);
         QVERIFY(b);
         QWidget *d = dialogs[dialog];
+        const bool serial = button == QLatin1String("pushButton_diglog_serial");
         b->click();
         QVERIFY(!d->isHidden());
+        if (serial) {
+            QCOMPARE(dev().callCount("Serial_Begin"), 1);
+            QCOMPARE(dev().callsOf("Serial_Begin")[0].args.at(0), 0x1234LL); // opened with the current handle
+        }
         b->click();
         QVERIFY(d->isHidden());
+        // Hiding the serial dialog also stops the passthrough.
+        QCOMPARE(dev().callCount("Serial_End"), serial ? 1 : 0);
         b->click();
         QVERIFY(!d->isHidden());
         // A disconnect hides every open tool window.
