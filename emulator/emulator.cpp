@@ -26,6 +26,9 @@ namespace {
     constexpr int kMaxInFlight = 4;
     // Frames waiting in the module's buffer never hold more than this, whatever the depth.
     constexpr size_t kMaxQueuedFrameBytes = 64u << 20;
+    // Replies, notices, audio and pictures are never dropped; a peer that lets this much pile up
+    // has stopped reading and is hung up on.
+    constexpr size_t kMaxQueuedControlBytes = 128u << 20;
 
     int64_t hostSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -323,6 +326,7 @@ void Session::close()
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
     socket_.close(ec);
     control_.clear();
+    controlBytes_ = 0;
     frames_.clear();
     frameBytes_ = 0;
     module_.log("connection closed");
@@ -376,10 +380,8 @@ void Session::handle(const Message &m)
     reply.addI32(Tag::Status, status);
     send(reply);
     for (auto &a : after) {
-        if (!closed_ && !dropping_ && !muted_) {
-            control_.push_back(std::move(a));
-            write();
-        }
+        if (!closed_ && !dropping_ && !muted_)
+            queueControl(std::move(a));
     }
     for (int e : notices)
         module_.broadcastNotice(e);
@@ -628,7 +630,18 @@ void Session::send(const Message &m)
 {
     if (closed_ || dropping_ || muted_)
         return;
-    control_.push_back(std::make_shared<const Outgoing>(encodeMessage(m)));
+    queueControl(std::make_shared<const Outgoing>(encodeMessage(m)));
+}
+
+void Session::queueControl(Buffer b)
+{
+    controlBytes_ += b->size();
+    control_.push_back(std::move(b));
+    if (controlBytes_ > kMaxQueuedControlBytes) {
+        module_.log("peer stopped reading: connection closed");
+        close();
+        return;
+    }
     write();
 }
 
@@ -654,6 +667,7 @@ void Session::write()
     if (!control_.empty()) {
         next = std::move(control_.front());
         control_.pop_front();
+        controlBytes_ -= next->size();
     } else if (!frames_.empty()) {
         next = std::move(frames_.front());
         frames_.pop_front();

@@ -95,6 +95,7 @@ private:
     int dispatch(const zoqwire::Message &m, zoqwire::Message &reply, std::vector<int> &notices,
         std::vector<Buffer> &after);
     void send(const zoqwire::Message &m);
+    void queueControl(Buffer b);
     void sendFrame(Buffer b);
     void write();
     void onFrame(OutFrame &&f);
@@ -114,6 +115,7 @@ private:
     std::deque<Buffer> control_;
     std::deque<Buffer> frames_;
     size_t frameBytes_ = 0;
+    size_t controlBytes_ = 0;
     bool writing_ = false;
     bool closed_ = false;
     bool dropping_ = false; // the drop fault fired: close once the queue is written

@@ -36,6 +36,9 @@ int Discovery::start()
         // Without the lan setting the probes can only leave through loopback.
         const auto local = lan_ ? asio::ip::address_v4::any() : asio::ip::address_v4::loopback();
         sock_.bind(asio::ip::udp::endpoint(local, 0), ec);
+        // On a real network a user may name a broadcast address among the targets.
+        if (!ec && lan_)
+            sock_.set_option(asio::socket_base::broadcast(true), ec);
     }
     if (ec) {
         sock_.close(ec);

@@ -275,23 +275,46 @@ int main(int argc, char **argv)
     rawRun(frame, 50, 0);
     libraryRun(frame, 50, 0, dropped);
 
-    Result raw = rawRun(frame, burst, 0);
-    Result lib = libraryRun(frame, burst, 0, dropped);
-    std::printf("throughput, %d frames back to back:\n", burst);
-    std::printf("  raw TCP      %8.1f frames/s (%d received)\n", raw.fps, raw.received);
-    std::printf("  library      %8.1f frames/s (%d received, %lld dropped)\n", lib.fps, lib.received, dropped);
-    std::printf("  ratio        %8.2f\n", lib.fps / raw.fps);
-
-    Result rawP = rawRun(frame, paced, pacedFps);
+    // Rounds alternate between the two so both see the same machine; the best round of each counts.
+    const int rounds = 3;
+    Result raw, lib, rawP, libP;
     long long droppedP = 0;
-    Result libP = libraryRun(frame, paced, pacedFps, droppedP);
-    std::printf("latency, %d frames at %d fps (send to Poll/Request, microseconds):\n", paced, pacedFps);
+    int libReceived = burst, libPReceived = paced;
+    for (int r = 0; r < rounds; ++r) {
+        long long d = 0;
+        Result a = rawRun(frame, burst, 0);
+        Result b = libraryRun(frame, burst, 0, d);
+        dropped += d;
+        libReceived = std::min(libReceived, b.received);
+        if (a.fps > raw.fps)
+            raw = a;
+        if (b.fps > lib.fps)
+            lib = b;
+    }
+    for (int r = 0; r < rounds; ++r) {
+        long long d = 0;
+        Result a = rawRun(frame, paced, pacedFps);
+        Result b = libraryRun(frame, paced, pacedFps, d);
+        droppedP += d;
+        libPReceived = std::min(libPReceived, b.received);
+        if (r == 0 || percentile(a.latencyUs, 0.5) < percentile(rawP.latencyUs, 0.5))
+            rawP = a;
+        if (r == 0 || percentile(b.latencyUs, 0.5) < percentile(libP.latencyUs, 0.5))
+            libP = b;
+    }
+    std::printf("throughput, %d frames back to back (best of %d):\n", burst, rounds);
+    std::printf("  raw TCP      %8.1f frames/s\n", raw.fps);
+    std::printf("  library      %8.1f frames/s (every round: %d of %d received, %lld dropped in all)\n", lib.fps,
+                libReceived, burst, dropped);
+    std::printf("  ratio        %8.2f\n", lib.fps / raw.fps);
+    std::printf("latency, %d frames at %d fps, send to Poll+Request (best median of %d, microseconds):\n", paced,
+                pacedFps, rounds);
     std::printf("  raw TCP      median %7.1f  p99 %7.1f\n", percentile(rawP.latencyUs, 0.5),
                 percentile(rawP.latencyUs, 0.99));
-    std::printf("  library      median %7.1f  p99 %7.1f  (%d received, %lld dropped)\n",
-                percentile(libP.latencyUs, 0.5), percentile(libP.latencyUs, 0.99), libP.received, droppedP);
+    std::printf("  library      median %7.1f  p99 %7.1f  (every round: %d of %d received, %lld dropped in all)\n",
+                percentile(libP.latencyUs, 0.5), percentile(libP.latencyUs, 0.99), libPReceived, paced, droppedP);
     std::printf("  added        median %7.1f  ratio %5.2f\n",
                 percentile(libP.latencyUs, 0.5) - percentile(rawP.latencyUs, 0.5),
                 percentile(libP.latencyUs, 0.5) / percentile(rawP.latencyUs, 0.5));
-    return (dropped || droppedP || lib.received != burst || libP.received != paced) ? 1 : 0;
+    return (dropped || droppedP || libReceived != burst || libPReceived != paced) ? 1 : 0;
 }

@@ -1,14 +1,35 @@
 #include "emulator_process.h"
 
-#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+extern char **environ;
 
 EmulatorProcess::EmulatorProcess(QStringList extraArgs)
     : extraArgs_(std::move(extraArgs))
 {
 }
 
-EmulatorProcess::~EmulatorProcess() { stop(); }
+EmulatorProcess::~EmulatorProcess()
+{
+    stop();
+    if (!stderrPath_.isEmpty())
+        QFile::remove(stderrPath_);
+}
 
 QString EmulatorProcess::program()
 {
@@ -24,30 +45,73 @@ bool EmulatorProcess::start(int timeoutMs)
     stop();
     port_ = 0;
     exitCode_ = -1;
-    stderr_.clear();
-    QStringList args { "--address", "127.0.0.1", "--port", "0" };
-    args += extraArgs_;
-    process_.setProgram(program());
-    process_.setArguments(args);
-    process_.start();
-    if (!process_.waitForStarted(timeoutMs))
+
+    if (stderrPath_.isEmpty()) {
+        // A file, not a pipe: a chatty emulator (or a sanitizer report) must never block on it.
+        QByteArray tmpl = QDir::temp().filePath("zoqhox-emu-XXXXXX.err").toLocal8Bit();
+        const int fd = ::mkstemps(tmpl.data(), 4);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        stderrPath_ = QString::fromLocal8Bit(tmpl);
+    }
+    const int errFd = ::open(QFile::encodeName(stderrPath_).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int out[2];
+    if (errFd < 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+        if (errFd >= 0)
+            ::close(errFd);
         return false;
+    }
+
+    QStringList args { program(), "--address", "127.0.0.1", "--port", "0" };
+    args += extraArgs_;
+    std::vector<QByteArray> storage;
+    for (const QString &a : args)
+        storage.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &s : storage)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(errFd);
+    if (rc != 0) {
+        ::close(out[0]);
+        return false;
+    }
+    pid_ = pid;
+    stdout_ = out[0];
+
     static const QRegularExpression line(QStringLiteral("^listening 127\\.0\\.0\\.1:(\\d+)$"));
-    QDeadlineTimer deadline(timeoutMs);
-    QByteArray out;
-    while (!deadline.hasExpired()) {
-        if (process_.canReadLine() || process_.waitForReadyRead(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 200)))) {
-            while (process_.canReadLine()) {
-                const QString l = QString::fromUtf8(process_.readLine()).trimmed();
-                const auto m = line.match(l);
-                if (m.hasMatch()) {
-                    port_ = m.captured(1).toInt();
-                    return port_ > 0;
-                }
+    QByteArray buffer;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        pollfd p { stdout_, POLLIN, 0 };
+        const int left = static_cast<int>(qMax<qint64>(1, timeoutMs - timer.elapsed()));
+        if (::poll(&p, 1, qMin(left, 200)) <= 0)
+            continue;
+        char chunk[256];
+        const ssize_t n = ::read(stdout_, chunk, sizeof chunk);
+        if (n <= 0)
+            break; // the emulator ended before it was ready
+        buffer.append(chunk, static_cast<int>(n));
+        const int nl = buffer.indexOf('\n');
+        if (nl >= 0) {
+            const auto m = line.match(QString::fromLocal8Bit(buffer.left(nl)));
+            if (m.hasMatch()) {
+                port_ = m.captured(1).toInt();
+                return port_ > 0;
             }
-        }
-        if (process_.state() == QProcess::NotRunning)
             break;
+        }
     }
     stop();
     return false;
@@ -55,23 +119,46 @@ bool EmulatorProcess::start(int timeoutMs)
 
 QString EmulatorProcess::address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
 
-bool EmulatorProcess::running() const { return process_.state() != QProcess::NotRunning; }
-
-QString EmulatorProcess::errorOutput()
+bool EmulatorProcess::reap(bool wait, int timeoutMs)
 {
-    stderr_ += process_.readAllStandardError();
-    return QString::fromUtf8(stderr_);
+    if (pid_ <= 0)
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        if (r == pid_ || (r < 0 && errno != EINTR)) {
+            exitCode_ = r == pid_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            pid_ = -1;
+            if (stdout_ >= 0)
+                ::close(stdout_);
+            stdout_ = -1;
+            return true;
+        }
+        if (!wait || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool EmulatorProcess::running() { return !reap(false, 0); }
+
+QString EmulatorProcess::errorOutput() const
+{
+    QFile f(stderrPath_);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(f.readAll());
 }
 
 void EmulatorProcess::stop()
 {
-    if (process_.state() == QProcess::NotRunning)
+    if (pid_ <= 0)
         return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(2000);
+    ::kill(pid_, SIGTERM);
+    if (!reap(true, 10000)) {
+        ::kill(pid_, SIGKILL);
+        reap(true, 5000);
+        exitCode_ = -1;
     }
-    stderr_ += process_.readAllStandardError();
-    exitCode_ = process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }

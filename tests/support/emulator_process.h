@@ -1,9 +1,15 @@
 // Runs the module emulator on a free loopback port for the length of a test.
+//
+// The child is started with posix_spawn rather than QProcess: QProcess's way of starting a child
+// hides the parent's later locking from ThreadSanitizer, which then reports races that are not
+// there in the library under test.
 #pragma once
 
-#include <QProcess>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <sys/types.h>
 
 class EmulatorProcess {
 public:
@@ -16,17 +22,22 @@ public:
     bool start(int timeoutMs = 10000);
     QString address() const; // "127.0.0.1:<port>"
     int port() const { return port_; }
-    bool running() const;
+    bool running();
     // SIGTERM, a wait, then a kill if it did not end.
     void stop();
+    // Exit status of the last run (-1 while running or after a signal), non-zero also when a
+    // sanitizer reported something in the emulator.
     int exitCode() const { return exitCode_; }
-    QString errorOutput(); // what the emulator wrote on stderr so far
+    QString errorOutput() const; // what the emulator wrote on stderr
     static QString program();
 
 private:
+    bool reap(bool wait, int timeoutMs);
+
     QStringList extraArgs_;
-    QProcess process_;
+    pid_t pid_ = -1;
+    int stdout_ = -1;
     int port_ = 0;
     int exitCode_ = -1;
-    QByteArray stderr_;
+    QString stderrPath_;
 };

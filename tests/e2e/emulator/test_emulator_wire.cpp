@@ -5,6 +5,7 @@
 #include "zoq_hox_records.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -282,6 +283,33 @@ INSTANTIATE_TEST_SUITE_P(Formats, EmuStream,
         StreamCase { "yuyv_qvga", "YUYV", 320, 240, 30 }, StreamCase { "yuyv_1080", "YUYV", 1920, 1080, 5 },
         StreamCase { "h264_vga", "H264", 640, 480, 25 }),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Emu, SavedH264PayloadsPlay)
+{
+    ASSERT_TRUE(up({ "--format", "H264", "--resolution", "640x480", "--fps", "30" }));
+    ASSERT_EQ(client.request(Message(MsgType::VideoBegin)), 0);
+    const auto got = frames(20000, MsgType::VideoFrame, 20);
+    ASSERT_EQ(got.size(), 20u);
+    const QString path = QDir::temp().filePath(QStringLiteral("emu-h264-%1.h264").arg(QCoreApplication::applicationPid()));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const auto &fr : got)
+            f.write(reinterpret_cast<const char *>(fr.data.data()), qint64(fr.data.size()));
+    }
+    QProcess probe;
+    probe.start("ffprobe", { "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+        "stream=codec_name,width,height,nb_read_frames", "-of", "default=noprint_wrappers=1", path });
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    const QString out = QString::fromUtf8(probe.readAllStandardOutput());
+    const QString err = QString::fromUtf8(probe.readAllStandardError());
+    QFile::remove(path);
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_TRUE(out.contains("codec_name=h264")) << out.toStdString();
+    EXPECT_TRUE(out.contains("width=640"));
+    EXPECT_TRUE(out.contains("height=480"));
+    EXPECT_TRUE(out.contains("nb_read_frames=20")) << out.toStdString();
+}
 
 TEST_F(Emu, SettingsOutsideTheCapabilitiesAreRefusedAndChangesAreAnnounced)
 {
@@ -579,6 +607,29 @@ TEST_F(Emu, MalformedInputEndsTheConnectionButNotTheModule)
     WireClient again;
     ASSERT_TRUE(again.connect(emu->port()));
     EXPECT_EQ(again.request(Message(MsgType::Hello)), 0);
+}
+
+TEST_F(Emu, APeerThatStopsReadingIsHungUpOn)
+{
+    // Each picture is 4 MiB; 40 of them unread are past what the module keeps for one peer.
+    ASSERT_TRUE(up({ "--format", "YUYV", "--resolution", "1920x1080", "--fps", "5" }));
+    // One write, so the module reads all requests at once and queues before anything drains.
+    std::vector<uint8_t> batch;
+    for (uint32_t i = 0; i < 40; ++i) {
+        const auto one = Message(MsgType::VideoSnapShot, 100 + i).encode();
+        batch.insert(batch.end(), one.begin(), one.end());
+    }
+    ASSERT_TRUE(client.sendRaw(batch));
+    Message m;
+    WireClient::Read r;
+    int pictures = 0;
+    while ((r = client.next(m, 30000)) == WireClient::Read::Message)
+        pictures += m.type == MsgType::Picture;
+    EXPECT_EQ(r, WireClient::Read::Closed);
+    EXPECT_LT(pictures, 40);
+    WireClient again;
+    ASSERT_TRUE(again.connect(emu->port()));
+    EXPECT_EQ(again.request(Message(MsgType::Hello)), 0) << "the module itself goes on";
 }
 
 TEST_F(Emu, DropAfterFrames)

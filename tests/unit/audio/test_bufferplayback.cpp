@@ -1,6 +1,6 @@
-// The audio player against the real default output. With a sound server running (scripts/test.sh
-// starts one and sets OSTREL_SOUND_SERVER=1) the player plays into its null sink; the case without
-// any server runs in a child process whose PULSE_SERVER names a socket that does not exist.
+// The audio player against the real default output. With the headless sound server that
+// scripts/test.sh starts (it sets OSTREL_SOUND_SERVER=1) the player plays into its null sink; the
+// case without any server runs in a child process whose PULSE_SERVER names a missing socket.
 #include "bufferplayback.h"
 
 #include <QAudioDevice>
@@ -64,13 +64,14 @@ bool serverExpected()
 
 } // namespace
 
+// Only the private server's null sink is played into: a developer's own sound card never hears
+// these packets.
 #define REQUIRE_SOUND_SERVER()                                                                                         \
     do {                                                                                                               \
-        if (QMediaDevices::defaultAudioOutput().isNull()) {                                                            \
-            if (serverExpected())                                                                                      \
-                QFAIL("OSTREL_SOUND_SERVER is set but there is no default audio output");                              \
-            QSKIP("no sound server running (scripts/test.sh starts one)");                                             \
-        }                                                                                                              \
+        if (!serverExpected())                                                                                         \
+            QSKIP("OSTREL_SOUND_SERVER is not set: scripts/test.sh starts the headless server these use");             \
+        if (QMediaDevices::defaultAudioOutput().isNull())                                                              \
+            QFAIL("OSTREL_SOUND_SERVER is set but there is no default audio output");                                  \
     } while (false)
 
 class tst_bufferPlayback : public QObject {

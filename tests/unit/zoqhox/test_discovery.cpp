@@ -26,12 +26,14 @@ enum class Mode { Good, WrongNonce, LongAlias, ZeroInAlias, OtherAddress, OtherP
 
 class Responder {
 public:
-    Responder(Mode mode, uint32_t id, std::string alias) : mode_(mode), id_(id), alias_(std::move(alias))
+    Responder(Mode mode, uint32_t id, std::string alias, std::string host = "127.0.0.1", uint16_t port = 0)
+        : mode_(mode), id_(id), alias_(std::move(alias)), host_(std::move(host))
     {
         fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        inet_pton(AF_INET, host_.c_str(), &a.sin_addr);
+        a.sin_port = htons(port);
         ::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a);
         socklen_t len = sizeof a;
         ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
@@ -78,7 +80,7 @@ private:
                 a.addBytes(Tag::Alias, "ab\0cd", 5);
             else
                 a.addText(Tag::Alias, alias_);
-            a.addText(Tag::Address, mode_ == Mode::OtherAddress ? "127.0.0.2" : "127.0.0.1");
+            a.addText(Tag::Address, mode_ == Mode::OtherAddress ? "127.0.0.9" : host_);
             a.addU32(Tag::Port, mode_ == Mode::OtherPort ? port_ + 1u : port_);
             auto bytes = a.encode();
             if (mode_ == Mode::Garbage)
@@ -89,6 +91,7 @@ private:
     Mode mode_;
     uint32_t id_;
     std::string alias_;
+    std::string host_;
     int fd_ = -1;
     uint16_t port_ = 0;
     std::atomic<bool> stop_{false}, active_{true};
@@ -130,7 +133,7 @@ template <typename F> bool eventually(F f, int ms)
 }
 
 // Everything is set up before discovery starts, as its targets are read once.
-std::unique_ptr<Responder> home, other;
+std::unique_ptr<Responder> home, other, second, third;
 std::vector<std::unique_ptr<Responder>> bad, crowd;
 
 } // namespace
@@ -138,7 +141,7 @@ std::vector<std::unique_ptr<Responder>> bad, crowd;
 TEST(Discovery, ListsGoodAnswersOnlyWithUsableAddresses)
 {
     auto t = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually([] { return list().count >= 2; }, 5000));
+    ASSERT_TRUE(eventually([] { return list().count >= 4; }, 5000));
     EXPECT_LT(std::chrono::steady_clock::now() - t, std::chrono::seconds(2)) << "listed within two seconds";
     // Give the bad responders time to have answered too.
     ASSERT_TRUE(eventually([] {
@@ -148,7 +151,7 @@ TEST(Discovery, ListsGoodAnswersOnlyWithUsableAddresses)
         return true;
     }, 5000));
     Listing l = list();
-    ASSERT_EQ(2, l.count);
+    ASSERT_EQ(4, l.count);
     std::set<std::string> ips;
     for (const ScanDeviceInfo &r : l.rows) {
         ASSERT_NE(nullptr, std::memchr(r.ip, 0, sizeof r.ip));
@@ -157,12 +160,19 @@ TEST(Discovery, ListsGoodAnswersOnlyWithUsableAddresses)
         if (std::string(r.ip) == "127.0.0.1") {
             EXPECT_EQ(11u, r.id);
             EXPECT_STREQ("home", r.alias);
+        } else if (std::string(r.ip).rfind("127.0.0.2", 0) == 0) {
+            EXPECT_EQ(33u, r.id);
+        } else if (std::string(r.ip).rfind("127.0.0.3", 0) == 0) {
+            EXPECT_EQ(44u, r.id);
         } else {
             EXPECT_EQ(22u, r.id);
             EXPECT_EQ(std::string(19, 'n'), r.alias) << "19 bytes is the longest alias";
         }
     }
-    EXPECT_EQ((std::set<std::string>{"127.0.0.1", "127.0.0.1:" + std::to_string(other->port())}), ips);
+    // Other loopback hosts: bare at the default port, with their port otherwise.
+    EXPECT_EQ((std::set<std::string>{"127.0.0.1", "127.0.0.1:" + std::to_string(other->port()), "127.0.0.2",
+                                     "127.0.0.3:" + std::to_string(third->port())}),
+              ips);
 
     // The listed address can be fed back to connect (nothing listens on TCP there: refused, not -1).
     DeviceHandle h = 0;
@@ -171,21 +181,22 @@ TEST(Discovery, ListsGoodAnswersOnlyWithUsableAddresses)
 
 TEST(Discovery, AModuleThatStopsAnsweringLeavesTheList)
 {
-    ASSERT_TRUE(eventually([] { return list().count == 2; }, 5000));
+    ASSERT_TRUE(eventually([] { return list().count == 4; }, 5000));
     home->setActive(false);
     auto t = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually([] { return list().count == 1; }, 8000));
+    ASSERT_TRUE(eventually([] { return list().count == 3; }, 8000));
     EXPECT_GE(std::chrono::steady_clock::now() - t, std::chrono::milliseconds(1500)) << "not at the first miss";
-    EXPECT_EQ("127.0.0.1:" + std::to_string(other->port()), std::string(list().rows.at(0).ip));
+    for (const ScanDeviceInfo &r : list().rows)
+        EXPECT_STRNE("127.0.0.1", r.ip);
     home->setActive(true);
-    ASSERT_TRUE(eventually([] { return list().count == 2; }, 5000)) << "and comes back when it answers again";
+    ASSERT_TRUE(eventually([] { return list().count == 4; }, 5000)) << "and comes back when it answers again";
 }
 
 TEST(Discovery, CountsBeyondTwentyButFillsTwenty)
 {
     for (auto &c : crowd)
         c->setActive(true);
-    const int expected = 2 + static_cast<int>(crowd.size());
+    const int expected = 4 + static_cast<int>(crowd.size());
     ASSERT_TRUE(eventually([&] { return list().count == expected; }, 5000)) << list().count;
     Listing l = list();
     ASSERT_EQ(static_cast<size_t>(ZOQ_SCAN_MAX_DEVICES), l.rows.size());
@@ -209,6 +220,8 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     home = std::make_unique<Responder>(Mode::Good, 11, "home");
     other = std::make_unique<Responder>(Mode::Good, 22, std::string(19, 'n'));
+    second = std::make_unique<Responder>(Mode::Good, 33, "second", "127.0.0.2", home->port());
+    third = std::make_unique<Responder>(Mode::Good, 44, "third", "127.0.0.3");
     for (Mode m : {Mode::WrongNonce, Mode::LongAlias, Mode::ZeroInAlias, Mode::OtherAddress, Mode::OtherPort,
                    Mode::Garbage, Mode::NoId})
         bad.push_back(std::make_unique<Responder>(m, 99, "bad"));
@@ -221,6 +234,7 @@ int main(int argc, char **argv)
         ports += "," + std::to_string(b->port());
     for (auto &c : crowd)
         ports += ", " + std::to_string(c->port());
+    ports += ",127.0.0.2:" + std::to_string(second->port()) + ",127.0.0.3:" + std::to_string(third->port());
     ports += ",junk,0,127.0.0.1:" + std::to_string(home->port()) + ",10.0.0.1:6200";
     setenv("ZOQHOX_SCAN_PORTS", ports.c_str(), 1);
     setenv("ZOQHOX_PORT", std::to_string(home->port()).c_str(), 1);
@@ -231,5 +245,7 @@ int main(int argc, char **argv)
     bad.clear();
     home.reset();
     other.reset();
+    second.reset();
+    third.reset();
     return rc;
 }

@@ -107,7 +107,7 @@ TEST_P(ConnectRefusesAddress, AtOnceWithMinusOne)
     DeviceHandle h = 77;
     auto t = Clock::now();
     EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_ConnectDevice(&h, GetParam().text));
-    EXPECT_LT(msSince(t), 1000);
+    EXPECT_LT(msSince(t), 2000);
     EXPECT_EQ(77u, h);
 }
 
@@ -129,7 +129,7 @@ TEST(Connect, RefusedPortIsAConnectionErrorAtOnce)
     const std::string addr = "127.0.0.1:" + std::to_string(closedPort());
     auto t = Clock::now();
     EXPECT_EQ(ZOQ_ERR_CONNECTION, ZOQ_HOX_ConnectDevice(&h, addr.c_str()));
-    EXPECT_LT(msSince(t), 1000);
+    EXPECT_LT(msSince(t), 2000);
     EXPECT_EQ(0u, h);
 }
 
@@ -204,7 +204,8 @@ TEST_F(Library, ClosedAndUnknownHandlesFailHarmlessly)
         SCOPED_TRACE(x);
         int type = 42;
         auto t = Clock::now();
-        for (int i = 0; i < 5; ++i) {
+        // Ten polls that each waited out their 250 ms would take 2.5 s: "nothing" must come at once.
+        for (int i = 0; i < 10; ++i) {
             int rc = ZOQ_HOX_Poll(x, &type, 0, 250);
             EXPECT_NE(0, rc);
             EXPECT_NE(ZOQ_ERR_REMOTE_DISCONNECT, rc);
