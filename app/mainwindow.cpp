@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include <QCoreApplication>
+
 #include "ui_mainwindow.h"
 
 #include "advanced_ctrl.h"
@@ -206,6 +208,8 @@ MainWindow::~MainWindow()
     decoderThread2->wait();
     delete decoderThread2;
     delete decoder2;
+    // Pictures already sent by the decoders belong to the display, which frees them as it draws.
+    QCoreApplication::sendPostedEvents(display, QEvent::MetaCall);
 
     cmdThread->quit();
     cmdThread->wait();
