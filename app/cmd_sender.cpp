@@ -3,7 +3,11 @@
 #include "mainwindow.h"
 #include "zoq_hox.h"
 
-CMD_Sender::CMD_Sender(MainWindow *window) : QObject(nullptr), window(window) {}
+CMD_Sender::CMD_Sender(MainWindow *window)
+    : QObject(nullptr)
+    , window(window)
+{
+}
 
 CMD_Sender::~CMD_Sender() = default;
 

@@ -9,8 +9,7 @@
 class MainWindow;
 
 // Runs the blocking connection and stream commands one at a time on its own thread.
-class CMD_Sender : public QObject
-{
+class CMD_Sender : public QObject {
     Q_OBJECT
 
 public:

@@ -24,11 +24,11 @@ enum CommandCode {
 // One command with every argument taken on the GUI thread, so the worker reads no widget.
 struct CommandRequest {
     int cmd = 0;
-    QString ip;                   // connect
-    int format = 0;               // set format
-    int width = 0;                // set resolution
-    int height = 0;               // set resolution
-    int fps = 0;                  // set frame rate
+    QString ip; // connect
+    int format = 0; // set format
+    int width = 0; // set resolution
+    int height = 0; // set resolution
+    int fps = 0; // set frame rate
     ResolutionCode resolution = 0; // snapshot at the largest resolution
 };
 

@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include <QCoreApplication>
+
 #include "ui_mainwindow.h"
 
 #include "advanced_ctrl.h"
@@ -34,9 +36,9 @@ QtMessageHandler formBuildPreviousHandler = nullptr;
 
 void formBuildMessageFilter(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg && message.contains(QLatin1String("connectSlotsByName")) &&
-        (message.contains(QLatin1String("on_comboBox_format_activated(QString)")) ||
-         message.contains(QLatin1String("on_comboBox_resolu_activated(QString)"))))
+    if (type == QtWarningMsg && message.contains(QLatin1String("connectSlotsByName"))
+        && (message.contains(QLatin1String("on_comboBox_format_activated(QString)"))
+            || message.contains(QLatin1String("on_comboBox_resolu_activated(QString)"))))
         return;
     if (formBuildPreviousHandler)
         formBuildPreviousHandler(type, context, message);
@@ -47,10 +49,19 @@ const char kBatchFolder[] = "./batchsnap/";
 const char kRecordFolder[] = "./record/";
 
 // Both halves of a resolution code are unsigned 16-bit numbers.
-uint32_t widthOf(ResolutionCode code) { return (static_cast<uint32_t>(code) >> 16) & 0xFFFFu; }
-uint32_t heightOf(ResolutionCode code) { return static_cast<uint32_t>(code) & 0xFFFFu; }
+uint32_t widthOf(ResolutionCode code)
+{
+    return (static_cast<uint32_t>(code) >> 16) & 0xFFFFu;
+}
+uint32_t heightOf(ResolutionCode code)
+{
+    return static_cast<uint32_t>(code) & 0xFFFFu;
+}
 
-QString sizeText(ResolutionCode code) { return QString::number(widthOf(code)) + 'x' + QString::number(heightOf(code)); }
+QString sizeText(ResolutionCode code)
+{
+    return QString::number(widthOf(code)) + 'x' + QString::number(heightOf(code));
+}
 
 QString formatName(int format)
 {
@@ -75,14 +86,16 @@ void makeFolder(const QString &folder)
 // Reads the camera's settings into `param`; a failed read leaves it as it was.
 void readParam(DeviceHandle h, VideoParamInfo &param)
 {
-    VideoParamInfo fresh{};
+    VideoParamInfo fresh {};
     if (ZOQ_HOX_Video_GetParam(h, &fresh) == 0)
         param = fresh;
 }
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
 {
     formBuildPreviousHandler = qInstallMessageHandler(formBuildMessageFilter);
     ui->setupUi(this);
@@ -195,6 +208,8 @@ MainWindow::~MainWindow()
     decoderThread2->wait();
     delete decoderThread2;
     delete decoder2;
+    // Pictures already sent by the decoders belong to the display, which frees them as it draws.
+    QCoreApplication::sendPostedEvents(display, QEvent::MetaCall);
 
     cmdThread->quit();
     cmdThread->wait();
@@ -265,8 +280,7 @@ void MainWindow::Recv_Process(int type, int)
         if (ZOQ_HOX_Video_RequestPicData(h, &picture) != 0 || !picture)
             return;
         const QByteArray size = sizeText(picture->resolution).toLatin1();
-        savePicture(kSnapFolder, picture->timestamp, picture->format, picture->data, picture->length,
-                    size.constData());
+        savePicture(kSnapFolder, picture->timestamp, picture->format, picture->data, picture->length, size.constData());
         ZOQ_HOX_Video_ReleaseVideoData(h, picture);
         break;
     }
@@ -342,7 +356,10 @@ void MainWindow::handleVideoFrame()
 
 // ---- commands ---------------------------------------------------------------------------
 
-void MainWindow::request(const CommandRequest &r) { emit sendt_cmd_signal(r); }
+void MainWindow::request(const CommandRequest &r)
+{
+    emit sendt_cmd_signal(r);
+}
 
 void MainWindow::request(int cmd)
 {
@@ -366,9 +383,15 @@ void MainWindow::startVideoAction()
     ui->pushButton_Sample->setEnabled(false);
 }
 
-void MainWindow::on_pushButton_Connect_clicked() { connectButtonAction(); }
+void MainWindow::on_pushButton_Connect_clicked()
+{
+    connectButtonAction();
+}
 
-void MainWindow::on_pushButton_Sample_clicked() { startVideoAction(); }
+void MainWindow::on_pushButton_Sample_clicked()
+{
+    startVideoAction();
+}
 
 void MainWindow::on_pushButton_diglog_audio_clicked()
 {
@@ -520,7 +543,7 @@ void MainWindow::sendt_response_slot(int cmd, int ret)
             ui->pushButton_diglog_audio->setText(QStringLiteral("Audio stop "));
         } else {
             QMessageBox::information(this, QStringLiteral("Audio error "),
-                                     QStringLiteral("Audio open error, probably no audio device "), QMessageBox::Yes);
+                QStringLiteral("Audio open error, probably no audio device "), QMessageBox::Yes);
         }
         ui->pushButton_diglog_audio->setEnabled(true);
         break;
@@ -594,7 +617,7 @@ void MainWindow::resetStatistics()
 void MainWindow::refreshVideoPanel()
 {
     const DeviceHandle h = handle.load();
-    VideoAbilityInfo freshAbility{};
+    VideoAbilityInfo freshAbility {};
     if (ZOQ_HOX_Video_GetAbility(h, &freshAbility) == 0)
         ability = freshAbility;
     readParam(h, param);
@@ -670,7 +693,7 @@ void MainWindow::updateStatistics(const ZOQ_VIDEO_FRAME_S *frame)
 // ---- pictures and recording ---------------------------------------------------------------
 
 void MainWindow::savePicture(const char *folder, uint32_t timestamp, int format, const unsigned char *data,
-                             uint32_t length, const char *sizeText)
+    uint32_t length, const char *sizeText)
 {
     const QString dir = QString::fromLocal8Bit(folder);
     makeFolder(dir);
@@ -681,8 +704,8 @@ void MainWindow::savePicture(const char *folder, uint32_t timestamp, int format,
         pattern = QStringLiteral("%1%2_%3ms.yuyv");
     else
         return;
-    const QString name =
-        pattern.arg(dir, QString::fromLocal8Bit(sizeText), QString::number(static_cast<int32_t>(timestamp)));
+    const QString name
+        = pattern.arg(dir, QString::fromLocal8Bit(sizeText), QString::number(static_cast<int32_t>(timestamp)));
     QFile file(name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
@@ -690,7 +713,10 @@ void MainWindow::savePicture(const char *folder, uint32_t timestamp, int format,
     file.close();
 }
 
-QString MainWindow::dateText(const QDateTime &when) { return when.toString(QStringLiteral("yy-M-d_h-m-s ")); }
+QString MainWindow::dateText(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yy-M-d_h-m-s "));
+}
 
 QString MainWindow::recordFileName(const QDateTime &when, const VideoParamInfo &p)
 {
@@ -701,8 +727,8 @@ QString MainWindow::recordFileName(const QDateTime &when, const VideoParamInfo &
         suffix = QStringLiteral("h264");
     else
         return QString();
-    return QString::fromLatin1(kRecordFolder) + dateText(when) + '_' + sizeText(p.resolution) + '_' +
-           QString::number(static_cast<int32_t>(p.fps)) + QStringLiteral("fps.") + suffix;
+    return QString::fromLatin1(kRecordFolder) + dateText(when) + '_' + sizeText(p.resolution) + '_'
+        + QString::number(static_cast<int32_t>(p.fps)) + QStringLiteral("fps.") + suffix;
 }
 
 void MainWindow::on_pushButton_record_clicked()
@@ -728,8 +754,8 @@ void MainWindow::on_pushButton_record_clicked()
     qDebug("file = %s", localName.constData());
     if (param.format == ZOQ_FORMAT_MJPEG) {
         ZOQ_HOX_Mjpeg2Avi_Begin(h, localName.constData());
-        ZOQ_HOX_Mjpeg2Avi_SetParam(h, static_cast<int>(widthOf(param.resolution)),
-                                   static_cast<int>(heightOf(param.resolution)), 30);
+        ZOQ_HOX_Mjpeg2Avi_SetParam(
+            h, static_cast<int>(widthOf(param.resolution)), static_cast<int>(heightOf(param.resolution)), 30);
     } else if (param.format == ZOQ_FORMAT_H264) {
         h264File = std::make_unique<QFile>(name);
         if (!h264File->open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -759,7 +785,8 @@ void MainWindow::setupDeviceTable()
     QTableWidget *table = ui->tableWidget_DevScan;
     table->setColumnCount(3);
     table->setRowCount(ZOQ_SCAN_MAX_DEVICES);
-    table->setHorizontalHeaderLabels({QStringLiteral("Device address"), QStringLiteral("ID"), QStringLiteral("alias")});
+    table->setHorizontalHeaderLabels(
+        { QStringLiteral("Device address"), QStringLiteral("ID"), QStringLiteral("alias") });
     table->setColumnWidth(0, 100);
     table->setColumnWidth(1, 32);
     table->setColumnWidth(2, 72);
@@ -788,8 +815,7 @@ void MainWindow::Devscan_timer_timeout()
             // A field may fill all 20 bytes without a terminator.
             cells[0][r]->setText(QString::fromUtf8(d.ip, static_cast<qsizetype>(strnlen(d.ip, sizeof d.ip))));
             cells[1][r]->setText(QString::number(d.id));
-            cells[2][r]->setText(
-                QString::fromUtf8(d.alias, static_cast<qsizetype>(strnlen(d.alias, sizeof d.alias))));
+            cells[2][r]->setText(QString::fromUtf8(d.alias, static_cast<qsizetype>(strnlen(d.alias, sizeof d.alias))));
             table->showRow(r);
         } else {
             table->hideRow(r);
@@ -821,7 +847,10 @@ void MainWindow::on_pushButton_Web_clicked()
     QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + ui->lineEdit_IP->text()));
 }
 
-void MainWindow::on_pushButton_Web_2_clicked() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kMakerSiteUrl))); }
+void MainWindow::on_pushButton_Web_2_clicked()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kMakerSiteUrl)));
+}
 
 // ---- tool windows -------------------------------------------------------------------------
 
@@ -888,4 +917,7 @@ void MainWindow::mouseMoveEvent(QMouseEvent *event)
         move(pressWindow + (event->globalPosition().toPoint() - pressGlobal));
 }
 
-void MainWindow::mouseReleaseEvent(QMouseEvent *) { dragging = false; }
+void MainWindow::mouseReleaseEvent(QMouseEvent *)
+{
+    dragging = false;
+}

@@ -36,8 +36,7 @@ class VideoDisplay;
 // The maker's web site, opened by the (hidden) official-site button.
 extern const char *const kMakerSiteUrl;
 
-class MainWindow : public QMainWindow
-{
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -57,7 +56,7 @@ public:
     void updateStatistics(const ZOQ_VIDEO_FRAME_S *frame);
 
     void savePicture(const char *folder, uint32_t timestamp, int format, const unsigned char *data, uint32_t length,
-                     const char *sizeText);
+        const char *sizeText);
 
     // State, read by tests and the tool windows.
     DeviceHandle deviceHandle() const { return handle.load(); }
@@ -142,15 +141,15 @@ private:
     QPoint pressGlobal;
     QPoint pressWindow;
 
-    std::atomic<DeviceHandle> handle{0};
-    std::atomic<bool> pollRunning{false};
+    std::atomic<DeviceHandle> handle { 0 };
+    std::atomic<bool> pollRunning { false };
     bool connected = false;
     bool videoOn = false;
     bool audioOn = false;
     bool batchCapture = false;
     bool recording = false;
-    VideoAbilityInfo ability{};
-    VideoParamInfo param{};
+    VideoAbilityInfo ability {};
+    VideoParamInfo param {};
     uint32_t maxFps = 0;
     int frameCount = 0;
     ResolutionCode maxResolution = 0;

@@ -2,8 +2,15 @@
 
 #include "mainwindow.h"
 
-RecvThread::RecvThread(MainWindow *window) : QThread(window), window(window) {}
+RecvThread::RecvThread(MainWindow *window)
+    : QThread(window)
+    , window(window)
+{
+}
 
 RecvThread::~RecvThread() = default;
 
-void RecvThread::run() { window->RecvThread_CallBack(); }
+void RecvThread::run()
+{
+    window->RecvThread_CallBack();
+}

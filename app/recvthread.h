@@ -6,8 +6,7 @@
 class MainWindow;
 
 // The poll thread: runs the main window's poll loop until the window clears its flag.
-class RecvThread : public QThread
-{
+class RecvThread : public QThread {
     Q_OBJECT
 
 public:

@@ -30,7 +30,10 @@ namespace {
     // has stopped reading and is hung up on.
     constexpr size_t kMaxQueuedControlBytes = 128u << 20;
 
-    int64_t hostSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+    int64_t hostSeconds()
+    {
+        return static_cast<int64_t>(std::time(nullptr));
+    }
 
     uint32_t peerDepth(const ModuleState &s)
     {
@@ -293,7 +296,10 @@ Session::Session(Emulator &module, asio::ip::tcp::socket socket)
 {
 }
 
-Session::~Session() { stopVideo(); }
+Session::~Session()
+{
+    stopVideo();
+}
 
 void Session::start()
 {
@@ -335,30 +341,31 @@ void Session::close()
 
 void Session::read()
 {
-    socket_.async_read_some(asio::buffer(readBuffer_), [self = shared_from_this()](const asio::error_code &ec, size_t n) {
-        if (self->closed_)
-            return;
-        if (ec) {
-            self->close();
-            return;
-        }
-        self->reader_.feed(self->readBuffer_.data(), n);
-        for (;;) {
-            Message m;
-            const zoqwire::Error e = self->reader_.next(m);
-            if (e == zoqwire::Error::NeedMore)
-                break;
-            if (e != zoqwire::Error::Ok) {
-                self->module_.log(std::string("malformed message: ") + zoqwire::errorText(e));
+    socket_.async_read_some(
+        asio::buffer(readBuffer_), [self = shared_from_this()](const asio::error_code &ec, size_t n) {
+            if (self->closed_)
+                return;
+            if (ec) {
                 self->close();
                 return;
             }
-            self->handle(m);
-            if (self->closed_)
-                return;
-        }
-        self->read();
-    });
+            self->reader_.feed(self->readBuffer_.data(), n);
+            for (;;) {
+                Message m;
+                const zoqwire::Error e = self->reader_.next(m);
+                if (e == zoqwire::Error::NeedMore)
+                    break;
+                if (e != zoqwire::Error::Ok) {
+                    self->module_.log(std::string("malformed message: ") + zoqwire::errorText(e));
+                    self->close();
+                    return;
+                }
+                self->handle(m);
+                if (self->closed_)
+                    return;
+            }
+            self->read();
+        });
 }
 
 void Session::handle(const Message &m)

@@ -92,8 +92,8 @@ private:
 
     void read();
     void handle(const zoqwire::Message &m);
-    int dispatch(const zoqwire::Message &m, zoqwire::Message &reply, std::vector<int> &notices,
-        std::vector<Buffer> &after);
+    int dispatch(
+        const zoqwire::Message &m, zoqwire::Message &reply, std::vector<int> &notices, std::vector<Buffer> &after);
     void send(const zoqwire::Message &m);
     void queueControl(Buffer b);
     void sendFrame(Buffer b);

@@ -18,15 +18,15 @@ constexpr int32_t UnknownChannel = 7;
 constexpr uint32_t NearWrapStart = 0xFFFFFFFFu - 5000u + 1u;
 
 struct FaultConfig {
-    uint64_t dropAfterFrames = 0;   // close the connection after this many video frames (0 = never)
-    uint32_t dropAfterMs = 0;       // close the connection this long after it was accepted (0 = never)
+    uint64_t dropAfterFrames = 0; // close the connection after this many video frames (0 = never)
+    uint32_t dropAfterMs = 0; // close the connection this long after it was accepted (0 = never)
     int64_t stopAnsweringAfter = -1; // answer this many requests, then go silent (-1 = always answer)
-    uint32_t corruptJpegEvery = 0;  // damage every Nth JPEG (frames and pictures)
-    uint32_t oversizeEvery = 0;     // pad every Nth frame past OversizeBytes
-    uint32_t shortYuyvEvery = 0;    // cut every Nth YUYV frame to half its size
+    uint32_t corruptJpegEvery = 0; // damage every Nth JPEG (frames and pictures)
+    uint32_t oversizeEvery = 0; // pad every Nth frame past OversizeBytes
+    uint32_t shortYuyvEvery = 0; // cut every Nth YUYV frame to half its size
     uint32_t unknownFormatEvery = 0; // mark every Nth frame with an unknown format code
     uint32_t unknownChannelEvery = 0; // send every Nth frame on an unknown channel
-    uint32_t eventBurst = 0;        // change notices per burst (0 = no bursts)
+    uint32_t eventBurst = 0; // change notices per burst (0 = no bursts)
     uint32_t eventBurstIntervalMs = 1000;
     std::optional<uint32_t> timestampStart; // first time stamp; unset: the monotonic clock in ms
 

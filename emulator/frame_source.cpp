@@ -29,8 +29,8 @@ FrameSource::FrameSource()
 
 FrameSource::~FrameSource() = default;
 
-bool FrameSource::produce(int32_t format, uint32_t resolution, uint32_t fps, uint32_t timestamp,
-    uint32_t frameNumber, const ControlValues &controls, std::vector<uint8_t> &out)
+bool FrameSource::produce(int32_t format, uint32_t resolution, uint32_t fps, uint32_t timestamp, uint32_t frameNumber,
+    const ControlValues &controls, std::vector<uint8_t> &out)
 {
     const int w = static_cast<int>(widthOf(resolution));
     const int h = static_cast<int>(heightOf(resolution));

@@ -391,8 +391,8 @@ ClockTime ModuleState::clock(int64_t hostEpochSeconds) const
 
 int ModuleState::setClock(const ClockTime &t, int64_t hostEpochSeconds)
 {
-    if (t.year < 1970 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > daysInMonth(t.year, t.month)
-        || t.hour > 23 || t.minute > 59 || t.second > 59)
+    if (t.year < 1970 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > daysInMonth(t.year, t.month) || t.hour > 23
+        || t.minute > 59 || t.second > 59)
         return -1;
     // The weekday follows from the date; a caller's disagreeing weekday is not an error.
     clockOffset_ = toEpochSeconds(t) - hostEpochSeconds;

@@ -16,8 +16,14 @@ constexpr uint32_t resolutionCode(uint32_t width, uint32_t height)
 {
     return ((width & 0xFFFFu) << 16) | (height & 0xFFFFu);
 }
-constexpr uint32_t widthOf(uint32_t code) { return (code >> 16) & 0xFFFFu; }
-constexpr uint32_t heightOf(uint32_t code) { return code & 0xFFFFu; }
+constexpr uint32_t widthOf(uint32_t code)
+{
+    return (code >> 16) & 0xFFFFu;
+}
+constexpr uint32_t heightOf(uint32_t code)
+{
+    return code & 0xFFFFu;
+}
 
 struct ResolutionCap {
     uint32_t resolution = 0;
@@ -72,7 +78,7 @@ struct SerialSettings {
     int32_t dataBits = 8;
     int32_t stopBits = 1;
     int32_t parity = 'N'; // reported as the character code the setter takes
-    int32_t timeout = 1;  // units of 100 ms
+    int32_t timeout = 1; // units of 100 ms
 };
 
 struct ClockTime {

@@ -124,7 +124,7 @@ Faults:
   --timestamp-start N      first frame time stamp in milliseconds (default: the monotonic clock)
   --timestamp-near-wrap    start time stamps 5 s before the 32-bit wrap
 Other:
-  --verbose                log connections and requests on standard error
+  --verbose                log connections, faults and malformed input on standard error
   --help                   show this text
 Transport mode 1 ("DRUNO") keeps only the newest unsent frame per stream instead of queueing up to
 the peer buffer depth.
@@ -160,7 +160,11 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
     };
 
     const std::map<std::string, std::function<bool(const std::string &)>> withValue = {
-        { "--address", [&](const std::string &v) { o.address = v; return isAddressLiteral(v); } },
+        { "--address",
+            [&](const std::string &v) {
+                o.address = v;
+                return isAddressLiteral(v);
+            } },
         { "--port",
             [&](const std::string &v) {
                 uint64_t n;
@@ -176,11 +180,21 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
                 return v.size() < ZOQ_SCAN_TEXT_LEN && v.find('\0') == std::string::npos;
             } },
         { "--format", [&](const std::string &v) { return parseFormat(v, o.video.format); } },
-        { "--resolution", [&](const std::string &v) { resolutionGiven = true; return parseResolution(v, resolution); } },
-        { "--fps", [&](const std::string &v) { fpsGiven = true; return parseUnsigned(v, 1000, fps) && fps > 0; } },
+        { "--resolution",
+            [&](const std::string &v) {
+                resolutionGiven = true;
+                return parseResolution(v, resolution);
+            } },
+        { "--fps",
+            [&](const std::string &v) {
+                fpsGiven = true;
+                return parseUnsigned(v, 1000, fps) && fps > 0;
+            } },
         { "--ability-change-every", seconds(o.abilityChangeMs) },
         { "--drop-after-frames",
-            [&](const std::string &v) { return parseUnsigned(v, UINT64_MAX, o.faults.dropAfterFrames) && o.faults.dropAfterFrames; } },
+            [&](const std::string &v) {
+                return parseUnsigned(v, UINT64_MAX, o.faults.dropAfterFrames) && o.faults.dropAfterFrames;
+            } },
         { "--drop-after-seconds", seconds(o.faults.dropAfterMs) },
         { "--stop-answering-after",
             [&](const std::string &v) {
@@ -197,7 +211,9 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
         { "--unknown-channel-every", count(o.faults.unknownChannelEvery) },
         { "--event-burst", count(o.faults.eventBurst) },
         { "--event-burst-interval",
-            [&](const std::string &v) { return count(o.faults.eventBurstIntervalMs)(v) && o.faults.eventBurstIntervalMs >= 10; } },
+            [&](const std::string &v) {
+                return count(o.faults.eventBurstIntervalMs)(v) && o.faults.eventBurstIntervalMs >= 10;
+            } },
         { "--timestamp-start",
             [&](const std::string &v) {
                 uint64_t n;

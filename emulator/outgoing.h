@@ -9,7 +9,7 @@
 namespace emu {
 
 struct Outgoing {
-    std::vector<uint8_t> head;    // header and the small fields
+    std::vector<uint8_t> head; // header and the small fields
     std::vector<uint8_t> payload; // the value of the last field, if any
     size_t size() const { return head.size() + payload.size(); }
 };

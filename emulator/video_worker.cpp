@@ -11,7 +11,10 @@ VideoWorker::VideoWorker(int32_t channel, StreamSettings settings, FaultSwitch s
     thread_ = std::thread([this] { run(); });
 }
 
-VideoWorker::~VideoWorker() { stop(); }
+VideoWorker::~VideoWorker()
+{
+    stop();
+}
 
 void VideoWorker::update(const StreamSettings &settings)
 {

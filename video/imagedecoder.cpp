@@ -199,29 +199,30 @@ QImage *ImageDecoder::decode(const ZOQ_VIDEO_FRAME_S *frame)
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     const bool yuyv = frame->format == ZOQ_FORMAT_YUYV;
     const std::size_t pitch = static_cast<std::size_t>(width) * (yuyv ? 2 : 3);
-    unsigned char *buffer = workBuffer.get();
-
-    if (yuyv) {
-        yuyvToRgb565(frame->data, buffer, pixels);
-    } else {
-        if (!jpegHandle
-            || tjDecompress2(
-                   jpegHandle, frame->data, frame->length, buffer, width, static_cast<int>(pitch), height, TJPF_RGB, 0)
-                < 0)
-            return nullptr;
-    }
 
     auto *image = new QImage(width, height, yuyv ? QImage::Format_RGB16 : QImage::Format_RGB888);
     if (image->isNull()) {
         delete image;
         return nullptr;
     }
-    // QImage lines are padded to 4 bytes; the work buffer's are not.
-    if (static_cast<std::size_t>(image->bytesPerLine()) == pitch) {
-        std::memcpy(image->bits(), buffer, pitch * static_cast<std::size_t>(height));
-    } else {
+    // QImage lines are padded to 4 bytes. When they need no padding the picture is decoded straight
+    // into the image, saving a full-frame copy; otherwise it goes through the work buffer.
+    const bool packed = static_cast<std::size_t>(image->bytesPerLine()) == pitch;
+    unsigned char *target = packed ? image->bits() : workBuffer.get();
+
+    if (yuyv) {
+        yuyvToRgb565(frame->data, target, pixels);
+    } else if (!jpegHandle
+               || tjDecompress2(
+                      jpegHandle, frame->data, frame->length, target, width, static_cast<int>(pitch), height, TJPF_RGB, 0)
+                   < 0) {
+        delete image;
+        return nullptr;
+    }
+
+    if (!packed) {
         for (int y = 0; y < height; ++y)
-            std::memcpy(image->scanLine(y), buffer + pitch * static_cast<std::size_t>(y), pitch);
+            std::memcpy(image->scanLine(y), target + pitch * static_cast<std::size_t>(y), pitch);
     }
     return image;
 }

@@ -181,6 +181,9 @@ int ZOQ_HOX_Disconnect(DeviceHandle handle)
         L.connections.erase(it);
     }
     c->close();
+    // A recording cannot outlive its connection: finish the file now so it stays playable even
+    // when the caller goes away without ending it (a window closed mid-recording).
+    ZOQ_HOX_Mjpeg2Avi_End(handle);
     return ZOQ_OK;
 }
 

@@ -119,23 +119,6 @@ void BM_BareTjDecompress2(benchmark::State &state)
     state.counters["payload_bytes"] = double(jpeg.size());
 }
 
-// Not the decoder: TurboJPEG straight into a new image with no work buffer and no copy, the floor
-// that any path through a work buffer is measured against.
-void BM_TjIntoNewImage(benchmark::State &state)
-{
-    const int w = int(state.range(0)), h = int(state.range(1));
-    const std::vector<uint8_t> &jpeg = jpegFor(w, h, state.range(2) != 0);
-    tjhandle tj = tjInitDecompress();
-    for (auto _ : state) {
-        auto *image = new QImage(w, h, QImage::Format_RGB888);
-        if (tjDecompress2(tj, jpeg.data(), jpeg.size(), image->bits(), w, image->bytesPerLine(), h, TJPF_RGB, 0) < 0)
-            state.SkipWithError("tjDecompress2 failed");
-        benchmark::DoNotOptimize(image->constBits());
-        delete image;
-    }
-    tjDestroy(tj);
-}
-
 void mjpegArgs(benchmark::internal::Benchmark *b)
 {
     for (int noisy : { 0, 1 }) {
@@ -148,7 +131,6 @@ void mjpegArgs(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_DecoderMjpeg)->Apply(mjpegArgs);
 BENCHMARK(BM_BareTjDecompress2)->Apply(mjpegArgs);
-BENCHMARK(BM_TjIntoNewImage)->Apply(mjpegArgs);
 
 constexpr int kYw = 1920, kYh = 1080;
 

@@ -117,7 +117,10 @@ bool EmulatorProcess::start(int timeoutMs)
     return false;
 }
 
-QString EmulatorProcess::address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+QString EmulatorProcess::address() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port_);
+}
 
 bool EmulatorProcess::reap(bool wait, int timeoutMs)
 {
@@ -141,7 +144,10 @@ bool EmulatorProcess::reap(bool wait, int timeoutMs)
     }
 }
 
-bool EmulatorProcess::running() { return !reap(false, 0); }
+bool EmulatorProcess::running()
+{
+    return !reap(false, 0);
+}
 
 QString EmulatorProcess::errorOutput() const
 {

@@ -9,9 +9,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
-#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -35,15 +35,14 @@ template <typename T = QWidget> T *widget(QWidget *window, const char *name)
 }
 
 // Closes information boxes with their Yes button and remembers them.
-class BoxCloser : public QObject
-{
+class BoxCloser : public QObject {
 public:
     BoxCloser()
     {
         connect(&timer, &QTimer::timeout, this, [this] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
-                    seen.append({box->windowTitle(), box->text()});
+                    seen.append({ box->windowTitle(), box->text() });
                     if (QAbstractButton *yes = box->button(QMessageBox::Yes))
                         yes->click();
                     else
@@ -60,8 +59,7 @@ private:
 
 } // namespace
 
-class TestAppEmulator : public QObject
-{
+class TestAppEmulator : public QObject {
     Q_OBJECT
 
 private:
@@ -85,7 +83,7 @@ private slots:
     void initTestCase()
     {
         startDir = QDir::currentPath();
-        listed = std::make_unique<EmulatorProcess>(QStringList{"--id", "4711", "--alias", "e2e-cam"});
+        listed = std::make_unique<EmulatorProcess>(QStringList { "--id", "4711", "--alias", "e2e-cam" });
         QVERIFY(listed->start());
         qputenv("ZOQHOX_SCAN_PORTS", QByteArray::number(listed->port()));
     }
@@ -160,19 +158,19 @@ private slots:
         auto *table = widget<QTableWidget>(window.get(), "tableWidget_DevScan");
         int row = -1;
         QTRY_VERIFY_WITH_TIMEOUT(([&] {
-                                     for (int r = 0; r < table->rowCount(); ++r)
-                                         if (!table->isRowHidden(r) && table->item(r, 1)->text() == "4711") {
-                                             row = r;
-                                             return true;
-                                         }
-                                     return false;
-                                 }()),
-                                 10000);
+            for (int r = 0; r < table->rowCount(); ++r)
+                if (!table->isRowHidden(r) && table->item(r, 1)->text() == "4711") {
+                    row = r;
+                    return true;
+                }
+            return false;
+        }()),
+            10000);
         QCOMPARE(table->item(row, 0)->text(), listed->address());
         QCOMPARE(table->item(row, 2)->text(), QStringLiteral("e2e-cam"));
         // A double click connects to it and video starts by itself.
-        QVERIFY(QMetaObject::invokeMethod(window.get(), "on_tableWidget_DevScan_doubleClicked",
-                                          Q_ARG(QModelIndex, table->model()->index(row, 2))));
+        QVERIFY(QMetaObject::invokeMethod(
+            window.get(), "on_tableWidget_DevScan_doubleClicked", Q_ARG(QModelIndex, table->model()->index(row, 2))));
         QCOMPARE(widget<QLineEdit>(window.get(), "lineEdit_IP")->text(), listed->address());
         QTRY_VERIFY_WITH_TIMEOUT(window->isConnected(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(window->frameCounter() > 0, 10000);
@@ -203,17 +201,21 @@ private slots:
         QCOMPARE(button("pushButton_record")->text(), QStringLiteral("videotape "));
         QCOMPARE(button("pushButton_Connect")->text(), QStringLiteral("Connect device  "));
 
-        const QStringList files = QDir(QStringLiteral("record")).entryList({"*.avi"}, QDir::Files);
+        const QStringList files = QDir(QStringLiteral("record")).entryList({ "*.avi" }, QDir::Files);
         QCOMPARE(files.size(), 1);
         QVERIFY2(files[0].endsWith(QLatin1String(" _640x480_30fps.avi")), qPrintable(files[0]));
         QProcess probe;
-        probe.start(ffprobe, {"-v", "error", "-count_frames", "-show_streams", "-of", "json",
-                              QStringLiteral("record/") + files[0]});
+        probe.start(ffprobe,
+            { "-v", "error", "-count_frames", "-show_streams", "-of", "json", QStringLiteral("record/") + files[0] });
         QVERIFY(probe.waitForFinished(30000));
         QCOMPARE(probe.exitCode(), 0);
         QCOMPARE(QString::fromLocal8Bit(probe.readAllStandardError()), QString());
-        const QJsonObject s =
-            QJsonDocument::fromJson(probe.readAllStandardOutput()).object().value("streams").toArray().at(0).toObject();
+        const QJsonObject s = QJsonDocument::fromJson(probe.readAllStandardOutput())
+                                  .object()
+                                  .value("streams")
+                                  .toArray()
+                                  .at(0)
+                                  .toObject();
         QCOMPARE(s.value("codec_name").toString(), QStringLiteral("mjpeg"));
         QCOMPARE(s.value("width").toInt(), 640);
         QCOMPARE(s.value("height").toInt(), 480);

@@ -26,7 +26,10 @@ using zoqwire::Tag;
 
 namespace {
 
-constexpr uint32_t res(uint32_t w, uint32_t h) { return (w << 16) | h; }
+constexpr uint32_t res(uint32_t w, uint32_t h)
+{
+    return (w << 16) | h;
+}
 
 struct Frame {
     int32_t channel = 0, format = 0;
@@ -54,7 +57,8 @@ bool decodeJpeg(const std::vector<uint8_t> &jpeg, int &w, int &h, double *mean =
     bool ok = tjDecompressHeader3(t, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &w, &h, &sub, &cs) == 0;
     if (ok) {
         std::vector<uint8_t> rgb(size_t(w) * h * 3);
-        ok = tjDecompress2(t, jpeg.data(), static_cast<unsigned long>(jpeg.size()), rgb.data(), w, 0, h, TJPF_RGB, 0) == 0;
+        ok = tjDecompress2(t, jpeg.data(), static_cast<unsigned long>(jpeg.size()), rgb.data(), w, 0, h, TJPF_RGB, 0)
+            == 0;
         if (ok && mean) {
             double sum = 0;
             for (uint8_t b : rgb)
@@ -101,7 +105,8 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         Message m;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
             if (left <= 0 || client.next(m, static_cast<int>(left)) != WireClient::Read::Message)
                 break;
             Frame f;
@@ -118,7 +123,8 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         Message m;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
             if (left <= 0 || client.next(m, static_cast<int>(left)) != WireClient::Read::Message)
                 break;
             count += m.type == type;
@@ -194,7 +200,8 @@ TEST_F(Emu, HelloAndDiscoveryCarryTheIdentity)
     a.sin_port = htons(static_cast<uint16_t>(emu->port()));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const auto probe = Message(MsgType::Probe).addU32(Tag::Nonce, 0xC0FFEE).encode();
-    ASSERT_EQ(::sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr *>(&a), sizeof a), ssize_t(probe.size()));
+    ASSERT_EQ(
+        ::sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr *>(&a), sizeof a), ssize_t(probe.size()));
     pollfd pf { fd, POLLIN, 0 };
     ASSERT_EQ(::poll(&pf, 1, 5000), 1);
     uint8_t buf[2048];
@@ -279,9 +286,9 @@ TEST_P(EmuStream, FramesArePacedStampedAndWellFormed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EmuStream,
-    ::testing::Values(StreamCase { "mjpeg_vga", "MJPEG", 640, 480, 30 }, StreamCase { "mjpeg_720", "MJPEG", 1280, 720, 15 },
-        StreamCase { "yuyv_qvga", "YUYV", 320, 240, 30 }, StreamCase { "yuyv_1080", "YUYV", 1920, 1080, 5 },
-        StreamCase { "h264_vga", "H264", 640, 480, 25 }),
+    ::testing::Values(StreamCase { "mjpeg_vga", "MJPEG", 640, 480, 30 },
+        StreamCase { "mjpeg_720", "MJPEG", 1280, 720, 15 }, StreamCase { "yuyv_qvga", "YUYV", 320, 240, 30 },
+        StreamCase { "yuyv_1080", "YUYV", 1920, 1080, 5 }, StreamCase { "h264_vga", "H264", 640, 480, 25 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Emu, SavedH264PayloadsPlay)
@@ -290,7 +297,8 @@ TEST_F(Emu, SavedH264PayloadsPlay)
     ASSERT_EQ(client.request(Message(MsgType::VideoBegin)), 0);
     const auto got = frames(20000, MsgType::VideoFrame, 20);
     ASSERT_EQ(got.size(), 20u);
-    const QString path = QDir::temp().filePath(QStringLiteral("emu-h264-%1.h264").arg(QCoreApplication::applicationPid()));
+    const QString path
+        = QDir::temp().filePath(QStringLiteral("emu-h264-%1.h264").arg(QCoreApplication::applicationPid()));
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -298,8 +306,9 @@ TEST_F(Emu, SavedH264PayloadsPlay)
             f.write(reinterpret_cast<const char *>(fr.data.data()), qint64(fr.data.size()));
     }
     QProcess probe;
-    probe.start("ffprobe", { "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-        "stream=codec_name,width,height,nb_read_frames", "-of", "default=noprint_wrappers=1", path });
+    probe.start("ffprobe",
+        { "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+            "stream=codec_name,width,height,nb_read_frames", "-of", "default=noprint_wrappers=1", path });
     ASSERT_TRUE(probe.waitForFinished(30000));
     const QString out = QString::fromUtf8(probe.readAllStandardOutput());
     const QString err = QString::fromUtf8(probe.readAllStandardError());
@@ -322,9 +331,8 @@ TEST_F(Emu, SettingsOutsideTheCapabilitiesAreRefusedAndChangesAreAnnounced)
     EXPECT_EQ(client.request(Message(MsgType::VideoSetFps)), -1) << "missing value";
 
     // Each accepted change is followed by event 5.
-    for (auto [type, value] : std::vector<std::pair<MsgType, int32_t>> {
-             { MsgType::VideoSetFormat, ZOQ_FORMAT_YUYV }, { MsgType::VideoSetResolu, int32_t(res(1280, 720)) },
-             { MsgType::VideoSetFps, 7 } }) {
+    for (auto [type, value] : std::vector<std::pair<MsgType, int32_t>> { { MsgType::VideoSetFormat, ZOQ_FORMAT_YUYV },
+             { MsgType::VideoSetResolu, int32_t(res(1280, 720)) }, { MsgType::VideoSetFps, 7 } }) {
         ASSERT_EQ(set(type, value), 0);
         Message n;
         ASSERT_TRUE(client.waitFor(n, 3000, [](const Message &m) { return m.type == MsgType::Notice; }));
@@ -488,7 +496,8 @@ TEST_F(Emu, SerialEchoSettingsGpioAndI2c)
     EXPECT_EQ(sp.parity, 'E');
 
     ASSERT_EQ(client.request(Message(MsgType::GpioSet).addI32(Tag::Index, 2).addI32(Tag::Value, 1)), 0);
-    ASSERT_TRUE(client.waitFor(m, 3000, [](const Message &x) { return x.type == MsgType::Notice && eventOf(x) == POLL_GPIO_CHANGED; }));
+    ASSERT_TRUE(client.waitFor(
+        m, 3000, [](const Message &x) { return x.type == MsgType::Notice && eventOf(x) == POLL_GPIO_CHANGED; }));
     ASSERT_EQ(client.request(Message(MsgType::GpioGet).addI32(Tag::Index, 2), &reply), 0);
     int32_t level = 0;
     EXPECT_TRUE(reply.getI32(Tag::Value, level));
@@ -543,12 +552,14 @@ TEST_F(Emu, CapabilityChangeIsAnnounced)
 {
     ASSERT_TRUE(up({ "--ability-change-every", "0.3" }));
     Message m;
-    ASSERT_TRUE(client.waitFor(m, 5000, [](const Message &x) { return x.type == MsgType::Notice && eventOf(x) == POLL_ABILITY_CHANGED; }));
+    ASSERT_TRUE(client.waitFor(
+        m, 5000, [](const Message &x) { return x.type == MsgType::Notice && eventOf(x) == POLL_ABILITY_CHANGED; }));
     Message reply;
     ASSERT_EQ(client.request(Message(MsgType::VideoGetAbility), &reply), 0);
     VideoAbilityInfo a {};
     ASSERT_TRUE(reply.getRecord(a));
-    ASSERT_TRUE(client.waitFor(m, 5000, [](const Message &x) { return x.type == MsgType::Notice && eventOf(x) == POLL_ABILITY_CHANGED; }));
+    ASSERT_TRUE(client.waitFor(
+        m, 5000, [](const Message &x) { return x.type == MsgType::Notice && eventOf(x) == POLL_ABILITY_CHANGED; }));
     VideoAbilityInfo b {};
     ASSERT_EQ(client.request(Message(MsgType::VideoGetAbility), &reply), 0);
     ASSERT_TRUE(reply.getRecord(b));
@@ -684,7 +695,8 @@ TEST_F(Emu, FrameFaults)
 
 TEST_F(Emu, SizeFaults)
 {
-    ASSERT_TRUE(up({ "--format", "YUYV", "--resolution", "320x240", "--fps", "10", "--short-yuyv-every", "2", "--oversize-every", "3" }));
+    ASSERT_TRUE(up({ "--format", "YUYV", "--resolution", "320x240", "--fps", "10", "--short-yuyv-every", "2",
+        "--oversize-every", "3" }));
     ASSERT_EQ(client.request(Message(MsgType::VideoBegin)), 0);
     auto got = frames(15000, MsgType::VideoFrame, 6);
     ASSERT_GE(got.size(), 6u);
@@ -744,7 +756,8 @@ TEST_F(Emu, SerialPseudoTerminal)
     ASSERT_EQ(::write(fd, "from-terminal", 13), 13);
     std::string back;
     Message m;
-    while (back.size() < 13 && client.waitFor(m, 3000, [](const Message &x) { return x.type == MsgType::SerialData; })) {
+    while (
+        back.size() < 13 && client.waitFor(m, 3000, [](const Message &x) { return x.type == MsgType::SerialData; })) {
         const uint8_t *p;
         size_t n;
         ASSERT_TRUE(m.getBytes(Tag::Data, p, n));

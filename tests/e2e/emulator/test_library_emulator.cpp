@@ -19,7 +19,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr ResolutionCode res(int w, int h) { return static_cast<ResolutionCode>((uint32_t(w) << 16) | uint32_t(h)); }
+constexpr ResolutionCode res(int w, int h)
+{
+    return static_cast<ResolutionCode>((uint32_t(w) << 16) | uint32_t(h));
+}
 
 bool jpegSize(const unsigned char *data, uint32_t n, int &w, int &h)
 {
@@ -188,8 +191,8 @@ TEST_P(LibEmuVideo, FramesInEachFormat)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LibEmuVideo,
-    ::testing::Values(FormatCase { "mjpeg", ZOQ_FORMAT_MJPEG, 1280, 720, 30 }, FormatCase { "yuyv", ZOQ_FORMAT_YUYV, 640, 480, 15 },
-        FormatCase { "h264", ZOQ_FORMAT_H264, 640, 480, 30 }),
+    ::testing::Values(FormatCase { "mjpeg", ZOQ_FORMAT_MJPEG, 1280, 720, 30 },
+        FormatCase { "yuyv", ZOQ_FORMAT_YUYV, 640, 480, 15 }, FormatCase { "h264", ZOQ_FORMAT_H264, 640, 480, 30 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LibEmu, CapabilitiesAndRefusedSettings)

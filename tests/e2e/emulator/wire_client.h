@@ -68,7 +68,9 @@ public:
                 return Read::Message;
             if (e != zoqwire::Error::NeedMore)
                 return Read::Bad;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                      .count();
             if (left <= 0)
                 return Read::Timeout;
             pollfd p { fd_, POLLIN, 0 };
@@ -86,7 +88,9 @@ public:
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                      .count();
             if (left <= 0 || next(m, static_cast<int>(left)) != Read::Message)
                 return false;
             if (want(m))
@@ -98,7 +102,9 @@ public:
     {
         const uint32_t seq = send(std::move(req));
         zoqwire::Message r;
-        if (!seq || !waitFor(r, timeoutMs, [seq](const zoqwire::Message &m) { return m.type == zoqwire::MsgType::Reply && m.seq == seq; }))
+        if (!seq || !waitFor(r, timeoutMs, [seq](const zoqwire::Message &m) {
+                return m.type == zoqwire::MsgType::Reply && m.seq == seq;
+            }))
             return INT32_MIN;
         int32_t status = INT32_MIN;
         r.getI32(zoqwire::Tag::Status, status);

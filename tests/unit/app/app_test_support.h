@@ -22,7 +22,10 @@
 
 namespace apptest {
 
-inline fakezoq::FakeDevice &dev() { return fakezoq::FakeDevice::instance(); }
+inline fakezoq::FakeDevice &dev()
+{
+    return fakezoq::FakeDevice::instance();
+}
 
 // Installs (or with nullptr removes) the double's call hook under its lock.
 inline void setHook(std::function<void(const fakezoq::Call &)> hook)
@@ -50,8 +53,7 @@ template <typename T = QWidget> T *widget(QWidget *window, const char *name)
 }
 
 // Closes every information box that appears (with its Yes button) and remembers what it said.
-class MessageBoxCloser : public QObject
-{
+class MessageBoxCloser : public QObject {
 public:
     MessageBoxCloser()
     {
@@ -72,8 +74,8 @@ private:
             if (!box || !box->isVisible())
                 continue;
             const auto buttons = box->buttons();
-            boxes.append({box->windowTitle(), box->text(),
-                          buttons.size() == 1 && box->standardButton(buttons.first()) == QMessageBox::Yes});
+            boxes.append({ box->windowTitle(), box->text(),
+                buttons.size() == 1 && box->standardButton(buttons.first()) == QMessageBox::Yes });
             if (QAbstractButton *yes = box->button(QMessageBox::Yes))
                 yes->click();
             else
@@ -84,8 +86,7 @@ private:
 };
 
 // Collects debug lines from any thread.
-class MessageLog
-{
+class MessageLog {
 public:
     MessageLog()
     {
@@ -125,15 +126,15 @@ private:
 // A typical camera: MJPEG 640x480 up to 30 fps and 1280x720 up to 15 fps, YUYV 320x240 up to 30 fps.
 inline void scriptCamera()
 {
-    VideoAbilityInfo a{};
+    VideoAbilityInfo a {};
     a.formats[0].format = ZOQ_FORMAT_MJPEG;
-    a.formats[0].resolutions[0] = {fakezoq::res(640, 480), 30};
-    a.formats[0].resolutions[1] = {fakezoq::res(1280, 720), 15};
+    a.formats[0].resolutions[0] = { fakezoq::res(640, 480), 30 };
+    a.formats[0].resolutions[1] = { fakezoq::res(1280, 720), 15 };
     a.formats[1].format = ZOQ_FORMAT_YUYV;
-    a.formats[1].resolutions[0] = {fakezoq::res(320, 240), 30};
+    a.formats[1].resolutions[0] = { fakezoq::res(320, 240), 30 };
     std::lock_guard<std::mutex> lock(dev().mutex);
     dev().ability = a;
-    dev().param = {ZOQ_FORMAT_MJPEG, fakezoq::res(1280, 720), 25};
+    dev().param = { ZOQ_FORMAT_MJPEG, fakezoq::res(1280, 720), 25 };
 }
 
 // Connects through the connect button (to a loopback address) and waits for the result.
@@ -157,7 +158,7 @@ inline bool disconnectWindow(MainWindow *w)
 }
 
 // Nothing may stay lent, nothing may come back twice.
-#define APPTEST_CHECK_LOANS()                                                                                         \
+#define APPTEST_CHECK_LOANS()                                                                                          \
     do {                                                                                                               \
         QTRY_COMPARE_WITH_TIMEOUT(apptest::dev().lentCount(), 0, 5000);                                                \
         QCOMPARE(apptest::dev().badReleases(), 0);                                                                     \

@@ -8,8 +8,7 @@
 
 using namespace apptest;
 
-class TestCommands : public QObject
-{
+class TestCommands : public QObject {
     Q_OBJECT
 
 private:
@@ -106,8 +105,8 @@ private slots:
         QCOMPARE(connectButton->text(), QStringLiteral("Disconnect device "));
         QCOMPARE(button("pushButton_Sample")->text(), QStringLiteral("Video start"));
         QCOMPARE(button("pushButton_diglog_audio")->text(), QStringLiteral("Audio start"));
-        for (const char *name : {"frame_ctrl", "frame_videorecord", "groupBox_realparam", "groupBox_Advanced",
-                                 "pushButton_Sample", "pushButton_diglog_audio"})
+        for (const char *name : { "frame_ctrl", "frame_videorecord", "groupBox_realparam", "groupBox_Advanced",
+                 "pushButton_Sample", "pushButton_diglog_audio" })
             QVERIFY2(widget(window.get(), name)->isEnabled(), name);
         QVERIFY(!window->isVideoOn());
         QCOMPARE(dev().callCount("Video_Begin"), 0); // auto-start was off
@@ -135,39 +134,80 @@ private slots:
         QTest::addColumn<QString>("textAfter"); // text (or current item) of the control after the result
         QTest::addColumn<QString>("boxTitle");
 
-        QTest::newRow("video start ok") << "videoStart" << 0 << "Video_Begin" << "pushButton_Sample"
-                                        << "Video stop " << "";
-        QTest::newRow("video start fails") << "videoStart" << -1 << "Video_Begin" << "pushButton_Sample"
-                                           << "Video start" << "";
-        QTest::newRow("video stop ok") << "videoStop" << 0 << "Video_End" << "pushButton_Sample" << "Video start "
-                                       << "";
-        QTest::newRow("video stop fails") << "videoStop" << -2 << "Video_End" << "pushButton_Sample"
-                                          << "Video stop " << "";
-        QTest::newRow("audio start ok") << "audioStart" << 0 << "Audio_Begin" << "pushButton_diglog_audio"
-                                        << "Audio stop " << "";
-        QTest::newRow("audio start fails") << "audioStart" << -1 << "Audio_Begin" << "pushButton_diglog_audio"
-                                           << "Audio start" << "Audio error ";
-        QTest::newRow("audio stop ok") << "audioStop" << 0 << "Audio_End" << "pushButton_diglog_audio"
-                                       << "Audio start " << "";
-        QTest::newRow("audio stop fails") << "audioStop" << -1 << "Audio_End" << "pushButton_diglog_audio"
-                                          << "Audio stop " << "";
-        QTest::newRow("snapshot ok") << "snap" << 0 << "Video_SnapShot" << "pushButton_snap" << "Photograph" << "";
-        QTest::newRow("snapshot fails") << "snap" << -3 << "Video_SnapShot" << "pushButton_snap" << "Photograph"
+        QTest::newRow("video start ok") << "videoStart" << 0 << "Video_Begin"
+                                        << "pushButton_Sample"
+                                        << "Video stop "
                                         << "";
-        QTest::newRow("full snapshot ok") << "snapResolu" << 0 << "Video_SnapShotResolu" << "pushButton_snapresolu"
-                                          << "Capture maximum" << "";
+        QTest::newRow("video start fails") << "videoStart" << -1 << "Video_Begin"
+                                           << "pushButton_Sample"
+                                           << "Video start"
+                                           << "";
+        QTest::newRow("video stop ok") << "videoStop" << 0 << "Video_End"
+                                       << "pushButton_Sample"
+                                       << "Video start "
+                                       << "";
+        QTest::newRow("video stop fails") << "videoStop" << -2 << "Video_End"
+                                          << "pushButton_Sample"
+                                          << "Video stop "
+                                          << "";
+        QTest::newRow("audio start ok") << "audioStart" << 0 << "Audio_Begin"
+                                        << "pushButton_diglog_audio"
+                                        << "Audio stop "
+                                        << "";
+        QTest::newRow("audio start fails") << "audioStart" << -1 << "Audio_Begin"
+                                           << "pushButton_diglog_audio"
+                                           << "Audio start"
+                                           << "Audio error ";
+        QTest::newRow("audio stop ok") << "audioStop" << 0 << "Audio_End"
+                                       << "pushButton_diglog_audio"
+                                       << "Audio start "
+                                       << "";
+        QTest::newRow("audio stop fails") << "audioStop" << -1 << "Audio_End"
+                                          << "pushButton_diglog_audio"
+                                          << "Audio stop "
+                                          << "";
+        QTest::newRow("snapshot ok") << "snap" << 0 << "Video_SnapShot"
+                                     << "pushButton_snap"
+                                     << "Photograph"
+                                     << "";
+        QTest::newRow("snapshot fails") << "snap" << -3 << "Video_SnapShot"
+                                        << "pushButton_snap"
+                                        << "Photograph"
+                                        << "";
+        QTest::newRow("full snapshot ok") << "snapResolu" << 0 << "Video_SnapShotResolu"
+                                          << "pushButton_snapresolu"
+                                          << "Capture maximum"
+                                          << "";
         QTest::newRow("full snapshot fails") << "snapResolu" << -1 << "Video_SnapShotResolu"
-                                             << "pushButton_snapresolu" << "Capture maximum" << "";
-        QTest::newRow("format ok") << "format" << 0 << "Video_SetFormat" << "comboBox_format" << "YUYV" << "";
+                                             << "pushButton_snapresolu"
+                                             << "Capture maximum"
+                                             << "";
+        QTest::newRow("format ok") << "format" << 0 << "Video_SetFormat"
+                                   << "comboBox_format"
+                                   << "YUYV"
+                                   << "";
         // A failed format change keeps the operator's choice on show.
-        QTest::newRow("format fails") << "format" << -1 << "Video_SetFormat" << "comboBox_format" << "YUYV" << "";
-        QTest::newRow("resolution ok") << "resolution" << 0 << "Video_SetResolu" << "comboBox_resolu" << "640x480"
+        QTest::newRow("format fails") << "format" << -1 << "Video_SetFormat"
+                                      << "comboBox_format"
+                                      << "YUYV"
+                                      << "";
+        QTest::newRow("resolution ok") << "resolution" << 0 << "Video_SetResolu"
+                                       << "comboBox_resolu"
+                                       << "640x480"
                                        << "";
         // A failed resolution change snaps back to the camera's value.
-        QTest::newRow("resolution fails") << "resolution" << -1 << "Video_SetResolu" << "comboBox_resolu"
-                                          << "1280x720" << "";
-        QTest::newRow("frame rate ok") << "fps" << 0 << "Video_SetFPS" << "hs_fps" << "10" << "";
-        QTest::newRow("frame rate fails") << "fps" << -1 << "Video_SetFPS" << "hs_fps" << "15" << "";
+        QTest::newRow("resolution fails") << "resolution" << -1 << "Video_SetResolu"
+                                          << "comboBox_resolu"
+                                          << "1280x720"
+                                          << "";
+        QTest::newRow("frame rate ok") << "fps" << 0 << "Video_SetFPS"
+                                       << "hs_fps"
+                                       << "10"
+                                       << "";
+        QTest::newRow("frame rate fails") << "fps" << -1 << "Video_SetFPS"
+                                          << "hs_fps"
+                                          << "15"
+                                          << "";
     }
 
     void commandResults()
@@ -228,7 +268,7 @@ private slots:
             QCOMPARE(call.args.at(1), expectedArg);
         if (trigger == QLatin1String("resolution")) {
             QCOMPARE(dev().callCount("GroupResolu"), 1);
-            QCOMPARE(dev().callsOf("GroupResolu")[0].args, (std::vector<long long>{640, 480}));
+            QCOMPARE(dev().callsOf("GroupResolu")[0].args, (std::vector<long long> { 640, 480 }));
         }
         QString actual;
         if (auto *b = qobject_cast<QAbstractButton *>(w))
@@ -278,7 +318,7 @@ private slots:
         QCOMPARE(dev().callCount("Disconnect"), 1);
         QVERIFY(!window->isConnected());
         QCOMPARE(connectButton->text(), QStringLiteral("Connect device  "));
-        for (const char *name : {"frame_ctrl", "frame_videorecord", "groupBox_realparam", "groupBox_Advanced"})
+        for (const char *name : { "frame_ctrl", "frame_videorecord", "groupBox_realparam", "groupBox_Advanced" })
             QVERIFY2(!widget(window.get(), name)->isEnabled(), name);
         // Video stays "on" until the next connect; its button is out of reach with the panel.
         QVERIFY(window->isVideoOn());
@@ -296,8 +336,9 @@ private slots:
     void unknownCommandAnswersZero()
     {
         QList<QPair<int, int>> results;
-        connect(window.get(), &MainWindow::sendt_response_signal, this,
-                [&](int cmd, int ret) { results.append({cmd, ret}); });
+        connect(window.get(), &MainWindow::sendt_response_signal, this, [&](int cmd, int ret) {
+            results.append({ cmd, ret });
+        });
         dev().clearCalls();
         CommandRequest r;
         r.cmd = 42;
@@ -320,14 +361,14 @@ private slots:
         button("pushButton_Sample")->click();
         button("pushButton_diglog_audio")->click();
         button("pushButton_snapresolu")->click();
-        QTRY_VERIFY(button("pushButton_snapresolu")->isEnabled() && button("pushButton_snap")->isEnabled() &&
-                    button("pushButton_Sample")->isEnabled() && button("pushButton_diglog_audio")->isEnabled());
+        QTRY_VERIFY(button("pushButton_snapresolu")->isEnabled() && button("pushButton_snap")->isEnabled()
+            && button("pushButton_Sample")->isEnabled() && button("pushButton_diglog_audio")->isEnabled());
         std::vector<std::string> names;
         for (const std::string &n : dev().callNames())
             if (n != "Scan_GetDeviceInfo")
                 names.push_back(n);
-        QCOMPARE(names, (std::vector<std::string>{"Video_SnapShot", "Video_Begin", "Audio_Begin",
-                                                  "Video_SnapShotResolu"}));
+        QCOMPARE(names,
+            (std::vector<std::string> { "Video_SnapShot", "Video_Begin", "Audio_Begin", "Video_SnapShotResolu" }));
     }
 };
 

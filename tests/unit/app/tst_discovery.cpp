@@ -15,7 +15,7 @@ namespace {
 
 ScanDeviceInfo device(uint32_t id, const char *alias, const char *ip)
 {
-    ScanDeviceInfo d{};
+    ScanDeviceInfo d {};
     d.id = id;
     std::memcpy(d.alias, alias, std::min(std::strlen(alias), sizeof d.alias));
     std::memcpy(d.ip, ip, std::min(std::strlen(ip), sizeof d.ip));
@@ -31,8 +31,7 @@ void scriptList(const std::vector<ScanDeviceInfo> &list, int count = -1)
 
 } // namespace
 
-class UrlCatcher : public QObject
-{
+class UrlCatcher : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> urls;
@@ -40,8 +39,7 @@ public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
 
-class TestDiscovery : public QObject
-{
+class TestDiscovery : public QObject {
     Q_OBJECT
 
 private:
@@ -111,7 +109,7 @@ private slots:
         std::vector<ScanDeviceInfo> list;
         for (int i = 0; i < listed; ++i)
             list.push_back(device(uint32_t(1000 + i), qPrintable(QStringLiteral("cam%1").arg(i)),
-                                  qPrintable(QStringLiteral("127.0.0.1:%1").arg(6200 + i))));
+                qPrintable(QStringLiteral("127.0.0.1:%1").arg(6200 + i))));
         scriptList(list, reported);
         QTableWidgetItem *before = table()->item(0, 0);
         refresh();
@@ -129,12 +127,12 @@ private slots:
 
     void unterminatedFields()
     {
-        ScanDeviceInfo d{};
+        ScanDeviceInfo d {};
         d.id = 4294967295u;
         std::memset(d.alias, 'A', sizeof d.alias); // no terminator: the ip field follows directly
         std::memcpy(d.ip, "127.000.000.001:6200", 20);
         // Even the ip field fills its 20 bytes; the table must not read past the record.
-        std::vector<ScanDeviceInfo> list{d, device(7, "中文别名", "127.0.0.1")};
+        std::vector<ScanDeviceInfo> list { d, device(7, "中文别名", "127.0.0.1") };
         scriptList(list);
         refresh();
         QCOMPARE(cell(0, 2), QString(20, QLatin1Char('A')));
@@ -145,10 +143,10 @@ private slots:
 
     void droppedDeviceDisappears()
     {
-        scriptList({device(1, "a", "127.0.0.1:1"), device(2, "b", "127.0.0.1:2"), device(3, "c", "127.0.0.1:3")});
+        scriptList({ device(1, "a", "127.0.0.1:1"), device(2, "b", "127.0.0.1:2"), device(3, "c", "127.0.0.1:3") });
         refresh();
         QCOMPARE(shownRows(), 3);
-        scriptList({device(1, "a", "127.0.0.1:1"), device(3, "c", "127.0.0.1:3")});
+        scriptList({ device(1, "a", "127.0.0.1:1"), device(3, "c", "127.0.0.1:3") });
         refresh();
         QCOMPARE(shownRows(), 2);
         QVERIFY(table()->isRowHidden(2));
@@ -188,7 +186,7 @@ private slots:
     void clickPutsTheAddress()
     {
         QFETCH(int, column);
-        scriptList({device(11, "front", "127.0.0.1:6201"), device(12, "back", "127.0.0.1:6202")});
+        scriptList({ device(11, "front", "127.0.0.1:6201"), device(12, "back", "127.0.0.1:6202") });
         refresh();
         const QRect rect = table()->visualItemRect(table()->item(1, column));
         QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
@@ -198,7 +196,7 @@ private slots:
 
     void doubleClickConnectsAndDisconnects()
     {
-        scriptList({device(11, "front", "127.0.0.1:6201"), device(12, "back", "127.0.0.1:6202")});
+        scriptList({ device(11, "front", "127.0.0.1:6201"), device(12, "back", "127.0.0.1:6202") });
         refresh();
         widget<QCheckBox>(window.get(), "checkBox_autostart")->setChecked(false);
         auto *viewport = table()->viewport();
@@ -206,11 +204,11 @@ private slots:
         auto dclick = [&](int row) {
             const QPointF at = table()->visualItemRect(table()->item(row, 2)).center();
             const QPointF global = viewport->mapToGlobal(at);
-            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                      QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            for (QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                     QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease }) {
                 const bool down = type != QEvent::MouseButtonRelease;
-                QMouseEvent e(type, at, at, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
-                              Qt::NoModifier);
+                QMouseEvent e(
+                    type, at, at, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
                 QApplication::sendEvent(viewport, &e);
             }
         };
@@ -231,7 +229,7 @@ private slots:
 
     void doubleClickWhileConnectPending()
     {
-        scriptList({device(11, "front", "127.0.0.1:6201"), device(12, "back", "127.0.0.1:6202")});
+        scriptList({ device(11, "front", "127.0.0.1:6201"), device(12, "back", "127.0.0.1:6202") });
         refresh();
         widget<QCheckBox>(window.get(), "checkBox_autostart")->setChecked(false);
         dev().setStatus("ConnectDevice", -2);
@@ -239,10 +237,10 @@ private slots:
         const QModelIndex first = table()->model()->index(0, 1);
         const QModelIndex second = table()->model()->index(1, 1);
         // Both before any result arrives: two connect requests, each with the text of its moment.
-        QVERIFY(QMetaObject::invokeMethod(window.get(), "on_tableWidget_DevScan_doubleClicked", Qt::DirectConnection,
-                                          Q_ARG(QModelIndex, first)));
-        QVERIFY(QMetaObject::invokeMethod(window.get(), "on_tableWidget_DevScan_doubleClicked", Qt::DirectConnection,
-                                          Q_ARG(QModelIndex, second)));
+        QVERIFY(QMetaObject::invokeMethod(
+            window.get(), "on_tableWidget_DevScan_doubleClicked", Qt::DirectConnection, Q_ARG(QModelIndex, first)));
+        QVERIFY(QMetaObject::invokeMethod(
+            window.get(), "on_tableWidget_DevScan_doubleClicked", Qt::DirectConnection, Q_ARG(QModelIndex, second)));
         QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes.size(), 2, 5000);
         const auto calls = dev().callsOf("ConnectDevice");
         QCOMPARE(int(calls.size()), 2);
@@ -257,10 +255,17 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("ip");
         QTest::addColumn<QString>("url");
-        QTest::newRow("device page") << "pushButton_Web" << "127.0.0.1" << "http://127.0.0.1";
-        QTest::newRow("device page with port") << "pushButton_Web" << "127.0.0.1:6200" << "http://127.0.0.1:6200";
-        QTest::newRow("device page, empty field") << "pushButton_Web" << "" << "http://";
-        QTest::newRow("maker's site") << "pushButton_Web_2" << "127.0.0.1" << QString::fromLatin1(kMakerSiteUrl);
+        QTest::newRow("device page") << "pushButton_Web"
+                                     << "127.0.0.1"
+                                     << "http://127.0.0.1";
+        QTest::newRow("device page with port") << "pushButton_Web"
+                                               << "127.0.0.1:6200"
+                                               << "http://127.0.0.1:6200";
+        QTest::newRow("device page, empty field") << "pushButton_Web"
+                                                  << ""
+                                                  << "http://";
+        QTest::newRow("maker's site") << "pushButton_Web_2"
+                                      << "127.0.0.1" << QString::fromLatin1(kMakerSiteUrl);
     }
 
     void webButtons()

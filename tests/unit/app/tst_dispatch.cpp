@@ -24,8 +24,7 @@ std::vector<uint8_t> bytes(size_t n, uint8_t seed = 1)
 
 } // namespace
 
-class TestDispatch : public QObject
-{
+class TestDispatch : public QObject {
     Q_OBJECT
 
 private:
@@ -72,7 +71,7 @@ private slots:
     {
         QTRY_VERIFY(dev().callCount("Poll") > 0);
         const auto polls = dev().callsOf("Poll");
-        QCOMPARE(polls[0].args, (std::vector<long long>{0x1234, 0, 250}));
+        QCOMPARE(polls[0].args, (std::vector<long long> { 0x1234, 0, 250 }));
     }
 
     void eventTypes_data()
@@ -80,25 +79,24 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("failing"); // a request made to fail, or empty
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("0 video frame") << 0 << ""
-                                       << QStringList{"Video_RequestVideoData", "Video_ReleaseVideoData"};
-        QTest::newRow("0 video request fails") << 0 << "Video_RequestVideoData"
-                                               << QStringList{"Video_RequestVideoData"};
-        QTest::newRow("1 picture") << 1 << "" << QStringList{"Video_RequestPicData", "Video_ReleaseVideoData"};
-        QTest::newRow("1 picture request fails") << 1 << "Video_RequestPicData"
-                                                 << QStringList{"Video_RequestPicData"};
-        QTest::newRow("2 audio") << 2 << "" << QStringList{"Audio_RequestData", "Audio_ReleaseData"};
-        QTest::newRow("2 audio request fails") << 2 << "Audio_RequestData" << QStringList{"Audio_RequestData"};
-        QTest::newRow("3 serial") << 3 << "" << QStringList{"Serial_RequestData", "Serial_ReleaseData"};
-        QTest::newRow("3 serial request fails") << 3 << "Serial_RequestData" << QStringList{"Serial_RequestData"};
-        QTest::newRow("4 abilities") << 4 << "" << QStringList{"Video_GetAbility", "Video_GetParam"};
-        QTest::newRow("5 parameters") << 5 << "" << QStringList{"Video_GetAbility", "Video_GetParam"};
-        QTest::newRow("6 image controls") << 6 << "" << QStringList{};
-        QTest::newRow("7 nothing") << 7 << "" << QStringList{};
-        QTest::newRow("8 serial settings") << 8 << "" << QStringList{};
-        QTest::newRow("9 gpio") << 9 << "" << QStringList{};
-        QTest::newRow("10 unknown") << 10 << "" << QStringList{};
-        QTest::newRow("-1 unknown") << -1 << "" << QStringList{};
+        QTest::newRow("0 video frame") << 0 << "" << QStringList { "Video_RequestVideoData", "Video_ReleaseVideoData" };
+        QTest::newRow("0 video request fails")
+            << 0 << "Video_RequestVideoData" << QStringList { "Video_RequestVideoData" };
+        QTest::newRow("1 picture") << 1 << "" << QStringList { "Video_RequestPicData", "Video_ReleaseVideoData" };
+        QTest::newRow("1 picture request fails")
+            << 1 << "Video_RequestPicData" << QStringList { "Video_RequestPicData" };
+        QTest::newRow("2 audio") << 2 << "" << QStringList { "Audio_RequestData", "Audio_ReleaseData" };
+        QTest::newRow("2 audio request fails") << 2 << "Audio_RequestData" << QStringList { "Audio_RequestData" };
+        QTest::newRow("3 serial") << 3 << "" << QStringList { "Serial_RequestData", "Serial_ReleaseData" };
+        QTest::newRow("3 serial request fails") << 3 << "Serial_RequestData" << QStringList { "Serial_RequestData" };
+        QTest::newRow("4 abilities") << 4 << "" << QStringList { "Video_GetAbility", "Video_GetParam" };
+        QTest::newRow("5 parameters") << 5 << "" << QStringList { "Video_GetAbility", "Video_GetParam" };
+        QTest::newRow("6 image controls") << 6 << "" << QStringList {};
+        QTest::newRow("7 nothing") << 7 << "" << QStringList {};
+        QTest::newRow("8 serial settings") << 8 << "" << QStringList {};
+        QTest::newRow("9 gpio") << 9 << "" << QStringList {};
+        QTest::newRow("10 unknown") << 10 << "" << QStringList {};
+        QTest::newRow("-1 unknown") << -1 << "" << QStringList {};
     }
 
     void eventTypes()
@@ -161,14 +159,20 @@ private slots:
         QFETCH(int, second);
         int toFirst = 0, toSecond = 0;
         uint handleSeen = 0;
-        connect(window.get(), &MainWindow::imageDecode_signal1, this, [&](uint h, ZOQ_VIDEO_FRAME_S *) {
-            ++toFirst;
-            handleSeen = h;
-        }, Qt::DirectConnection);
-        connect(window.get(), &MainWindow::imageDecode_signal2, this, [&](uint h, ZOQ_VIDEO_FRAME_S *) {
-            ++toSecond;
-            handleSeen = h;
-        }, Qt::DirectConnection);
+        connect(
+            window.get(), &MainWindow::imageDecode_signal1, this,
+            [&](uint h, ZOQ_VIDEO_FRAME_S *) {
+                ++toFirst;
+                handleSeen = h;
+            },
+            Qt::DirectConnection);
+        connect(
+            window.get(), &MainWindow::imageDecode_signal2, this,
+            [&](uint h, ZOQ_VIDEO_FRAME_S *) {
+                ++toSecond;
+                handleSeen = h;
+            },
+            Qt::DirectConnection);
         dev().queueFrame(channel, ZOQ_FORMAT_H264, fakezoq::res(320, 240), 30, 1000, 500, bytes(16));
         dev().queuePoll(0, 0);
         QTRY_COMPARE_WITH_TIMEOUT(dev().releasedTotal(), 1, 5000);
@@ -191,15 +195,18 @@ private slots:
         const std::vector<uint8_t> jpeg = bytes(100, 9);
         bool checked = false;
         // The frame already belongs to the decoder here: only look at what happened before.
-        connect(window.get(), &MainWindow::imageDecode_signal1, this, [&](uint, ZOQ_VIDEO_FRAME_S *) {
-            checked = true;
-            QCOMPARE(window->frameCounter(), 1);
-            QCOMPARE(widget<QLabel>(window.get(), "label_totalframe")->text(), QStringLiteral("1"));
-            QFile saved(QStringLiteral("./batchsnap/1280x720_4321ms.jpg"));
-            QVERIFY(saved.open(QIODevice::ReadOnly));
-            QCOMPARE(saved.readAll(), QByteArray(reinterpret_cast<const char *>(jpeg.data()), int(jpeg.size())));
-            QCOMPARE(dev().callCount("Mjpeg2Avi_PutData"), 1);
-        }, Qt::DirectConnection);
+        connect(
+            window.get(), &MainWindow::imageDecode_signal1, this,
+            [&](uint, ZOQ_VIDEO_FRAME_S *) {
+                checked = true;
+                QCOMPARE(window->frameCounter(), 1);
+                QCOMPARE(widget<QLabel>(window.get(), "label_totalframe")->text(), QStringLiteral("1"));
+                QFile saved(QStringLiteral("./batchsnap/1280x720_4321ms.jpg"));
+                QVERIFY(saved.open(QIODevice::ReadOnly));
+                QCOMPARE(saved.readAll(), QByteArray(reinterpret_cast<const char *>(jpeg.data()), int(jpeg.size())));
+                QCOMPARE(dev().callCount("Mjpeg2Avi_PutData"), 1);
+            },
+            Qt::DirectConnection);
         dev().queueFrame(0, ZOQ_FORMAT_MJPEG, fakezoq::res(1280, 720), 25, 4096, 4321, jpeg);
         dev().queuePoll(0, 0);
         QTRY_VERIFY_WITH_TIMEOUT(checked, 5000);
@@ -208,8 +215,8 @@ private slots:
         QCOMPARE(put[0].blob, jpeg);
         QCOMPARE(put[0].args.at(1), 100LL);
         std::vector<std::string> got = names();
-        QCOMPARE(got, (std::vector<std::string>{"Video_RequestVideoData", "Mjpeg2Avi_PutData",
-                                                "Video_ReleaseVideoData"}));
+        QCOMPARE(got,
+            (std::vector<std::string> { "Video_RequestVideoData", "Mjpeg2Avi_PutData", "Video_ReleaseVideoData" }));
         widget<QPushButton>(window.get(), "pushButton_record")->click();
         widget<QPushButton>(window.get(), "pushButton_batchsnap")->click();
     }
@@ -267,7 +274,7 @@ private slots:
     {
         for (int i = 0; i < 60; ++i) {
             dev().queueFrame(i % 3, i % 2 ? ZOQ_FORMAT_MJPEG : ZOQ_FORMAT_YUYV, fakezoq::res(4, 2), 30, 0,
-                             uint32_t(i * 40), bytes(16, uint8_t(i)));
+                uint32_t(i * 40), bytes(16, uint8_t(i)));
             dev().queuePoll(0, 0);
         }
         QTRY_COMPARE_WITH_TIMEOUT(dev().releasedTotal(), 60, 10000);

@@ -13,19 +13,18 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QMenuBar>
-#include <QStatusBar>
-#include <QToolBar>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QThread>
+#include <QToolBar>
 
 #include <atomic>
 #include <chrono>
 
 using namespace apptest;
 
-class TestMainWindow : public QObject
-{
+class TestMainWindow : public QObject {
     Q_OBJECT
 
 private:
@@ -101,13 +100,13 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<bool>("focus");
         QTest::addColumn<QString>("family"); // empty: the default family
-        QTest::addColumn<int>("points");     // 0: the default size
+        QTest::addColumn<int>("points"); // 0: the default size
 
         const QString yh = QStringLiteral("微软雅黑");
         auto row = [](const char *name, const char *type, const QString &text, bool visible, bool enabled, bool focus,
-                      const QString &family = QString(), int points = 0) {
-            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(type) << text << visible
-                                << enabled << focus << family << points;
+                       const QString &family = QString(), int points = 0) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(type) << text << visible << enabled
+                                << focus << family << points;
         };
         row("label_window_pic", "QLabel", "", true, true, false);
         row("label_title", "QLabel", "Ostrel", true, true, false, yh, 14);
@@ -147,12 +146,10 @@ private slots:
         row("pushButton_diglog_serial", "QPushButton", "串口功能", false, false, true);
         row("pushButton_diglog_gpio", "QPushButton", "GPIO功能", false, false, true);
         row("pushButton_diglog_i2c", "QPushButton", "I2C功能", false, false, true);
-        const char *stats[][3] = {{"label_format1", "格  式:", "label_format"},
-                                  {"label_resolu1", "分辨率:", "label_resolu"},
-                                  {"label_fps1", "帧  率:", "label_fps"},
-                                  {"label_len1_2", "总帧数:", "label_totalframe"},
-                                  {"label_len1", "帧长度:", "label_len"},
-                                  {"label_fps1_2", "码  率:", "label_Bps"}};
+        const char *stats[][3]
+            = { { "label_format1", "格  式:", "label_format" }, { "label_resolu1", "分辨率:", "label_resolu" },
+                  { "label_fps1", "帧  率:", "label_fps" }, { "label_len1_2", "总帧数:", "label_totalframe" },
+                  { "label_len1", "帧长度:", "label_len" }, { "label_fps1_2", "码  率:", "label_Bps" } };
         for (auto &s : stats) {
             row(s[0], "QLabel", QString::fromUtf8(s[1]), false, false, false, QString(), 10);
             row(s[2], "QLabel", "_ ", false, false, false, QString(), 10); // the statistics reset writes "_ "
@@ -191,11 +188,11 @@ private slots:
         const QFont def = QApplication::font(w);
         QCOMPARE(w->font().family(), family.isEmpty() ? def.family() : family);
         QCOMPARE(w->font().pointSize(), points ? points : def.pointSize());
-        if (name.startsWith(QLatin1String("label_")) && name != QLatin1String("label_title") &&
-            (name.endsWith(QLatin1String("format")) || name.endsWith(QLatin1String("resolu")) ||
-             name.endsWith(QLatin1String("fps")) || name.endsWith(QLatin1String("totalframe")) ||
-             name.endsWith(QLatin1String("len")) || name.endsWith(QLatin1String("Bps"))) &&
-            w->parentWidget()->objectName() == QLatin1String("groupBox_realparam"))
+        if (name.startsWith(QLatin1String("label_")) && name != QLatin1String("label_title")
+            && (name.endsWith(QLatin1String("format")) || name.endsWith(QLatin1String("resolu"))
+                || name.endsWith(QLatin1String("fps")) || name.endsWith(QLatin1String("totalframe"))
+                || name.endsWith(QLatin1String("len")) || name.endsWith(QLatin1String("Bps")))
+            && w->parentWidget()->objectName() == QLatin1String("groupBox_realparam"))
             QCOMPARE(w->styleSheet(), QStringLiteral("color:red"));
     }
 
@@ -210,13 +207,13 @@ private slots:
         auto *line = widget<QFrame>(window.get(), "line");
         QCOMPARE(line->frameShape(), QFrame::HLine);
         QCOMPARE(line->frameShadow(), QFrame::Sunken);
-        for (const char *name : {"frame_ctrl", "frame_videorecord"}) {
+        for (const char *name : { "frame_ctrl", "frame_videorecord" }) {
             auto *f = widget<QFrame>(window.get(), name);
             QCOMPARE(f->frameShape(), QFrame::StyledPanel);
             QCOMPARE(f->frameShadow(), QFrame::Raised);
         }
-        QCOMPARE(widget(window.get(), "pushButton_record")->parentWidget()->objectName(),
-                 QStringLiteral("centralWidget"));
+        QCOMPARE(
+            widget(window.get(), "pushButton_record")->parentWidget()->objectName(), QStringLiteral("centralWidget"));
         QCOMPARE(widget<QSlider>(window.get(), "hs_fps")->orientation(), Qt::Horizontal);
         // The spin box stays a display, even with its panel enabled.
         QVERIFY(connectWindow(window.get(), false));
@@ -228,7 +225,7 @@ private slots:
     {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        const char *hidden[] = {"groupBox_realparam", "groupBox_Advanced", "pushButton_Web", "pushButton_Web_2"};
+        const char *hidden[] = { "groupBox_realparam", "groupBox_Advanced", "pushButton_Web", "pushButton_Web_2" };
         auto check = [&] {
             for (const char *name : hidden)
                 if (widget(window.get(), name)->isVisible())
@@ -295,9 +292,9 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("dialog");
-        const char *buttons[] = {"pushButton_videoabilityvidew", "pushButton_dialog_vctrl",
-                                 "pushButton_diglog_advanced", "pushButton_diglog_serial",
-                                 "pushButton_diglog_gpio", "pushButton_diglog_i2c"};
+        const char *buttons[]
+            = { "pushButton_videoabilityvidew", "pushButton_dialog_vctrl", "pushButton_diglog_advanced",
+                  "pushButton_diglog_serial", "pushButton_diglog_gpio", "pushButton_diglog_i2c" };
         for (int i = 0; i < 6; ++i)
             QTest::newRow(buttons[i]) << QString::fromLatin1(buttons[i]) << i;
     }
@@ -306,8 +303,8 @@ private slots:
     {
         QFETCH(QString, button);
         QFETCH(int, dialog);
-        QWidget *dialogs[] = {window->abilityView(),  window->videoCtrlDialog(), window->advancedDialog(),
-                              window->serialDialog(), window->gpioDialog(),      window->i2cDialog()};
+        QWidget *dialogs[] = { window->abilityView(), window->videoCtrlDialog(), window->advancedDialog(),
+            window->serialDialog(), window->gpioDialog(), window->i2cDialog() };
         for (QWidget *d : dialogs) {
             QVERIFY(d->isHidden());
             QCOMPARE(d->parent(), window.get());
@@ -316,10 +313,17 @@ private slots:
         auto *b = window->findChild<QPushButton *>(button);
         QVERIFY(b);
         QWidget *d = dialogs[dialog];
+        const bool serial = button == QLatin1String("pushButton_diglog_serial");
         b->click();
         QVERIFY(!d->isHidden());
+        if (serial) {
+            QCOMPARE(dev().callCount("Serial_Begin"), 1);
+            QCOMPARE(dev().callsOf("Serial_Begin")[0].args.at(0), 0x1234LL); // opened with the current handle
+        }
         b->click();
         QVERIFY(d->isHidden());
+        // Hiding the serial dialog also stops the passthrough.
+        QCOMPARE(dev().callCount("Serial_End"), serial ? 1 : 0);
         b->click();
         QVERIFY(!d->isHidden());
         // A disconnect hides every open tool window.
@@ -336,7 +340,7 @@ private slots:
         QCOMPARE(threads.size(), 4);
         for (QThread *t : threads)
             QVERIFY(t->isRunning());
-        std::atomic<int> runningAtDisconnect{-1};
+        std::atomic<int> runningAtDisconnect { -1 };
         setHook([&](const fakezoq::Call &c) {
             if (c.fn == "Disconnect") {
                 int running = 0;
@@ -357,14 +361,17 @@ private slots:
                 plain.append(t);
         QCOMPARE(plain.size(), 3);
         QThread *worker = plain[0];
-        const QList<QThread *> decoders = {plain[1], plain[2]};
-        const QStringList names = {"decoder1", "decoder2", "worker", "poll"};
-        const QList<QThread *> byName = {decoders[0], decoders[1], worker, poll};
+        const QList<QThread *> decoders = { plain[1], plain[2] };
+        const QStringList names = { "decoder1", "decoder2", "worker", "poll" };
+        const QList<QThread *> byName = { decoders[0], decoders[1], worker, poll };
         for (int i = 0; i < 4; ++i)
-            connect(byName[i], &QThread::finished, byName[i], [&, n = names[i]] {
-                std::lock_guard<std::mutex> lock(orderMutex);
-                order.append(n);
-            }, Qt::DirectConnection);
+            connect(
+                byName[i], &QThread::finished, byName[i],
+                [&, n = names[i]] {
+                    std::lock_guard<std::mutex> lock(orderMutex);
+                    order.append(n);
+                },
+                Qt::DirectConnection);
         dev().clearCalls();
         window.reset();
         setHook(nullptr);
@@ -394,11 +401,29 @@ private slots:
         QCOMPARE(dev().callCount("Disconnect"), 0);
     }
 
+    void closeHandsUndrawnPicturesToTheDisplay()
+    {
+        // A decoder's picture still queued to the display when the window closes is the display's
+        // to delete; it must not be lost with the event queue.
+        struct TrackedImage : QImage {
+            explicit TrackedImage(bool *gone) : QImage(8, 8, QImage::Format_RGB888), gone(gone) {}
+            ~TrackedImage() override { *gone = true; }
+            bool *gone;
+        };
+        bool gone = false;
+        QImage *image = new TrackedImage(&gone);
+        QVERIFY(QMetaObject::invokeMethod(window->videoDisplay(), "Display_draw", Qt::QueuedConnection,
+                                          Q_ARG(QImage *, image), Q_ARG(int, 1), Q_ARG(int, ZOQ_FORMAT_MJPEG),
+                                          Q_ARG(int, 8), Q_ARG(int, 8), Q_ARG(int, 30)));
+        window.reset();
+        QVERIFY(gone);
+    }
+
     void closeWhilePollIsBusy()
     {
         QVERIFY(connectWindow(window.get(), false));
         using clock = std::chrono::steady_clock;
-        std::atomic<long long> enteredAt{0};
+        std::atomic<long long> enteredAt { 0 };
         {
             std::lock_guard<std::mutex> lock(dev().mutex);
             dev().pollBusyMs = 1500;
@@ -426,7 +451,8 @@ private slots:
         QTRY_VERIFY(!log.lines().isEmpty());
         window.reset();
         const QStringList lines = log.lines();
-        QRegularExpression enter(QStringLiteral("^ ============== RecvThread_CallBack enter [0-9a-f]+ =============== $"));
+        QRegularExpression enter(
+            QStringLiteral("^ ============== RecvThread_CallBack enter [0-9a-f]+ =============== $"));
         QVERIFY2(enter.match(lines.value(lines.indexOf(enter))).hasMatch(), qPrintable(lines.join('|')));
         QVERIFY(lines.contains(QStringLiteral(" ============== RecvThread_CallBack exit ===============  ")));
     }

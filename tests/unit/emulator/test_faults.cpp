@@ -118,7 +118,8 @@ TEST(Faults, UnknownFormatAndChannel)
         seen.emplace_back(f.format, f.channel);
     }
     const int32_t M = ZOQ_FORMAT_MJPEG, U = UnknownFormatCode, C = UnknownChannel;
-    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>> { { M, 1 }, { U, 1 }, { M, C }, { U, 1 }, { M, 1 }, { U, C } }));
+    EXPECT_EQ(seen,
+        (std::vector<std::pair<int32_t, int32_t>> { { M, 1 }, { U, 1 }, { M, C }, { U, 1 }, { M, 1 }, { U, C } }));
 }
 
 TEST(Faults, DropAfterFramesAndTime)

@@ -101,8 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadOptionsTest,
         BadCase { "fps_above_max", { "--format", "YUYV", "--resolution", "1920x1080", "--fps", "6" } },
         BadCase { "h264_qvga", { "--format", "H264", "--resolution", "320x240" } },
         BadCase { "zero_seconds", { "--drop-after-seconds", "0" } },
-        BadCase { "zero_frames", { "--drop-after-frames", "0" } },
-        BadCase { "trailing_junk", { "--id", "12abc" } }),
+        BadCase { "zero_frames", { "--drop-after-frames", "0" } }, BadCase { "trailing_junk", { "--id", "12abc" } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Options, LanNeedsExplicitPermission)

@@ -40,7 +40,8 @@ TEST_P(OutgoingTest, SplitPayloadDecodesAsOneMessage)
     EXPECT_EQ(std::vector<uint8_t>(p, p + n), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, OutgoingTest, ::testing::Values(size_t(0), size_t(1), size_t(65536), size_t(21u << 20)));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, OutgoingTest, ::testing::Values(size_t(0), size_t(1), size_t(65536), size_t(21u << 20)));
 
 TEST(Outgoing, RefusesBodiesAboveTheLimitAndDuplicateFields)
 {

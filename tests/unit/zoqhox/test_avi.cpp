@@ -74,8 +74,21 @@ TEST_F(Avi, RecordingOutlivesADroppedConnection)
     for (int i = 0; i < 10; ++i)
         ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())));
     ASSERT_EQ(0, ZOQ_HOX_Disconnect(h));
-    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_End(h)) << "the file is finalised even after the connection went";
     expectAvi(path, 160, 120, 20);
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_End(h)) << "the disconnect already finished the file";
+}
+
+TEST_F(Avi, DisconnectFinishesAnOpenRecording)
+{
+    const std::string path = file("rec_disconnect.avi");
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_Begin(h, path.c_str()));
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_SetParam(h, 160, 120, 30));
+    auto jpeg = makeJpeg(160, 120, 3);
+    for (int i = 0; i < 12; ++i)
+        ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())));
+    ASSERT_EQ(0, ZOQ_HOX_Disconnect(h));
+    expectAvi(path, 160, 120, 12);
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())));
 }
 
 TEST_F(Avi, EachHandleHasItsOwnFile)
