@@ -73,6 +73,8 @@ void Advanced_ctrl::advanced_refresh()
         // The module may fill all 100 bytes without a terminator: never read past the buffer.
         const size_t n = strnlen(companyInfo, sizeof companyInfo);
         ui->label_encrypt->setText(QString::fromLocal8Bit(companyInfo, static_cast<qsizetype>(n)));
+        // The label is narrower than the longest text; the whole of it stays readable on hover.
+        ui->label_encrypt->setToolTip(ui->label_encrypt->text());
     }
 
     unsigned int frames = 0;
