@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 #include "videodisplay.h"
 #include "zoq_hox.h"
+#include "window_test_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,41 +24,6 @@
 #include <QTimer>
 
 #include <memory>
-
-namespace {
-
-template <typename T = QWidget> T *widget(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no widget %s", name);
-    return w;
-}
-
-// Closes information boxes with their Yes button and remembers them.
-class BoxCloser : public QObject {
-public:
-    BoxCloser()
-    {
-        connect(&timer, &QTimer::timeout, this, [this] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
-                    seen.append({ box->windowTitle(), box->text() });
-                    if (QAbstractButton *yes = box->button(QMessageBox::Yes))
-                        yes->click();
-                    else
-                        box->reject();
-                }
-        });
-        timer.start(20);
-    }
-    QList<QPair<QString, QString>> seen;
-
-private:
-    QTimer timer;
-};
-
-} // namespace
 
 class TestAppEmulator : public QObject {
     Q_OBJECT
@@ -142,12 +108,12 @@ private slots:
     {
         const QString address = emu->address();
         emu->stop();
-        BoxCloser boxes;
+        MessageBoxCloser boxes;
         widget<QLineEdit>(window.get(), "lineEdit_IP")->setText(address);
         button("pushButton_Connect")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 10000);
-        QCOMPARE(boxes.seen[0].first, QStringLiteral("Connect Failed "));
-        QCOMPARE(boxes.seen[0].second, QStringLiteral("Connection error, please check the device and network  "));
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes.size(), 1, 10000);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("Connect Failed "));
+        QCOMPARE(boxes.boxes[0].text, QStringLiteral("Connection error, please check the device and network  "));
         QTRY_VERIFY(button("pushButton_Connect")->isEnabled());
         QCOMPARE(button("pushButton_Connect")->text(), QStringLiteral("Connect device"));
         QVERIFY(!window->isConnected());

@@ -5,6 +5,7 @@
 #include "emulator_process.h"
 #include "mainwindow.h"
 #include "taken_blocks.h"
+#include "window_test_support.h"
 
 #include <QApplication>
 #include <QAudioDevice>
@@ -124,14 +125,6 @@ double peakHz(const std::vector<double> &x)
         }
     }
     return best;
-}
-
-template <typename T = QWidget> T *widget(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no widget %s", name);
-    return w;
 }
 
 int32_t msBetween(uint32_t from, double to)

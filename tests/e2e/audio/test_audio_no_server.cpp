@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "taken_blocks.h"
 #include "zoq_hox.h"
+#include "window_test_support.h"
 
 #include <QApplication>
 #include <QAudioDevice>
@@ -28,14 +29,6 @@ void countingHandler(QtMsgType type, const QMessageLogContext &context, const QS
         ++g_refused;
     if (g_previous)
         g_previous(type, context, text);
-}
-
-template <typename T = QWidget> T *widget(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no widget %s", name);
-    return w;
 }
 
 } // namespace

@@ -265,36 +265,36 @@ void DialogsSerialEmulatorTest::i2cWriteThenRead()
     QFETCH(QString, shown);
 
     i2c->i2c_show(handle);
-    MessageBoxCatcher boxes;
+    MessageBoxCloser boxes;
     child<QLineEdit>(i2c, "lineEdit_address")->setText("50");
     child<QLineEdit>(i2c, "lineEdit_subaddress")->setText(sub);
     child<QRadioButton>(i2c, withStop ? "radioButton_havestop" : "radioButton_nostop")->click();
     child<QPlainTextEdit>(i2c, "plainTextEdit_Write")->setPlainText(written);
     QTest::mouseClick(child<QPushButton>(i2c, "pushButton_write"), Qt::LeftButton);
-    QCOMPARE(boxes.seen.size(), 1);
-    QCOMPARE(boxes.seen[0].text, QStringLiteral("I2C写入成功 "));
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].text, QStringLiteral("I2C写入成功 "));
 
     child<QLineEdit>(i2c, "lineEdit_subaddress")->setText(readSub);
     child<QLineEdit>(i2c, "lineEdit_readbits")->setText(count);
     QTest::mouseClick(child<QPushButton>(i2c, "pushButton_read"), Qt::LeftButton);
-    QCOMPARE(boxes.seen.size(), 1); // a good read shows no box
+    QCOMPARE(boxes.boxes.size(), 1); // a good read shows no box
     QCOMPARE(child<QPlainTextEdit>(i2c, "plainTextEdit_Read")->toPlainText(), shown);
 }
 
 void DialogsSerialEmulatorTest::i2cNoSuchDevice()
 {
     i2c->i2c_show(handle);
-    MessageBoxCatcher boxes;
+    MessageBoxCloser boxes;
     child<QLineEdit>(i2c, "lineEdit_address")->setText("51");
     child<QLineEdit>(i2c, "lineEdit_readbits")->setText("2");
     child<QPlainTextEdit>(i2c, "plainTextEdit_Read")->setPlainText("stale");
     QTest::mouseClick(child<QPushButton>(i2c, "pushButton_read"), Qt::LeftButton);
     child<QPlainTextEdit>(i2c, "plainTextEdit_Write")->setPlainText("01");
     QTest::mouseClick(child<QPushButton>(i2c, "pushButton_write"), Qt::LeftButton);
-    QCOMPARE(boxes.seen.size(), 2);
-    QCOMPARE(boxes.seen[0].text, QStringLiteral("I2C操作失败,没有该设备"));
-    QCOMPARE(boxes.seen[1].text, QStringLiteral("I2C操作失败,没有该设备"));
-    QCOMPARE(boxes.seen[1].title, QStringLiteral("I2C控制"));
+    QCOMPARE(boxes.boxes.size(), 2);
+    QCOMPARE(boxes.boxes[0].text, QStringLiteral("I2C操作失败,没有该设备"));
+    QCOMPARE(boxes.boxes[1].text, QStringLiteral("I2C操作失败,没有该设备"));
+    QCOMPARE(boxes.boxes[1].title, QStringLiteral("I2C控制"));
     QVERIFY(child<QPlainTextEdit>(i2c, "plainTextEdit_Read")->toPlainText().isEmpty());
 }
 

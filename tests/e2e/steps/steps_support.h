@@ -6,6 +6,7 @@
 #include "emulator_process.h"
 #include "mainwindow.h"
 #include "videodisplay.h"
+#include "window_test_support.h"
 #include "zoq_hox.h"
 
 #include <QAbstractButton>
@@ -25,48 +26,6 @@
 #include <memory>
 
 namespace steps {
-
-template <typename T = QWidget> T *widget(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no widget %s", name);
-    return w;
-}
-
-// Closes every message box that appears (with its Yes button) and remembers what it said.
-class MessageBoxCloser : public QObject
-{
-public:
-    MessageBoxCloser()
-    {
-        connect(&timer, &QTimer::timeout, this, [this] { sweep(); });
-        timer.start(20);
-    }
-    struct Box {
-        QString title, text;
-        bool onlyYes;
-    };
-    QList<Box> boxes;
-
-private:
-    void sweep()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box || !box->isVisible())
-                continue;
-            const auto buttons = box->buttons();
-            boxes.append({box->windowTitle(), box->text(),
-                          buttons.size() == 1 && box->standardButton(buttons.first()) == QMessageBox::Yes});
-            if (QAbstractButton *yes = box->button(QMessageBox::Yes))
-                yes->click();
-            else
-                box->reject();
-        }
-    }
-    QTimer timer;
-};
 
 // Counts the decoded pictures queued to the display window (each decoder emission is one queued call).
 class DrawCounter : public QObject

@@ -4,6 +4,7 @@
 
 #include "fake_zoqhox.h"
 #include "mainwindow.h"
+#include "window_test_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,47 +44,6 @@ inline std::vector<std::string> callsNoScan()
             out.push_back(n);
     return out;
 }
-
-template <typename T = QWidget> T *widget(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no widget %s", name);
-    return w;
-}
-
-// Closes every information box that appears (with its Yes button) and remembers what it said.
-class MessageBoxCloser : public QObject {
-public:
-    MessageBoxCloser()
-    {
-        connect(&timer, &QTimer::timeout, this, [this] { sweep(); });
-        timer.start(20);
-    }
-    struct Box {
-        QString title, text;
-        bool onlyYes;
-    };
-    QList<Box> boxes;
-
-private:
-    void sweep()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box || !box->isVisible())
-                continue;
-            const auto buttons = box->buttons();
-            boxes.append({ box->windowTitle(), box->text(),
-                buttons.size() == 1 && box->standardButton(buttons.first()) == QMessageBox::Yes });
-            if (QAbstractButton *yes = box->button(QMessageBox::Yes))
-                yes->click();
-            else
-                box->reject();
-        }
-    }
-    QTimer timer;
-};
 
 // Collects debug lines from any thread.
 class MessageLog {

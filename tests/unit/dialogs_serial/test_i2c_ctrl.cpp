@@ -71,7 +71,7 @@ private:
     void click(const char *button);
 
     I2C_Ctrl *dlg = nullptr;
-    MessageBoxCatcher *boxes = nullptr;
+    MessageBoxCloser *boxes = nullptr;
 };
 
 void I2CCtrlTest::init()
@@ -80,7 +80,7 @@ void I2CCtrlTest::init()
     dlg = new I2C_Ctrl;
     dlg->i2c_show(kHandle);
     QVERIFY(QTest::qWaitForWindowExposed(dlg));
-    boxes = new MessageBoxCatcher;
+    boxes = new MessageBoxCloser;
 }
 
 void I2CCtrlTest::cleanup()
@@ -263,7 +263,7 @@ void I2CCtrlTest::fields()
     QCOMPARE(w.withStop, withStop ? 1 : 0); // a write carries the current read-mode choice
     QCOMPARE(w.count, 2);
     QCOMPARE(w.data, QByteArray("\xaa\xbb"));
-    QCOMPARE(boxes->seen.size(), 1); // only the write reports; a good read shows its bytes
+    QCOMPARE(boxes->boxes.size(), 1); // only the write reports; a good read shows its bytes
 }
 
 void I2CCtrlTest::readShows_data()
@@ -296,7 +296,7 @@ void I2CCtrlTest::readShows()
     click("pushButton_read");
     QCOMPARE(child<QPlainTextEdit>(dlg, "plainTextEdit_Read")->toPlainText(), shown);
     QCOMPARE(sentRecord(fake().callsOf("I2C_GetValue").at(0)).count, count.toInt());
-    QVERIFY(boxes->seen.isEmpty());
+    QVERIFY(boxes->boxes.isEmpty());
     // A read changes only the read view.
     QCOMPARE(child<QLineEdit>(dlg, "lineEdit_readbits")->text(), count);
     QCOMPARE(child<QLineEdit>(dlg, "lineEdit_address")->text(), QStringLiteral("50"));
@@ -321,22 +321,22 @@ void I2CCtrlTest::readRefused()
     click("pushButton_read");
     QVERIFY(fake().calls().empty());
     QVERIFY(child<QPlainTextEdit>(dlg, "plainTextEdit_Read")->toPlainText().isEmpty());
-    QCOMPARE(boxes->seen.size(), 1);
-    QCOMPARE(boxes->seen[0].text, kNoCount);
-    QCOMPARE(boxes->seen[0].title, QStringLiteral("I2C控制"));
+    QCOMPARE(boxes->boxes.size(), 1);
+    QCOMPARE(boxes->boxes[0].text, kNoCount);
+    QCOMPARE(boxes->boxes[0].title, QStringLiteral("I2C控制"));
 }
 
 void I2CCtrlTest::readFails()
 {
     for (int status : { -1, -3, 7 }) {
-        boxes->seen.clear();
+        boxes->boxes.clear();
         fill("50", "0A", "2", false);
         fake().i2cReadData = { 9, 9 };
         fake().pushStatus("I2C_GetValue", status);
         click("pushButton_read");
         QVERIFY(child<QPlainTextEdit>(dlg, "plainTextEdit_Read")->toPlainText().isEmpty());
-        QCOMPARE(boxes->seen.size(), 1);
-        QCOMPARE(boxes->seen[0].text, kFailed);
+        QCOMPARE(boxes->boxes.size(), 1);
+        QCOMPARE(boxes->boxes[0].text, kFailed);
     }
     QCOMPARE(fake().callCount("I2C_GetValue"), 3); // never retried
 }
@@ -395,9 +395,9 @@ void I2CCtrlTest::writeTooLong()
     child<QPlainTextEdit>(dlg, "plainTextEdit_Write")->setPlainText(text);
     click("pushButton_write");
     QVERIFY(fake().calls().empty());
-    QCOMPARE(boxes->seen.size(), 1);
-    QCOMPARE(boxes->seen[0].text, kTooLong);
-    QCOMPARE(boxes->seen[0].title, QStringLiteral("I2C控制"));
+    QCOMPARE(boxes->boxes.size(), 1);
+    QCOMPARE(boxes->boxes[0].text, kTooLong);
+    QCOMPARE(boxes->boxes[0].title, QStringLiteral("I2C控制"));
     QCOMPARE(child<QPlainTextEdit>(dlg, "plainTextEdit_Write")->toPlainText(), text);
 }
 
@@ -419,8 +419,8 @@ void I2CCtrlTest::writeMessages()
     fake().pushStatus("I2C_SetValue", status);
     click("pushButton_write");
     QCOMPARE(fake().callCount("I2C_SetValue"), 1);
-    QCOMPARE(boxes->seen.size(), 1);
-    const SeenBox &box = boxes->seen[0];
+    QCOMPARE(boxes->boxes.size(), 1);
+    const SeenBox &box = boxes->boxes[0];
     QCOMPARE(box.text, text);
     QCOMPARE(box.title, QStringLiteral("I2C控制"));
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Yes));

@@ -1,0 +1,66 @@
+// Finding widgets by object name and answering message boxes, for tests of real windows.
+#ifndef WINDOW_TEST_SUPPORT_H
+#define WINDOW_TEST_SUPPORT_H
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+// The named child; a missing one ends the test program, since every later check would be moot.
+template <typename T = QWidget> T *widget(QObject *window, const char *name)
+{
+    T *w = window->findChild<T *>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no widget %s", name);
+    return w;
+}
+
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon;
+    QWidget *parent;
+    bool modal;
+    bool onlyYes;
+};
+
+// Answers every message box that appears (Yes where it has one) and remembers what it said.
+class MessageBoxCloser : public QObject {
+public:
+    MessageBoxCloser()
+    {
+        connect(&timer, &QTimer::timeout, this, [this] { sweep(); });
+        timer.start(20);
+    }
+
+    QList<SeenBox> boxes;
+
+private:
+    void sweep()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || !box->isVisible() || handled.contains(box))
+                continue;
+            handled.append(box);
+            const auto buttons = box->buttons();
+            boxes.append({ box->windowTitle(), box->text(), box->standardButtons(), box->icon(), box->parentWidget(),
+                box->isModal(), buttons.size() == 1 && box->standardButton(buttons.first()) == QMessageBox::Yes });
+            if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+                yes->click();
+            else
+                box->reject();
+        }
+    }
+
+    QTimer timer;
+    QList<QPointer<QMessageBox>> handled;
+};
+
+#endif
