@@ -34,7 +34,7 @@ VideoAbiltiy_view::VideoAbiltiy_view(QWidget *parent)
     ui->plainTextEdit_videoability->setReadOnly(true);
     // The columns line up only in a fixed-pitch face; fall back to one where NSimSun is missing.
     QFont font = ui->plainTextEdit_videoability->font();
-    font.setFamilies({font.family(), QStringLiteral("NSimSun"), QStringLiteral("monospace")});
+    font.setFamilies({ font.family(), QStringLiteral("NSimSun"), QStringLiteral("monospace") });
     font.setStyleHint(QFont::TypeWriter);
     ui->plainTextEdit_videoability->setFont(font);
     lower();

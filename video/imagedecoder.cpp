@@ -213,9 +213,9 @@ QImage *ImageDecoder::decode(const ZOQ_VIDEO_FRAME_S *frame)
     if (yuyv) {
         yuyvToRgb565(frame->data, target, pixels);
     } else if (!jpegHandle
-               || tjDecompress2(
-                      jpegHandle, frame->data, frame->length, target, width, static_cast<int>(pitch), height, TJPF_RGB, 0)
-                   < 0) {
+        || tjDecompress2(
+               jpegHandle, frame->data, frame->length, target, width, static_cast<int>(pitch), height, TJPF_RGB, 0)
+            < 0) {
         delete image;
         return nullptr;
     }

@@ -4,46 +4,59 @@ namespace zoqwire {
 
 namespace {
 
-uint16_t rd16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t rd32(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-void put16(std::vector<uint8_t> &b, uint16_t v)
-{
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t> &b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+    uint16_t rd16(const uint8_t *p)
+    {
+        return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    }
+    uint32_t rd32(const uint8_t *p)
+    {
+        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16)
+            | (static_cast<uint32_t>(p[3]) << 24);
+    }
+    void put16(std::vector<uint8_t> &b, uint16_t v)
+    {
+        b.push_back(static_cast<uint8_t>(v));
+        b.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    void put32(std::vector<uint8_t> &b, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
 
 } // namespace
 
 const char *errorText(Error e)
 {
     switch (e) {
-    case Error::Ok: return "ok";
-    case Error::NeedMore: return "incomplete message";
-    case Error::BadMagic: return "bad magic";
-    case Error::BadVersion: return "unsupported version";
-    case Error::BadType: return "bad message type";
-    case Error::TooLarge: return "message too large";
-    case Error::Truncated: return "field runs past the body";
-    case Error::DuplicateTag: return "duplicate field";
-    case Error::LengthMismatch: return "length mismatch";
-    case Error::TooManyFields: return "too many fields";
+    case Error::Ok:
+        return "ok";
+    case Error::NeedMore:
+        return "incomplete message";
+    case Error::BadMagic:
+        return "bad magic";
+    case Error::BadVersion:
+        return "unsupported version";
+    case Error::BadType:
+        return "bad message type";
+    case Error::TooLarge:
+        return "message too large";
+    case Error::Truncated:
+        return "field runs past the body";
+    case Error::DuplicateTag:
+        return "duplicate field";
+    case Error::LengthMismatch:
+        return "length mismatch";
+    case Error::TooManyFields:
+        return "too many fields";
     }
     return "unknown error";
 }
 
 Message &Message::addU32(Tag tag, uint32_t v)
 {
-    uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                    static_cast<uint8_t>(v >> 24)};
+    uint8_t b[4] = { static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+        static_cast<uint8_t>(v >> 24) };
     return addBytes(tag, b, 4);
 }
 
@@ -61,7 +74,7 @@ Message &Message::addBytes(Tag tag, const void *data, size_t n)
     }
     put16(body_, static_cast<uint16_t>(tag));
     put32(body_, static_cast<uint32_t>(n));
-    Field f{tag, static_cast<uint32_t>(body_.size()), static_cast<uint32_t>(n)};
+    Field f { tag, static_cast<uint32_t>(body_.size()), static_cast<uint32_t>(n) };
     const uint8_t *src = static_cast<const uint8_t *>(data);
     if (n)
         body_.insert(body_.end(), src, src + n);
@@ -146,7 +159,7 @@ Error Message::parseBody(std::vector<uint8_t> &&body)
         for (const Field &f : fields)
             if (f.tag == static_cast<Tag>(tag))
                 return Error::DuplicateTag;
-        fields.push_back(Field{static_cast<Tag>(tag), static_cast<uint32_t>(pos), len});
+        fields.push_back(Field { static_cast<Tag>(tag), static_cast<uint32_t>(pos), len });
         pos += len;
     }
     body_ = std::move(body);

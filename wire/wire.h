@@ -13,7 +13,7 @@
 namespace zoqwire {
 
 // Header: magic "ZQHX", version, type, sequence number, body length; all little-endian.
-constexpr uint8_t kMagic[4] = {'Z', 'Q', 'H', 'X'};
+constexpr uint8_t kMagic[4] = { 'Z', 'Q', 'H', 'X' };
 constexpr uint16_t kVersion = 1;
 constexpr size_t kHeaderSize = 16;
 // Large enough for frames beyond a 20 MiB decoder buffer, small enough to bound a hostile peer.
@@ -29,30 +29,30 @@ enum class MsgType : uint16_t {
     // Session
     Hello = 1, // first request on a connection; reply: Id, Alias
     Reply = 2, // answer to any request, same sequence number; always Status
-    Bye = 3,   // the library disconnects; no reply expected
+    Bye = 3, // the library disconnects; no reply expected
 
     // Identity, clock, transport
-    GetMac = 0x10,        // reply: Data (6 bytes)
-    GetEncrypt = 0x11,    // reply: Text (at most 99 bytes)
+    GetMac = 0x10, // reply: Data (6 bytes)
+    GetEncrypt = 0x11, // reply: Text (at most 99 bytes)
     GetSystemTime = 0x12, // reply: Record (DeviceTime, 8 bytes)
     SetSystemTime = 0x13, // Record (DeviceTime)
-    SetTransMode = 0x14,  // Value
+    SetTransMode = 0x14, // Value
 
     // Video
     VideoBegin = 0x20,
     VideoEnd = 0x21,
-    VideoSetFormat = 0x22,      // Value
-    VideoSetResolu = 0x23,      // Value (resolution code)
-    VideoSetFps = 0x24,         // Value
-    VideoGetParam = 0x25,       // reply: Record (VideoParamInfo, 12 bytes)
-    VideoGetAbility = 0x26,     // reply: Record (VideoAbilityInfo, 400 bytes)
-    VideoSnapShot = 0x27,       //
+    VideoSetFormat = 0x22, // Value
+    VideoSetResolu = 0x23, // Value (resolution code)
+    VideoSetFps = 0x24, // Value
+    VideoGetParam = 0x25, // reply: Record (VideoParamInfo, 12 bytes)
+    VideoGetAbility = 0x26, // reply: Record (VideoAbilityInfo, 400 bytes)
+    VideoSnapShot = 0x27, //
     VideoSnapShotResolu = 0x28, // Value (resolution code)
-    VideoGetCtrl = 0x29,        // Index; reply: Record (VideoCtrlInfo, 32 bytes)
-    VideoSetCtrl = 0x2A,        // Index, Record (VideoCtrlInfo)
-    VideoResetCtrl = 0x2B,      //
-    VideoGetPeerMax = 0x2C,     // reply: Value
-    VideoSetPeerMax = 0x2D,     // Value
+    VideoGetCtrl = 0x29, // Index; reply: Record (VideoCtrlInfo, 32 bytes)
+    VideoSetCtrl = 0x2A, // Index, Record (VideoCtrlInfo)
+    VideoResetCtrl = 0x2B, //
+    VideoGetPeerMax = 0x2C, // reply: Value
+    VideoSetPeerMax = 0x2D, // Value
 
     // Audio
     AudioBegin = 0x30,
@@ -61,64 +61,64 @@ enum class MsgType : uint16_t {
     // Serial
     SerialBegin = 0x40,
     SerialEnd = 0x41,
-    SerialGetParam = 0x42,   // reply: Record (SerialParamInfo, 20 bytes)
-    SerialSetSpeed = 0x43,   // Value
+    SerialGetParam = 0x42, // reply: Record (SerialParamInfo, 20 bytes)
+    SerialSetSpeed = 0x43, // Value
     SerialSetDataBit = 0x44, // Value
     SerialSetStopBit = 0x45, // Value
     SerialSetTimeout = 0x46, // Value
-    SerialSetParity = 0x47,  // Value (the parity character)
-    SerialSend = 0x48,       // Data
+    SerialSetParity = 0x47, // Value (the parity character)
+    SerialSend = 0x48, // Data
 
     // GPIO, I2C
     GpioGet = 0x50, // Index; reply: Value
     GpioSet = 0x51, // Index, Value
-    I2CGet = 0x52,  // Record (I2CTransfer, 132 bytes); reply: Record
-    I2CSet = 0x53,  // Record (I2CTransfer)
+    I2CGet = 0x52, // Record (I2CTransfer, 132 bytes); reply: Record
+    I2CSet = 0x53, // Record (I2CTransfer)
 
     // Pushed by the module, sequence number 0
     VideoFrame = 0x80, // Channel, Format, Resolution, Fps, ByteRate, Timestamp, Data
-    Picture = 0x81,    // same fields as VideoFrame
+    Picture = 0x81, // same fields as VideoFrame
     AudioBlock = 0x82, // Data (+ optional Record: 16 header bytes)
     SerialData = 0x83, // Data
-    Notice = 0x84,     // Event (4, 5, 6, 8 or 9)
+    Notice = 0x84, // Event (4, 5, 6, 8 or 9)
 
     // Discovery over UDP
-    Probe = 0x90,  // Nonce
+    Probe = 0x90, // Nonce
     Answer = 0x91, // Nonce, Id, Alias, Address, Port
 };
 
 enum class Tag : uint16_t {
-    Status = 1,     // i32
-    Value = 2,      // i32
-    Index = 3,      // i32
-    Record = 4,     // fixed-size little-endian record, size checked by the reader
-    Data = 5,       // bytes
-    Text = 6,       // bytes, no terminator on the wire
-    Channel = 7,    // i32
-    Format = 8,     // i32
+    Status = 1, // i32
+    Value = 2, // i32
+    Index = 3, // i32
+    Record = 4, // fixed-size little-endian record, size checked by the reader
+    Data = 5, // bytes
+    Text = 6, // bytes, no terminator on the wire
+    Channel = 7, // i32
+    Format = 8, // i32
     Resolution = 9, // i32
-    Fps = 10,       // u32
-    ByteRate = 11,  // u32
+    Fps = 10, // u32
+    ByteRate = 11, // u32
     Timestamp = 12, // u32
-    Id = 13,        // u32
-    Alias = 14,     // short text
-    Address = 15,   // short text, dotted decimal
-    Port = 16,      // u32
-    Nonce = 17,     // u32
-    Event = 18,     // i32
+    Id = 13, // u32
+    Alias = 14, // short text
+    Address = 15, // short text, dotted decimal
+    Port = 16, // u32
+    Nonce = 17, // u32
+    Event = 18, // i32
 };
 
 enum class Error {
     Ok = 0,
-    NeedMore,      // not enough bytes yet (stream reader only)
-    BadMagic,      // not our protocol
-    BadVersion,    // a version this side does not speak
-    BadType,       // type 0
-    TooLarge,      // body length above the limit
-    Truncated,     // a field runs past the end of the body
-    DuplicateTag,  // a tag appears twice
+    NeedMore, // not enough bytes yet (stream reader only)
+    BadMagic, // not our protocol
+    BadVersion, // a version this side does not speak
+    BadType, // type 0
+    TooLarge, // body length above the limit
+    Truncated, // a field runs past the end of the body
+    DuplicateTag, // a tag appears twice
     LengthMismatch, // header length differs from the bytes given
-    TooManyFields   // more than kMaxFields fields
+    TooManyFields // more than kMaxFields fields
 };
 const char *errorText(Error e);
 
@@ -133,7 +133,11 @@ struct Header {
 class Message {
 public:
     Message() = default;
-    explicit Message(MsgType t, uint32_t seq = 0) : type(t), seq(seq) {}
+    explicit Message(MsgType t, uint32_t seq = 0)
+        : type(t)
+        , seq(seq)
+    {
+    }
 
     MsgType type = MsgType::Invalid;
     uint32_t seq = 0;
@@ -193,7 +197,10 @@ Error decode(const uint8_t *p, size_t n, Message &m, uint32_t maxBody = kMaxBody
 // Reassembles messages from a byte stream that arrives in pieces of any size.
 class StreamReader {
 public:
-    explicit StreamReader(uint32_t maxBody = kMaxBody) : maxBody_(maxBody) {}
+    explicit StreamReader(uint32_t maxBody = kMaxBody)
+        : maxBody_(maxBody)
+    {
+    }
     void feed(const uint8_t *p, size_t n);
     // Ok with a message, NeedMore, or an error after which the stream is unusable.
     Error next(Message &m);

@@ -54,8 +54,10 @@ int knownStatus(int32_t s)
     case ZOQ_ERR_FAILED:
     case ZOQ_ERR_TIMEOUT:
     case ZOQ_ERR_CONNECTION:
-    case ZOQ_ERR_REMOTE_DISCONNECT: return s;
-    default: return ZOQ_ERR_FAILED;
+    case ZOQ_ERR_REMOTE_DISCONNECT:
+        return s;
+    default:
+        return ZOQ_ERR_FAILED;
     }
 }
 
@@ -83,7 +85,10 @@ int call(DeviceHandle h, Message req)
     return c ? call(*c, std::move(req)) : ZOQ_ERR_FAILED;
 }
 
-int callValue(DeviceHandle h, MsgType t, int32_t v) { return call(h, Message(t).addI32(Tag::Value, v)); }
+int callValue(DeviceHandle h, MsgType t, int32_t v)
+{
+    return call(h, Message(t).addI32(Tag::Value, v));
+}
 
 int malformed(Connection &c)
 {
@@ -201,7 +206,10 @@ int ZOQ_HOX_Poll(DeviceHandle handle, int *type, int, int timeoutMs)
     return c->poll(type, timeoutMs);
 }
 
-int ZOQ_HOX_ScanDevice_Init(int) { return lib().discovery.start(); }
+int ZOQ_HOX_ScanDevice_Init(int)
+{
+    return lib().discovery.start();
+}
 
 int ZOQ_HOX_Scan_GetDeviceInfo(ScanDeviceInfo *list, int *count)
 {
@@ -261,10 +269,19 @@ int ZOQ_HOX_SetSystemTime(DeviceHandle handle, DeviceTime *time)
     return call(handle, Message(MsgType::SetSystemTime).addRecord(*time));
 }
 
-int ZOQ_HOX_SetTransMode(DeviceHandle handle, int index) { return callValue(handle, MsgType::SetTransMode, index); }
+int ZOQ_HOX_SetTransMode(DeviceHandle handle, int index)
+{
+    return callValue(handle, MsgType::SetTransMode, index);
+}
 
-int ZOQ_HOX_Video_Begin(DeviceHandle handle) { return call(handle, Message(MsgType::VideoBegin)); }
-int ZOQ_HOX_Video_End(DeviceHandle handle) { return call(handle, Message(MsgType::VideoEnd)); }
+int ZOQ_HOX_Video_Begin(DeviceHandle handle)
+{
+    return call(handle, Message(MsgType::VideoBegin));
+}
+int ZOQ_HOX_Video_End(DeviceHandle handle)
+{
+    return call(handle, Message(MsgType::VideoEnd));
+}
 int ZOQ_HOX_Video_SetFormat(DeviceHandle handle, int format)
 {
     return callValue(handle, MsgType::VideoSetFormat, format);
@@ -273,7 +290,10 @@ int ZOQ_HOX_Video_SetResolu(DeviceHandle handle, ResolutionCode resolution)
 {
     return callValue(handle, MsgType::VideoSetResolu, resolution);
 }
-int ZOQ_HOX_Video_SetFPS(DeviceHandle handle, int fps) { return callValue(handle, MsgType::VideoSetFps, fps); }
+int ZOQ_HOX_Video_SetFPS(DeviceHandle handle, int fps)
+{
+    return callValue(handle, MsgType::VideoSetFps, fps);
+}
 
 int ZOQ_HOX_Video_GetParam(DeviceHandle handle, VideoParamInfo *param)
 {
@@ -301,7 +321,10 @@ int ZOQ_HOX_Video_ReleaseVideoData(DeviceHandle, ZOQ_VIDEO_FRAME_S *frame)
     return frame && loans().release(frame, Kind::Frame, Kind::Picture) ? ZOQ_OK : ZOQ_ERR_FAILED;
 }
 
-int ZOQ_HOX_Video_SnapShot(DeviceHandle handle) { return call(handle, Message(MsgType::VideoSnapShot)); }
+int ZOQ_HOX_Video_SnapShot(DeviceHandle handle)
+{
+    return call(handle, Message(MsgType::VideoSnapShot));
+}
 int ZOQ_HOX_Video_SnapShotResolu(DeviceHandle handle, ResolutionCode resolution)
 {
     return callValue(handle, MsgType::VideoSnapShotResolu, resolution);
@@ -321,7 +344,10 @@ int ZOQ_HOX_Video_SetVideoCtrl(DeviceHandle handle, int index, VideoCtrlInfo *ct
     return call(handle, Message(MsgType::VideoSetCtrl).addI32(Tag::Index, index).addRecord(*ctrl));
 }
 
-int ZOQ_HOX_Video_ResetVCtrl(DeviceHandle handle) { return call(handle, Message(MsgType::VideoResetCtrl)); }
+int ZOQ_HOX_Video_ResetVCtrl(DeviceHandle handle)
+{
+    return call(handle, Message(MsgType::VideoResetCtrl));
+}
 
 int ZOQ_HOX_Video_GetPeerMaxFrameNum(DeviceHandle handle, unsigned int *frames)
 {
@@ -361,8 +387,14 @@ int ZOQ_HOX_Video_SetLocalMaxFrameNum(DeviceHandle handle, int frames)
     return c ? c->setLocalMax(frames) : ZOQ_ERR_FAILED;
 }
 
-int ZOQ_HOX_Audio_Begin(DeviceHandle handle) { return call(handle, Message(MsgType::AudioBegin)); }
-int ZOQ_HOX_Audio_End(DeviceHandle handle) { return call(handle, Message(MsgType::AudioEnd)); }
+int ZOQ_HOX_Audio_Begin(DeviceHandle handle)
+{
+    return call(handle, Message(MsgType::AudioBegin));
+}
+int ZOQ_HOX_Audio_End(DeviceHandle handle)
+{
+    return call(handle, Message(MsgType::AudioEnd));
+}
 
 int ZOQ_HOX_Audio_RequestData(DeviceHandle handle, AudioPacket **packet)
 {
@@ -381,8 +413,14 @@ int ZOQ_HOX_Audio_ReleaseData(DeviceHandle, AudioPacket *packet)
     return packet && loans().release(packet, Kind::Audio, Kind::Audio) ? ZOQ_OK : ZOQ_ERR_FAILED;
 }
 
-int ZOQ_HOX_Serial_Begin(DeviceHandle handle) { return call(handle, Message(MsgType::SerialBegin)); }
-int ZOQ_HOX_Serial_End(DeviceHandle handle) { return call(handle, Message(MsgType::SerialEnd)); }
+int ZOQ_HOX_Serial_Begin(DeviceHandle handle)
+{
+    return call(handle, Message(MsgType::SerialBegin));
+}
+int ZOQ_HOX_Serial_End(DeviceHandle handle)
+{
+    return call(handle, Message(MsgType::SerialEnd));
+}
 
 int ZOQ_HOX_Serial_GetParam(DeviceHandle handle, SerialParamInfo *param)
 {
@@ -542,7 +580,10 @@ int ZOQ_HOX_Mjpeg2Avi_End(DeviceHandle handle)
     return w->end();
 }
 
-int ZOQ_HOX_LentRecordCount(void) { return loans().count(); }
+int ZOQ_HOX_LentRecordCount(void)
+{
+    return loans().count();
+}
 
 ResolutionCode ZOQ_Video_GroupResolu(int width, int height)
 {

@@ -10,7 +10,10 @@ extern "C" {
 
 namespace zoqhox {
 
-AviWriter::~AviWriter() { end(); }
+AviWriter::~AviWriter()
+{
+    end();
+}
 
 void AviWriter::discard()
 {
@@ -46,8 +49,7 @@ int AviWriter::begin(const std::string &path)
 
 int AviWriter::setParam(int width, int height, int fps)
 {
-    if (!ctx_ || headerWritten_ || width < 1 || height < 1 || width > 65535 || height > 65535 || fps < 1 ||
-        fps > 1000)
+    if (!ctx_ || headerWritten_ || width < 1 || height < 1 || width > 65535 || height > 65535 || fps < 1 || fps > 1000)
         return ZOQ_ERR_FAILED;
     width_ = width;
     height_ = height;
@@ -60,9 +62,9 @@ int AviWriter::writeHeader()
     AVStream *st = ctx_->streams[0];
     st->codecpar->width = width_;
     st->codecpar->height = height_;
-    st->time_base = AVRational{1, fps_};
-    st->avg_frame_rate = AVRational{fps_, 1};
-    st->r_frame_rate = AVRational{fps_, 1};
+    st->time_base = AVRational { 1, fps_ };
+    st->avg_frame_rate = AVRational { fps_, 1 };
+    st->r_frame_rate = AVRational { fps_, 1 };
     if (avformat_write_header(ctx_, nullptr) < 0)
         return ZOQ_ERR_FAILED;
     headerWritten_ = true;
@@ -85,7 +87,7 @@ int AviWriter::put(const unsigned char *jpeg, unsigned int length)
     pkt->pts = pkt->dts = frames_;
     pkt->duration = 1;
     pkt->flags = AV_PKT_FLAG_KEY;
-    av_packet_rescale_ts(pkt, AVRational{1, fps_}, ctx_->streams[0]->time_base);
+    av_packet_rescale_ts(pkt, AVRational { 1, fps_ }, ctx_->streams[0]->time_base);
     const int rc = av_write_frame(ctx_, pkt);
     av_packet_free(&pkt);
     if (rc < 0)

@@ -13,33 +13,43 @@ using zoqwire::Tag;
 
 namespace {
 
-constexpr size_t kMaxNotices = 256;
-constexpr size_t kMiB = 1u << 20;
+    constexpr size_t kMaxNotices = 256;
+    constexpr size_t kMiB = 1u << 20;
 
-int eventOf(Kind k)
-{
-    switch (k) {
-    case Kind::Frame: return POLL_VIDEO_FRAME;
-    case Kind::Picture: return POLL_PICTURE;
-    case Kind::Audio: return POLL_AUDIO;
-    case Kind::Serial: return POLL_SERIAL_DATA;
+    int eventOf(Kind k)
+    {
+        switch (k) {
+        case Kind::Frame:
+            return POLL_VIDEO_FRAME;
+        case Kind::Picture:
+            return POLL_PICTURE;
+        case Kind::Audio:
+            return POLL_AUDIO;
+        case Kind::Serial:
+            return POLL_SERIAL_DATA;
+        }
+        return POLL_RESERVED;
     }
-    return POLL_RESERVED;
-}
 
-bool isDataEvent(int t) { return t >= POLL_VIDEO_FRAME && t <= POLL_SERIAL_DATA; }
+    bool isDataEvent(int t)
+    {
+        return t >= POLL_VIDEO_FRAME && t <= POLL_SERIAL_DATA;
+    }
 
-// A field that is present must have the right size; an absent one reads as 0.
-bool optionalU32(const Message &m, Tag t, uint32_t &v)
-{
-    v = 0;
-    return !m.has(t) || m.getU32(t, v);
-}
+    // A field that is present must have the right size; an absent one reads as 0.
+    bool optionalU32(const Message &m, Tag t, uint32_t &v)
+    {
+        v = 0;
+        return !m.has(t) || m.getU32(t, v);
+    }
 
 } // namespace
 
 Connection::Connection(DeviceHandle h)
-    : handle_(h), guard_(asio::make_work_guard(io_)), sock_(io_), closeTimer_(io_)
+    : handle_(h)
+    , guard_(asio::make_work_guard(io_))
+    , sock_(io_)
+    , closeTimer_(io_)
 {
     queueOf(Kind::Frame).maxItems = kDefaultLocalFrames;
     queueOf(Kind::Frame).maxBytes = 256 * kMiB;
@@ -221,8 +231,7 @@ int Connection::poll(int *type, int timeoutMs)
             lostReported_ = true;
             return ZOQ_ERR_REMOTE_DISCONNECT;
         }
-        if (cv_.wait_until(lk, deadline) == std::cv_status::timeout && events_.empty() &&
-            state_ == State::Open)
+        if (cv_.wait_until(lk, deadline) == std::cv_status::timeout && events_.empty() && state_ == State::Open)
             return ZOQ_ERR_TIMEOUT;
     }
 }
@@ -363,10 +372,10 @@ bool Connection::pushFrame(const Message &m, Kind kind)
     const uint8_t *data;
     size_t n;
     uint32_t channel, format, resolution, fps, byteRate, timestamp;
-    if (!m.getBytes(Tag::Data, data, n) || !optionalU32(m, Tag::Channel, channel) ||
-        !optionalU32(m, Tag::Format, format) || !optionalU32(m, Tag::Resolution, resolution) ||
-        !optionalU32(m, Tag::Fps, fps) || !optionalU32(m, Tag::ByteRate, byteRate) ||
-        !optionalU32(m, Tag::Timestamp, timestamp))
+    if (!m.getBytes(Tag::Data, data, n) || !optionalU32(m, Tag::Channel, channel)
+        || !optionalU32(m, Tag::Format, format) || !optionalU32(m, Tag::Resolution, resolution)
+        || !optionalU32(m, Tag::Fps, fps) || !optionalU32(m, Tag::ByteRate, byteRate)
+        || !optionalU32(m, Tag::Timestamp, timestamp))
         return false;
     auto *f = static_cast<ZOQ_VIDEO_FRAME_S *>(std::malloc(sizeof(ZOQ_VIDEO_FRAME_S) + n));
     if (!f)
@@ -385,7 +394,7 @@ bool Connection::pushFrame(const Message &m, Kind kind)
         std::free(f);
         return true;
     }
-    push(kind, Item{f, sizeof(ZOQ_VIDEO_FRAME_S) + n, 0});
+    push(kind, Item { f, sizeof(ZOQ_VIDEO_FRAME_S) + n, 0 });
     cv_.notify_all();
     return true;
 }
@@ -427,7 +436,7 @@ void Connection::dispatch(Message &m)
             std::free(a);
             return;
         }
-        push(Kind::Audio, Item{a, sizeof(AudioPacket) + n, 0});
+        push(Kind::Audio, Item { a, sizeof(AudioPacket) + n, 0 });
         cv_.notify_all();
         return;
     }
@@ -445,7 +454,7 @@ void Connection::dispatch(Message &m)
             std::free(b);
             return;
         }
-        push(Kind::Serial, Item{b, n, static_cast<int>(n)});
+        push(Kind::Serial, Item { b, n, static_cast<int>(n) });
         cv_.notify_all();
         return;
     }
@@ -453,8 +462,8 @@ void Connection::dispatch(Message &m)
         int32_t ev;
         if (!m.getI32(Tag::Event, ev))
             return lost(ZOQ_ERR_REMOTE_DISCONNECT);
-        if (ev != POLL_ABILITY_CHANGED && ev != POLL_PARAM_CHANGED && ev != POLL_VCTRL_CHANGED &&
-            ev != POLL_SERIAL_PARAM_CHANGED && ev != POLL_GPIO_CHANGED)
+        if (ev != POLL_ABILITY_CHANGED && ev != POLL_PARAM_CHANGED && ev != POLL_VCTRL_CHANGED
+            && ev != POLL_SERIAL_PARAM_CHANGED && ev != POLL_GPIO_CHANGED)
             return; // a notice this library does not know yet
         std::lock_guard<std::mutex> lk(m_);
         if (state_ != State::Open)
@@ -482,10 +491,10 @@ void Connection::writeNext()
     asio::async_write(sock_, asio::buffer(*writes_.front()), [this](const asio::error_code &ec, size_t) {
         if (ec) {
             writes_.clear();
-            return lost(ec == asio::error::broken_pipe || ec == asio::error::connection_reset ||
-                                ec == asio::error::operation_aborted
-                            ? ZOQ_ERR_REMOTE_DISCONNECT
-                            : ZOQ_ERR_CONNECTION);
+            return lost(ec == asio::error::broken_pipe || ec == asio::error::connection_reset
+                        || ec == asio::error::operation_aborted
+                    ? ZOQ_ERR_REMOTE_DISCONNECT
+                    : ZOQ_ERR_CONNECTION);
         }
         writes_.pop_front();
         if (!writes_.empty())

@@ -107,7 +107,7 @@ private:
     std::map<uint32_t, std::shared_ptr<Pending>> pending_;
     std::array<Queue, 4> queues_;
     std::deque<int> events_;
-    std::array<size_t, 10> eventCount_{};
+    std::array<size_t, 10> eventCount_ {};
     size_t notices_ = 0;
 };
 

@@ -11,7 +11,11 @@ using zoqwire::Message;
 using zoqwire::MsgType;
 using zoqwire::Tag;
 
-Discovery::Discovery() : sock_(io_), timer_(io_) {}
+Discovery::Discovery()
+    : sock_(io_)
+    , timer_(io_)
+{
+}
 
 Discovery::~Discovery()
 {
@@ -29,7 +33,7 @@ int Discovery::start()
     targets_ = scanTargets();
     defaultPort_ = defaultPort();
     lan_ = lanAllowed();
-    nonce_ = std::random_device{}();
+    nonce_ = std::random_device {}();
     asio::error_code ec;
     sock_.open(asio::ip::udp::v4(), ec);
     if (!ec) {
@@ -89,14 +93,14 @@ void Discovery::onAnswer(size_t n)
         return;
     uint32_t nonce, id, port;
     std::string alias, address;
-    if (!m.getU32(Tag::Nonce, nonce) || nonce != nonce_ || !m.getU32(Tag::Id, id) ||
-        !m.getText(Tag::Alias, alias, zoqwire::kMaxShortText) ||
-        !m.getText(Tag::Address, address, zoqwire::kMaxShortText) || !m.getU32(Tag::Port, port))
+    if (!m.getU32(Tag::Nonce, nonce) || nonce != nonce_ || !m.getU32(Tag::Id, id)
+        || !m.getText(Tag::Alias, alias, zoqwire::kMaxShortText)
+        || !m.getText(Tag::Address, address, zoqwire::kMaxShortText) || !m.getU32(Tag::Port, port))
         return;
     // The sender must be who it says it is, and somewhere we are allowed to connect to.
     Target claimed;
-    if (!from_.address().is_v4() || !parseTarget(address, defaultPort_, claimed) ||
-        address.find(':') != std::string::npos)
+    if (!from_.address().is_v4() || !parseTarget(address, defaultPort_, claimed)
+        || address.find(':') != std::string::npos)
         return;
     const uint32_t sender = from_.address().to_v4().to_uint();
     if (claimed.address != sender || port != from_.port() || (!isLoopback(sender) && !lan_))
@@ -116,7 +120,7 @@ void Discovery::onAnswer(size_t n)
         }
     }
     if (entries_.size() < 256)
-        entries_.push_back(Entry{sender, static_cast<uint16_t>(port), id, alias, ip, now});
+        entries_.push_back(Entry { sender, static_cast<uint16_t>(port), id, alias, ip, now });
 }
 
 int Discovery::list(ScanDeviceInfo *out, int room)

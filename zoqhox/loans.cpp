@@ -7,7 +7,7 @@ namespace zoqhox {
 void Loans::add(void *record, Kind kind, DeviceHandle h)
 {
     std::lock_guard<std::mutex> lk(m_);
-    lent_[record] = Loan{kind, h};
+    lent_[record] = Loan { kind, h };
 }
 
 bool Loans::release(void *record, Kind a, Kind b)

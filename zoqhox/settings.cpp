@@ -9,21 +9,21 @@ namespace zoqhox {
 
 namespace {
 
-bool parsePort(const std::string &s, uint16_t &port)
-{
-    if (s.empty() || s.size() > 5)
-        return false;
-    unsigned v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
+    bool parsePort(const std::string &s, uint16_t &port)
+    {
+        if (s.empty() || s.size() > 5)
             return false;
-        v = v * 10 + static_cast<unsigned>(c - '0');
+        unsigned v = 0;
+        for (char c : s) {
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (v == 0 || v > 65535)
+            return false;
+        port = static_cast<uint16_t>(v);
+        return true;
     }
-    if (v == 0 || v > 65535)
-        return false;
-    port = static_cast<uint16_t>(v);
-    return true;
-}
 
 } // namespace
 
@@ -42,7 +42,10 @@ bool lanAllowed()
     return env && std::strcmp(env, "lan") == 0;
 }
 
-bool isLoopback(uint32_t address) { return (address >> 24) == 127; }
+bool isLoopback(uint32_t address)
+{
+    return (address >> 24) == 127;
+}
 
 bool parseTarget(const std::string &text, uint16_t defPort, Target &out)
 {
@@ -54,7 +57,7 @@ bool parseTarget(const std::string &text, uint16_t defPort, Target &out)
         if (!parsePort(text.substr(colon + 1), port))
             return false;
     }
-    in_addr a{};
+    in_addr a {};
     // inet_pton takes only the four-part dotted decimal form.
     if (host.empty() || inet_pton(AF_INET, host.c_str(), &a) != 1)
         return false;
@@ -69,7 +72,7 @@ std::vector<Target> scanTargets()
     const char *env = std::getenv("ZOQHOX_SCAN_PORTS");
     std::vector<Target> out;
     if (!env) {
-        out.push_back(Target{0x7F000001u, def});
+        out.push_back(Target { 0x7F000001u, def });
         return out;
     }
     std::string list = env;
@@ -86,7 +89,7 @@ std::vector<Target> scanTargets()
         Target t;
         uint16_t port;
         if (item.find('.') == std::string::npos && parsePort(item, port))
-            out.push_back(Target{0x7F000001u, port});
+            out.push_back(Target { 0x7F000001u, port });
         else if (parseTarget(item, def, t) && (isLoopback(t.address) || lanAllowed()))
             out.push_back(t);
         pos = comma + 1;
@@ -96,7 +99,7 @@ std::vector<Target> scanTargets()
 
 std::string addressText(uint32_t address)
 {
-    in_addr a{};
+    in_addr a {};
     a.s_addr = htonl(address);
     char buf[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &a, buf, sizeof buf);

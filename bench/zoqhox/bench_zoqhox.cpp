@@ -29,12 +29,15 @@ namespace {
 
 constexpr size_t kPayload = 300 * 1024;
 
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double secondsSince(Clock::time_point t)
+{
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 int listenLoopback(uint16_t &port)
 {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
@@ -128,7 +131,7 @@ Result rawRun(const FrameBytes &frame, int count, int fps)
     int server = -1;
     std::thread acceptor([&] { server = ::accept(ls, nullptr, nullptr); });
     int c = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
@@ -158,9 +161,9 @@ Result rawRun(const FrameBytes &frame, int count, int fps)
     sender.join();
     r.received = static_cast<int>(total / size);
     for (int i = 0; i < r.received; ++i)
-        r.latencyUs.push_back(std::chrono::duration<double, std::micro>(done[static_cast<size_t>(i)] -
-                                                                       sent[static_cast<size_t>(i)])
-                                  .count());
+        r.latencyUs.push_back(
+            std::chrono::duration<double, std::micro>(done[static_cast<size_t>(i)] - sent[static_cast<size_t>(i)])
+                .count());
     ::close(c);
     ::close(server);
     ::close(ls);
@@ -173,7 +176,7 @@ Result libraryRun(const FrameBytes &frame, int count, int fps, long long &droppe
     uint16_t port;
     int ls = listenLoopback(port);
     std::mutex wm;
-    std::atomic<int> server{-1};
+    std::atomic<int> server { -1 };
     std::thread module([&] {
         int fd = ::accept(ls, nullptr, nullptr);
         int one = 1;
@@ -205,7 +208,7 @@ Result libraryRun(const FrameBytes &frame, int count, int fps, long long &droppe
     // Poll thread hands frames to a "decoder" thread that releases them, as the program does.
     std::mutex qm;
     std::vector<ZOQ_VIDEO_FRAME_S *> handed;
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop { false };
     std::thread decoder([&] {
         for (;;) {
             std::vector<ZOQ_VIDEO_FRAME_S *> take;
@@ -248,9 +251,9 @@ Result libraryRun(const FrameBytes &frame, int count, int fps, long long &droppe
     dropped = ZOQHOX_DroppedCount(h, 0);
     for (int i = 0; i < count; ++i)
         if (got[static_cast<size_t>(i)] != Clock::time_point())
-            r.latencyUs.push_back(std::chrono::duration<double, std::micro>(got[static_cast<size_t>(i)] -
-                                                                           sent[static_cast<size_t>(i)])
-                                      .count());
+            r.latencyUs.push_back(
+                std::chrono::duration<double, std::micro>(got[static_cast<size_t>(i)] - sent[static_cast<size_t>(i)])
+                    .count());
     ZOQ_HOX_Disconnect(h);
     module.join();
     ::close(server);
@@ -305,16 +308,16 @@ int main(int argc, char **argv)
     std::printf("throughput, %d frames back to back (best of %d):\n", burst, rounds);
     std::printf("  raw TCP      %8.1f frames/s\n", raw.fps);
     std::printf("  library      %8.1f frames/s (every round: %d of %d received, %lld dropped in all)\n", lib.fps,
-                libReceived, burst, dropped);
+        libReceived, burst, dropped);
     std::printf("  ratio        %8.2f\n", lib.fps / raw.fps);
     std::printf("latency, %d frames at %d fps, send to Poll+Request (best median of %d, microseconds):\n", paced,
-                pacedFps, rounds);
-    std::printf("  raw TCP      median %7.1f  p99 %7.1f\n", percentile(rawP.latencyUs, 0.5),
-                percentile(rawP.latencyUs, 0.99));
+        pacedFps, rounds);
+    std::printf(
+        "  raw TCP      median %7.1f  p99 %7.1f\n", percentile(rawP.latencyUs, 0.5), percentile(rawP.latencyUs, 0.99));
     std::printf("  library      median %7.1f  p99 %7.1f  (every round: %d of %d received, %lld dropped in all)\n",
-                percentile(libP.latencyUs, 0.5), percentile(libP.latencyUs, 0.99), libPReceived, paced, droppedP);
+        percentile(libP.latencyUs, 0.5), percentile(libP.latencyUs, 0.99), libPReceived, paced, droppedP);
     std::printf("  added        median %7.1f  ratio %5.2f\n",
-                percentile(libP.latencyUs, 0.5) - percentile(rawP.latencyUs, 0.5),
-                percentile(libP.latencyUs, 0.5) / percentile(rawP.latencyUs, 0.5));
+        percentile(libP.latencyUs, 0.5) - percentile(rawP.latencyUs, 0.5),
+        percentile(libP.latencyUs, 0.5) / percentile(rawP.latencyUs, 0.5));
     return (dropped || droppedP || libReceived != burst || libPReceived != paced) ? 1 : 0;
 }

@@ -62,9 +62,9 @@ void FakeDevice::pushStatus(const std::string &fn, int status)
 }
 
 static std::vector<uint8_t> frameRecord(int channel, int format, ResolutionCode resolution, uint32_t fps,
-                                        uint32_t byteRate, uint32_t timestamp, const std::vector<uint8_t> &payload)
+    uint32_t byteRate, uint32_t timestamp, const std::vector<uint8_t> &payload)
 {
-    ZOQ_VIDEO_FRAME_S header{};
+    ZOQ_VIDEO_FRAME_S header {};
     header.channel = channel;
     header.format = format;
     header.resolution = resolution;
@@ -80,14 +80,14 @@ static std::vector<uint8_t> frameRecord(int channel, int format, ResolutionCode 
 }
 
 void FakeDevice::queueFrame(int channel, int format, ResolutionCode resolution, uint32_t fps, uint32_t byteRate,
-                            uint32_t timestamp, const std::vector<uint8_t> &payload)
+    uint32_t timestamp, const std::vector<uint8_t> &payload)
 {
     std::lock_guard<std::mutex> lock(mutex);
     frames.push_back(frameRecord(channel, format, resolution, fps, byteRate, timestamp, payload));
 }
 
-void FakeDevice::queuePicture(int channel, int format, ResolutionCode resolution, uint32_t timestamp,
-                              const std::vector<uint8_t> &payload)
+void FakeDevice::queuePicture(
+    int channel, int format, ResolutionCode resolution, uint32_t timestamp, const std::vector<uint8_t> &payload)
 {
     std::lock_guard<std::mutex> lock(mutex);
     pictures.push_back(frameRecord(channel, format, resolution, 0, 0, timestamp, payload));
@@ -95,7 +95,7 @@ void FakeDevice::queuePicture(int channel, int format, ResolutionCode resolution
 
 void FakeDevice::queueAudio(const std::vector<uint8_t> &pcm)
 {
-    AudioPacket header{};
+    AudioPacket header {};
     header.length = static_cast<uint32_t>(pcm.size());
     std::vector<uint8_t> record(sizeof header + pcm.size());
     std::memcpy(record.data(), &header, sizeof header);
@@ -115,7 +115,7 @@ void FakeDevice::queuePoll(int status, int type)
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        pollQueue.push_back({status, type});
+        pollQueue.push_back({ status, type });
     }
     pollWake.notify_all();
 }
@@ -258,27 +258,33 @@ using fakezoq::FakeDevice;
 
 namespace {
 
-FakeDevice &dev() { return FakeDevice::instance(); }
+FakeDevice &dev()
+{
+    return FakeDevice::instance();
+}
 
-Call call(const char *fn, std::vector<long long> args = {}) { return Call{fn, std::move(args), {}, {}}; }
+Call call(const char *fn, std::vector<long long> args = {})
+{
+    return Call { fn, std::move(args), {}, {} };
+}
 
 template <typename T> std::vector<uint8_t> bytesOf(const T *record)
 {
     const auto *p = reinterpret_cast<const uint8_t *>(record);
-    return record ? std::vector<uint8_t>(p, p + sizeof(T)) : std::vector<uint8_t>{};
+    return record ? std::vector<uint8_t>(p, p + sizeof(T)) : std::vector<uint8_t> {};
 }
 
 // Status-only operations with the handle and up to one integer argument.
 int simple(const char *fn, DeviceHandle h)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    return dev().enter(call(fn, {h}));
+    return dev().enter(call(fn, { h }));
 }
 
 int simple(const char *fn, DeviceHandle h, long long value)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    return dev().enter(call(fn, {h, value}));
+    return dev().enter(call(fn, { h, value }));
 }
 
 } // namespace
@@ -288,7 +294,7 @@ extern "C" {
 int ZOQ_HOX_ConnectDevice(DeviceHandle *handle, const char *ip)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    Call c = call("ConnectDevice", {*handle});
+    Call c = call("ConnectDevice", { *handle });
     c.text = ip ? ip : "";
     int status = dev().enter(std::move(c));
     if (status == 0)
@@ -296,18 +302,24 @@ int ZOQ_HOX_ConnectDevice(DeviceHandle *handle, const char *ip)
     return status;
 }
 
-int ZOQ_HOX_Disconnect(DeviceHandle h) { return simple("Disconnect", h); }
+int ZOQ_HOX_Disconnect(DeviceHandle h)
+{
+    return simple("Disconnect", h);
+}
 
 int ZOQ_HOX_Poll(DeviceHandle h, int *type, int reserved, int timeoutMs)
 {
     {
         std::lock_guard<std::mutex> lock(dev().mutex);
-        dev().enter(call("Poll", {h, reserved, timeoutMs}));
+        dev().enter(call("Poll", { h, reserved, timeoutMs }));
     }
     return dev().poll(timeoutMs, type);
 }
 
-int ZOQ_HOX_ScanDevice_Init(int mode) { return simple("ScanDevice_Init", 0, mode); }
+int ZOQ_HOX_ScanDevice_Init(int mode)
+{
+    return simple("ScanDevice_Init", 0, mode);
+}
 
 int ZOQ_HOX_Scan_GetDeviceInfo(ScanDeviceInfo *list, int *count)
 {
@@ -328,7 +340,7 @@ extern "C" {
 int ZOQ_HOX_GetMac(DeviceHandle h, unsigned char *mac)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call("GetMac", {h}));
+    int status = dev().enter(call("GetMac", { h }));
     if (status == 0)
         std::memcpy(mac, dev().mac, ZOQ_MAC_LEN);
     return status;
@@ -337,7 +349,7 @@ int ZOQ_HOX_GetMac(DeviceHandle h, unsigned char *mac)
 int ZOQ_HOX_GetEncrypt(DeviceHandle h, char *text)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call("GetEncrypt", {h}));
+    int status = dev().enter(call("GetEncrypt", { h }));
     if (status == 0) {
         // The scripted text is copied raw (up to the buffer), so tests can leave out the terminator.
         size_t n = std::min<size_t>(dev().company.size(), ZOQ_COMPANY_INFO_LEN);
@@ -351,7 +363,7 @@ int ZOQ_HOX_GetEncrypt(DeviceHandle h, char *text)
 int ZOQ_HOX_GetSystemTime(DeviceHandle h, DeviceTime *time)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call("GetSystemTime", {h}));
+    int status = dev().enter(call("GetSystemTime", { h }));
     if (status == 0)
         *time = dev().clock;
     return status;
@@ -360,7 +372,7 @@ int ZOQ_HOX_GetSystemTime(DeviceHandle h, DeviceTime *time)
 int ZOQ_HOX_SetSystemTime(DeviceHandle h, DeviceTime *time)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    Call c = call("SetSystemTime", {h});
+    Call c = call("SetSystemTime", { h });
     c.blob = bytesOf(time);
     int status = dev().enter(std::move(c));
     if (status == 0 && dev().applyWrites)
@@ -368,15 +380,24 @@ int ZOQ_HOX_SetSystemTime(DeviceHandle h, DeviceTime *time)
     return status;
 }
 
-int ZOQ_HOX_SetTransMode(DeviceHandle h, int index) { return simple("SetTransMode", h, index); }
+int ZOQ_HOX_SetTransMode(DeviceHandle h, int index)
+{
+    return simple("SetTransMode", h, index);
+}
 
-int ZOQ_HOX_Video_Begin(DeviceHandle h) { return simple("Video_Begin", h); }
-int ZOQ_HOX_Video_End(DeviceHandle h) { return simple("Video_End", h); }
+int ZOQ_HOX_Video_Begin(DeviceHandle h)
+{
+    return simple("Video_Begin", h);
+}
+int ZOQ_HOX_Video_End(DeviceHandle h)
+{
+    return simple("Video_End", h);
+}
 
 int ZOQ_HOX_Video_SetFormat(DeviceHandle h, int format)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call("Video_SetFormat", {h, format}));
+    int status = dev().enter(call("Video_SetFormat", { h, format }));
     if (status == 0 && dev().applyWrites)
         dev().param.format = format;
     return status;
@@ -385,7 +406,7 @@ int ZOQ_HOX_Video_SetFormat(DeviceHandle h, int format)
 int ZOQ_HOX_Video_SetResolu(DeviceHandle h, ResolutionCode resolution)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call("Video_SetResolu", {h, resolution}));
+    int status = dev().enter(call("Video_SetResolu", { h, resolution }));
     if (status == 0 && dev().applyWrites)
         dev().param.resolution = resolution;
     return status;
@@ -394,7 +415,7 @@ int ZOQ_HOX_Video_SetResolu(DeviceHandle h, ResolutionCode resolution)
 int ZOQ_HOX_Video_SetFPS(DeviceHandle h, int fps)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call("Video_SetFPS", {h, fps}));
+    int status = dev().enter(call("Video_SetFPS", { h, fps }));
     if (status == 0 && dev().applyWrites)
         dev().param.fps = static_cast<uint32_t>(fps);
     return status;
@@ -403,7 +424,7 @@ int ZOQ_HOX_Video_SetFPS(DeviceHandle h, int fps)
 int ZOQ_HOX_Video_GetParam(DeviceHandle h, VideoParamInfo *param)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call("Video_GetParam", {h}));
+    int status = dev().enter(call("Video_GetParam", { h }));
     if (status == 0)
         *param = dev().param;
     return status;
@@ -412,17 +433,17 @@ int ZOQ_HOX_Video_GetParam(DeviceHandle h, VideoParamInfo *param)
 int ZOQ_HOX_Video_GetAbility(DeviceHandle h, VideoAbilityInfo *ability)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call("Video_GetAbility", {h}));
+    int status = dev().enter(call("Video_GetAbility", { h }));
     if (status == 0)
         *ability = dev().ability;
     return status;
 }
 
-static int requestFrame(const char *fn, DeviceHandle h, std::deque<std::vector<uint8_t>> &queue,
-                        ZOQ_VIDEO_FRAME_S **frame)
+static int requestFrame(
+    const char *fn, DeviceHandle h, std::deque<std::vector<uint8_t>> &queue, ZOQ_VIDEO_FRAME_S **frame)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call(fn, {h}));
+    int status = dev().enter(call(fn, { h }));
     if (status != 0)
         return status;
     void *record = dev().lend(queue);
@@ -445,19 +466,25 @@ int ZOQ_HOX_Video_RequestPicData(DeviceHandle h, ZOQ_VIDEO_FRAME_S **frame)
 int ZOQ_HOX_Video_ReleaseVideoData(DeviceHandle h, ZOQ_VIDEO_FRAME_S *frame)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    Call c = call("Video_ReleaseVideoData", {h, static_cast<long long>(reinterpret_cast<intptr_t>(frame))});
+    Call c = call("Video_ReleaseVideoData", { h, static_cast<long long>(reinterpret_cast<intptr_t>(frame)) });
     int status = dev().enter(std::move(c));
     int back = dev().giveBack(frame);
     return status != 0 ? status : back;
 }
 
-int ZOQ_HOX_Video_SnapShot(DeviceHandle h) { return simple("Video_SnapShot", h); }
-int ZOQ_HOX_Video_SnapShotResolu(DeviceHandle h, ResolutionCode r) { return simple("Video_SnapShotResolu", h, r); }
+int ZOQ_HOX_Video_SnapShot(DeviceHandle h)
+{
+    return simple("Video_SnapShot", h);
+}
+int ZOQ_HOX_Video_SnapShotResolu(DeviceHandle h, ResolutionCode r)
+{
+    return simple("Video_SnapShotResolu", h, r);
+}
 
 int ZOQ_HOX_Video_GetVideoCtrl(DeviceHandle h, int index, VideoCtrlInfo *ctrl)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call("Video_GetVideoCtrl", {h, index}));
+    int status = dev().enter(call("Video_GetVideoCtrl", { h, index }));
     if (status == 0) {
         if (index < 0 || index >= ZOQ_VCTRL_COUNT)
             return ZOQ_ERR_FAILED;
@@ -469,7 +496,7 @@ int ZOQ_HOX_Video_GetVideoCtrl(DeviceHandle h, int index, VideoCtrlInfo *ctrl)
 int ZOQ_HOX_Video_SetVideoCtrl(DeviceHandle h, int index, VideoCtrlInfo *ctrl)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    Call c = call("Video_SetVideoCtrl", {h, index});
+    Call c = call("Video_SetVideoCtrl", { h, index });
     c.blob = bytesOf(ctrl);
     int status = dev().enter(std::move(c));
     if (status == 0 && dev().applyWrites && index >= 0 && index < ZOQ_VCTRL_COUNT) {
@@ -479,12 +506,15 @@ int ZOQ_HOX_Video_SetVideoCtrl(DeviceHandle h, int index, VideoCtrlInfo *ctrl)
     return status;
 }
 
-int ZOQ_HOX_Video_ResetVCtrl(DeviceHandle h) { return simple("Video_ResetVCtrl", h); }
+int ZOQ_HOX_Video_ResetVCtrl(DeviceHandle h)
+{
+    return simple("Video_ResetVCtrl", h);
+}
 
 static int getDepth(const char *fn, DeviceHandle h, unsigned int FakeDevice::*field, unsigned int *out)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call(fn, {h}));
+    int status = dev().enter(call(fn, { h }));
     if (status == 0)
         *out = dev().*field;
     return status;
@@ -493,7 +523,7 @@ static int getDepth(const char *fn, DeviceHandle h, unsigned int FakeDevice::*fi
 static int setDepth(const char *fn, DeviceHandle h, unsigned int FakeDevice::*field, int value)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call(fn, {h, value}));
+    int status = dev().enter(call(fn, { h, value }));
     if (status == 0 && dev().applyWrites)
         dev().*field = static_cast<unsigned int>(value);
     return status;
@@ -516,13 +546,19 @@ int ZOQ_HOX_Video_SetLocalMaxFrameNum(DeviceHandle h, int n)
     return setDepth("Video_SetLocalMaxFrameNum", h, &FakeDevice::localDepth, n);
 }
 
-int ZOQ_HOX_Audio_Begin(DeviceHandle h) { return simple("Audio_Begin", h); }
-int ZOQ_HOX_Audio_End(DeviceHandle h) { return simple("Audio_End", h); }
+int ZOQ_HOX_Audio_Begin(DeviceHandle h)
+{
+    return simple("Audio_Begin", h);
+}
+int ZOQ_HOX_Audio_End(DeviceHandle h)
+{
+    return simple("Audio_End", h);
+}
 
 int ZOQ_HOX_Audio_RequestData(DeviceHandle h, AudioPacket **packet)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call("Audio_RequestData", {h}));
+    int status = dev().enter(call("Audio_RequestData", { h }));
     if (status != 0)
         return status;
     void *record = dev().lend(dev().audio);
@@ -535,33 +571,54 @@ int ZOQ_HOX_Audio_RequestData(DeviceHandle h, AudioPacket **packet)
 int ZOQ_HOX_Audio_ReleaseData(DeviceHandle h, AudioPacket *packet)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call("Audio_ReleaseData", {h}));
+    int status = dev().enter(call("Audio_ReleaseData", { h }));
     int back = dev().giveBack(packet);
     return status != 0 ? status : back;
 }
 
-int ZOQ_HOX_Serial_Begin(DeviceHandle h) { return simple("Serial_Begin", h); }
-int ZOQ_HOX_Serial_End(DeviceHandle h) { return simple("Serial_End", h); }
+int ZOQ_HOX_Serial_Begin(DeviceHandle h)
+{
+    return simple("Serial_Begin", h);
+}
+int ZOQ_HOX_Serial_End(DeviceHandle h)
+{
+    return simple("Serial_End", h);
+}
 
 int ZOQ_HOX_Serial_GetParam(DeviceHandle h, SerialParamInfo *param)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call("Serial_GetParam", {h}));
+    int status = dev().enter(call("Serial_GetParam", { h }));
     if (status == 0)
         *param = dev().serialParam;
     return status;
 }
 
-int ZOQ_HOX_Serial_SetSpeed(DeviceHandle h, int v) { return simple("Serial_SetSpeed", h, v); }
-int ZOQ_HOX_Serial_SetDataBit(DeviceHandle h, int v) { return simple("Serial_SetDataBit", h, v); }
-int ZOQ_HOX_Serial_SetStopBit(DeviceHandle h, int v) { return simple("Serial_SetStopBit", h, v); }
-int ZOQ_HOX_Serial_SetTimeout(DeviceHandle h, int v) { return simple("Serial_SetTimeout", h, v); }
-int ZOQ_HOX_Serial_SetParity(DeviceHandle h, int v) { return simple("Serial_SetParity", h, v); }
+int ZOQ_HOX_Serial_SetSpeed(DeviceHandle h, int v)
+{
+    return simple("Serial_SetSpeed", h, v);
+}
+int ZOQ_HOX_Serial_SetDataBit(DeviceHandle h, int v)
+{
+    return simple("Serial_SetDataBit", h, v);
+}
+int ZOQ_HOX_Serial_SetStopBit(DeviceHandle h, int v)
+{
+    return simple("Serial_SetStopBit", h, v);
+}
+int ZOQ_HOX_Serial_SetTimeout(DeviceHandle h, int v)
+{
+    return simple("Serial_SetTimeout", h, v);
+}
+int ZOQ_HOX_Serial_SetParity(DeviceHandle h, int v)
+{
+    return simple("Serial_SetParity", h, v);
+}
 
 int ZOQ_HOX_Serial_SendData(DeviceHandle h, const unsigned char *bytes, int count)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    Call c = call("Serial_SendData", {h, count});
+    Call c = call("Serial_SendData", { h, count });
     if (bytes && count > 0)
         c.blob.assign(bytes, bytes + count);
     return dev().enter(std::move(c));
@@ -570,7 +627,7 @@ int ZOQ_HOX_Serial_SendData(DeviceHandle h, const unsigned char *bytes, int coun
 int ZOQ_HOX_Serial_RequestData(DeviceHandle h, unsigned char **bytes, int *count)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call("Serial_RequestData", {h}));
+    int status = dev().enter(call("Serial_RequestData", { h }));
     if (status != 0 || dev().serial.empty())
         return status != 0 ? status : ZOQ_ERR_FAILED;
     int n = static_cast<int>(dev().serial.front().size());
@@ -582,7 +639,7 @@ int ZOQ_HOX_Serial_RequestData(DeviceHandle h, unsigned char **bytes, int *count
 int ZOQ_HOX_Serial_ReleaseData(DeviceHandle h, unsigned char *bytes)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call("Serial_ReleaseData", {h}));
+    int status = dev().enter(call("Serial_ReleaseData", { h }));
     int back = dev().giveBack(bytes);
     return status != 0 ? status : back;
 }
@@ -590,7 +647,7 @@ int ZOQ_HOX_Serial_ReleaseData(DeviceHandle h, unsigned char *bytes)
 int ZOQ_HOX_Gpio_GetStatus(DeviceHandle h, int line, int *level)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call("Gpio_GetStatus", {h, line}));
+    int status = dev().enter(call("Gpio_GetStatus", { h, line }));
     if (status == 0) {
         if (line < 0 || line >= ZOQ_GPIO_LINES)
             return ZOQ_ERR_FAILED;
@@ -602,7 +659,7 @@ int ZOQ_HOX_Gpio_GetStatus(DeviceHandle h, int line, int *level)
 int ZOQ_HOX_Gpio_SetStatus(DeviceHandle h, int line, int level)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    int status = dev().enter(call("Gpio_SetStatus", {h, line, level}));
+    int status = dev().enter(call("Gpio_SetStatus", { h, line, level }));
     if (status == 0 && dev().applyWrites && line >= 0 && line < ZOQ_GPIO_LINES)
         dev().gpio[line] = level;
     return status;
@@ -611,11 +668,11 @@ int ZOQ_HOX_Gpio_SetStatus(DeviceHandle h, int line, int level)
 int ZOQ_HOX_I2C_GetValue(DeviceHandle h, I2CTransfer *transfer)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    Call c = call("I2C_GetValue", {h});
+    Call c = call("I2C_GetValue", { h });
     c.blob = bytesOf(transfer);
     int status = dev().enter(std::move(c));
     if (status == 0) {
-        size_t n = std::min<size_t>({dev().i2cReadData.size(), transfer->count, ZOQ_I2C_MAX_DATA});
+        size_t n = std::min<size_t>({ dev().i2cReadData.size(), transfer->count, ZOQ_I2C_MAX_DATA });
         if (n > 0)
             std::memcpy(transfer->data, dev().i2cReadData.data(), n);
         if (dev().i2cReadCount >= 0 && dev().i2cReadCount <= 255)
@@ -627,7 +684,7 @@ int ZOQ_HOX_I2C_GetValue(DeviceHandle h, I2CTransfer *transfer)
 int ZOQ_HOX_I2C_SetValue(DeviceHandle h, I2CTransfer *transfer)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    Call c = call("I2C_SetValue", {h});
+    Call c = call("I2C_SetValue", { h });
     c.blob = bytesOf(transfer);
     return dev().enter(std::move(c));
 }
@@ -635,7 +692,7 @@ int ZOQ_HOX_I2C_SetValue(DeviceHandle h, I2CTransfer *transfer)
 int ZOQ_HOX_Mjpeg2Avi_Begin(DeviceHandle h, const char *path)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    Call c = call("Mjpeg2Avi_Begin", {h});
+    Call c = call("Mjpeg2Avi_Begin", { h });
     c.text = path ? path : "";
     return dev().enter(std::move(c));
 }
@@ -643,27 +700,33 @@ int ZOQ_HOX_Mjpeg2Avi_Begin(DeviceHandle h, const char *path)
 int ZOQ_HOX_Mjpeg2Avi_SetParam(DeviceHandle h, int width, int height, int fps)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    return dev().enter(call("Mjpeg2Avi_SetParam", {h, width, height, fps}));
+    return dev().enter(call("Mjpeg2Avi_SetParam", { h, width, height, fps }));
 }
 
 int ZOQ_HOX_Mjpeg2Avi_PutData(DeviceHandle h, const unsigned char *jpeg, unsigned int length)
 {
     std::lock_guard<std::mutex> lock(dev().mutex);
-    Call c = call("Mjpeg2Avi_PutData", {h, static_cast<long long>(length)});
+    Call c = call("Mjpeg2Avi_PutData", { h, static_cast<long long>(length) });
     if (jpeg && length)
         c.blob.assign(jpeg, jpeg + length);
     return dev().enter(std::move(c));
 }
 
-int ZOQ_HOX_Mjpeg2Avi_End(DeviceHandle h) { return simple("Mjpeg2Avi_End", h); }
+int ZOQ_HOX_Mjpeg2Avi_End(DeviceHandle h)
+{
+    return simple("Mjpeg2Avi_End", h);
+}
 
-int ZOQ_HOX_LentRecordCount(void) { return dev().lentCount(); }
+int ZOQ_HOX_LentRecordCount(void)
+{
+    return dev().lentCount();
+}
 
 ResolutionCode ZOQ_Video_GroupResolu(int width, int height)
 {
     {
         std::lock_guard<std::mutex> lock(dev().mutex);
-        dev().enter(call("GroupResolu", {width, height}));
+        dev().enter(call("GroupResolu", { width, height }));
     }
     return fakezoq::res(width, height);
 }

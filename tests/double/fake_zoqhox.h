@@ -19,10 +19,10 @@
 namespace fakezoq {
 
 struct Call {
-    std::string fn;              // operation name without the "ZOQ_HOX_" prefix, e.g. "Video_Begin"
+    std::string fn; // operation name without the "ZOQ_HOX_" prefix, e.g. "Video_Begin"
     std::vector<long long> args; // integer arguments after the handle; args[0] is the handle where there is one
-    std::string text;            // text argument (IP address, AVI path)
-    std::vector<uint8_t> blob;   // record or byte block passed in (SendData bytes, I2C record, ...)
+    std::string text; // text argument (IP address, AVI path)
+    std::vector<uint8_t> blob; // record or byte block passed in (SendData bytes, I2C record, ...)
 };
 
 struct PollEvent {
@@ -30,8 +30,7 @@ struct PollEvent {
     int type;
 };
 
-class FakeDevice
-{
+class FakeDevice {
 public:
     static FakeDevice &instance();
 
@@ -45,18 +44,18 @@ public:
 
     // Scripted data handed out by the Get operations (only when their status is 0).
     DeviceHandle connectHandle = 0x1234;
-    VideoAbilityInfo ability{};
-    VideoParamInfo param{};
-    VideoCtrlInfo vctrl[ZOQ_VCTRL_COUNT]{};
-    unsigned char mac[ZOQ_MAC_LEN]{};
+    VideoAbilityInfo ability {};
+    VideoParamInfo param {};
+    VideoCtrlInfo vctrl[ZOQ_VCTRL_COUNT] {};
+    unsigned char mac[ZOQ_MAC_LEN] {};
     std::string company;
-    DeviceTime clock{};
+    DeviceTime clock {};
     unsigned int peerDepth = 0;
     unsigned int localDepth = 0;
-    int gpio[ZOQ_GPIO_LINES]{};
+    int gpio[ZOQ_GPIO_LINES] {};
     std::vector<uint8_t> i2cReadData; // copied into a read's data field (up to its count)
-    int i2cReadCount = -1;            // when 0..255, a successful read reports this count back
-    SerialParamInfo serialParam{};
+    int i2cReadCount = -1; // when 0..255, a successful read reports this count back
+    SerialParamInfo serialParam {};
     std::vector<ScanDeviceInfo> scanList;
     int scanCount = -1; // reported count; -1 reports scanList.size()
     // Writes that a set operation applies to the scripted data (so a later read sees them).
@@ -64,9 +63,9 @@ public:
 
     // Records to lend, in order.
     void queueFrame(int channel, int format, ResolutionCode resolution, uint32_t fps, uint32_t byteRate,
-                    uint32_t timestamp, const std::vector<uint8_t> &payload);
-    void queuePicture(int channel, int format, ResolutionCode resolution, uint32_t timestamp,
-                      const std::vector<uint8_t> &payload);
+        uint32_t timestamp, const std::vector<uint8_t> &payload);
+    void queuePicture(
+        int channel, int format, ResolutionCode resolution, uint32_t timestamp, const std::vector<uint8_t> &payload);
     void queueAudio(const std::vector<uint8_t> &pcm);
     void queueSerial(const std::vector<uint8_t> &bytes);
 
@@ -86,10 +85,10 @@ public:
     int callCount(const std::string &fn) const;
     std::vector<std::string> callNames() const; // in call order, "Poll" left out
     void clearCalls();
-    int lentCount() const;     // records out on loan now
-    int lentTotal() const;     // records lent since reset
+    int lentCount() const; // records out on loan now
+    int lentTotal() const; // records lent since reset
     int releasedTotal() const; // good releases since reset
-    int badReleases() const;   // releases of a pointer not on loan (double or foreign)
+    int badReleases() const; // releases of a pointer not on loan (double or foreign)
 
     // Used by the C entry points.
     int enter(Call call);

@@ -2,8 +2,8 @@
 #include "emulator_process.h"
 #include "mainwindow.h"
 #include "videodisplay.h"
-#include "zoq_hox.h"
 #include "window_test_support.h"
+#include "zoq_hox.h"
 
 #include <QApplication>
 #include <QCheckBox>

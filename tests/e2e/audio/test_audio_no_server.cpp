@@ -3,8 +3,8 @@
 #include "emulator_process.h"
 #include "mainwindow.h"
 #include "taken_blocks.h"
-#include "zoq_hox.h"
 #include "window_test_support.h"
+#include "zoq_hox.h"
 
 #include <QApplication>
 #include <QAudioDevice>

@@ -42,19 +42,19 @@ struct Listed {
 // Reads the module's list straight from the library.
 std::vector<Listed> moduleList(DeviceHandle h)
 {
-    VideoAbilityInfo a{};
+    VideoAbilityInfo a {};
     std::vector<Listed> out;
     if (ZOQ_HOX_Video_GetAbility(h, &a) != 0)
         return out;
     for (const auto &f : a.formats) {
         if (f.format == 0)
             break;
-        out.push_back({f.format, 0, 0, 0});
+        out.push_back({ f.format, 0, 0, 0 });
         for (const auto &r : f.resolutions) {
             if (r.resolution == 0)
                 break;
             const auto code = static_cast<uint32_t>(r.resolution);
-            out.push_back({f.format, int(code >> 16), int(code & 0xFFFF), r.maxFps});
+            out.push_back({ f.format, int(code >> 16), int(code & 0xFFFF), r.maxFps });
         }
     }
     return out;
@@ -66,7 +66,7 @@ bool parseView(const QString &text, std::vector<Listed> &out)
     static const QRegularExpression formatLine(QStringLiteral("^No\\.(\\d+) * : (\\S+)$"));
     static const QRegularExpression resolutionLine(
         QStringLiteral("^\\t(\\d+) +(\\d+)x(\\d+) * : maxfps : (\\d+) *fps$"));
-    const QMap<QString, int> codes{{"YUYV", 1}, {"MJPEG", 2}, {"H264", 3}};
+    const QMap<QString, int> codes { { "YUYV", 1 }, { "MJPEG", 2 }, { "H264", 3 } };
     int format = 0, formatNo = 0, resolutionNo = 0;
     QStringList lines = text.split('\n');
     if (lines.isEmpty() || !lines.takeLast().isEmpty())
@@ -78,13 +78,13 @@ bool parseView(const QString &text, std::vector<Listed> &out)
                 return false;
             format = codes[m.captured(2)];
             resolutionNo = 0;
-            out.push_back({format, 0, 0, 0});
+            out.push_back({ format, 0, 0, 0 });
             continue;
         }
         m = resolutionLine.match(l);
         if (!m.hasMatch() || format == 0 || m.captured(1).toInt() != ++resolutionNo)
             return false;
-        out.push_back({format, m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toUInt()});
+        out.push_back({ format, m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toUInt() });
     }
     return true;
 }
@@ -132,8 +132,7 @@ void dragHandle(QSlider *s, int x)
 
 } // namespace
 
-class TestDialogsToolsEmulator : public QObject
-{
+class TestDialogsToolsEmulator : public QObject {
     Q_OBJECT
 
     std::unique_ptr<EmulatorProcess> emu;
@@ -250,7 +249,7 @@ private slots:
         auto *slider = d->findChild<QSlider *>("hs_vctrl_2"); // contrast
         auto *display = d->findChild<QSpinBox *>("spinBox_vctrl_2");
         QVERIFY(slider && display);
-        VideoCtrlInfo c{};
+        VideoCtrlInfo c {};
         QCOMPARE(ZOQ_HOX_Video_GetVideoCtrl(handle, 1, &c), 0);
         QCOMPARE(c.supported, 1);
         QCOMPARE(slider->minimum(), c.minimum);
@@ -273,7 +272,7 @@ private slots:
 
     void brightnessRaisesMeanLuma()
     {
-        QVERIFY(up({"--resolution", "320x240"}));
+        QVERIFY(up({ "--resolution", "320x240" }));
         QWidget main;
         auto *d = new video_ctrl(&main);
         d->vctrl_show(handle);
@@ -299,13 +298,13 @@ private slots:
         dragHandle(slider, slider->width() - 1);
         QCOMPARE(d->findChild<QSpinBox *>("spinBox_vctrl_1")->value(), slider->maximum());
         QVERIFY2(pollUntil([&](int type) { return type == POLL_VIDEO_FRAME && lastLuma > dark + 40; }, 15000),
-                 qPrintable(QString("dark %1, last %2").arg(dark).arg(lastLuma)));
+            qPrintable(QString("dark %1, last %2").arg(dark).arg(lastLuma)));
         QCOMPARE(ZOQ_HOX_Video_End(handle), 0);
     }
 
     void capabilityViewMatchesModule()
     {
-        QVERIFY(up({"--ability-change-every", "2"}));
+        QVERIFY(up({ "--ability-change-every", "2" }));
         QWidget main;
         auto *view = new VideoAbiltiy_view(&main);
         auto *edit = view->findChild<QPlainTextEdit *>("plainTextEdit_videoability");
@@ -345,7 +344,7 @@ private slots:
 
     void advancedIdentityClockAndDepths()
     {
-        QVERIFY(up({"--id", "513"}));
+        QVERIFY(up({ "--id", "513" }));
         QWidget main;
         auto *d = new Advanced_ctrl(&main);
         d->advanced_show(handle);
@@ -369,7 +368,7 @@ private slots:
         const QDateTime sent = QDateTime::fromString(timeLabel->text(), "yyyy-MM-dd HH:mm:ss");
         QVERIFY2(sent.isValid(), qPrintable(timeLabel->text()));
         QVERIFY(qAbs(sent.secsTo(QDateTime::currentDateTime())) <= 2);
-        DeviceTime clock{};
+        DeviceTime clock {};
         QCOMPARE(ZOQ_HOX_GetSystemTime(handle, &clock), 0);
         QCOMPARE(int(clock.weekday), sent.date().dayOfWeek());
         d->close();

@@ -71,8 +71,8 @@ template <typename T> T *child(QWidget *w, const char *name)
 }
 
 // Opens a tool window through its (hidden) button, pictures it, and closes it again.
-void shootTool(MainWindow &w, const char *button, QWidget *tool, const char *name,
-               const std::function<void()> &use = {})
+void shootTool(
+    MainWindow &w, const char *button, QWidget *tool, const char *name, const std::function<void()> &use = {})
 {
     child<QPushButton>(&w, button)->click();
     if (!waitFor([&] { return tool->isVisible(); }, 5000)) {
@@ -131,12 +131,11 @@ int main(int argc, char **argv)
         send->setPlainText(QStringLiteral("hello from Ostrel"));
         child<QPushButton>(w.serialDialog(), "pushButton_serial_send")->click();
         waitFor([&] { return !child<QPlainTextEdit>(w.serialDialog(), "plainTextEdit_recv")->toPlainText().isEmpty(); },
-                5000);
+            5000);
     });
     shootTool(w, "pushButton_dialog_vctrl", w.videoCtrlDialog(), "06-camera-controls");
-    shootTool(w, "pushButton_diglog_gpio", w.gpioDialog(), "07-gpio", [&] {
-        child<QCheckBox>(w.gpioDialog(), "checkBox_GPIO2")->click();
-    });
+    shootTool(w, "pushButton_diglog_gpio", w.gpioDialog(), "07-gpio",
+        [&] { child<QCheckBox>(w.gpioDialog(), "checkBox_GPIO2")->click(); });
     shootTool(w, "pushButton_diglog_i2c", w.i2cDialog(), "08-i2c", [&] {
         child<QLineEdit>(w.i2cDialog(), "lineEdit_address")->setText(QStringLiteral("50"));
         child<QLineEdit>(w.i2cDialog(), "lineEdit_readbits")->setText(QStringLiteral("8"));
@@ -147,8 +146,8 @@ int main(int argc, char **argv)
 
     // Full screen: a double click on the display window.
     const QPointF inside(50, 50);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, inside, display->mapToGlobal(inside), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, inside, display->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
     QApplication::sendEvent(display, &dbl);
     const QRect screenRect = display->screen()->geometry();
     const QSize screen = screenRect.size();
@@ -158,7 +157,7 @@ int main(int argc, char **argv)
         display->setGeometry(screenRect);
     if (!waitFor([&] { return label->pixmap().size() == screen; }, 10000)) {
         std::fprintf(stderr, "full screen did not come up: window %dx%d, picture %dx%d\n", display->width(),
-                     display->height(), label->pixmap().width(), label->pixmap().height());
+            display->height(), label->pixmap().width(), label->pixmap().height());
         ++failures;
     }
     settle(800);

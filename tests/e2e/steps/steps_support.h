@@ -28,8 +28,7 @@
 namespace steps {
 
 // Counts the decoded pictures queued to the display window (each decoder emission is one queued call).
-class DrawCounter : public QObject
-{
+class DrawCounter : public QObject {
 public:
     explicit DrawCounter(QObject *target) { target->installEventFilter(this); }
     int count = 0;
@@ -80,7 +79,10 @@ inline bool toggleVideo(MainWindow *w)
 // The picture the display window's first label shows.
 inline QImage shownImage(MainWindow *w)
 {
-    return widget<QLabel>(w->videoDisplay(), "label_Display")->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
+    return widget<QLabel>(w->videoDisplay(), "label_Display")
+        ->pixmap()
+        .toImage()
+        .convertToFormat(QImage::Format_RGB888);
 }
 
 inline bool waitForFrames(MainWindow *w, int frames, int timeoutMs = 15000)
@@ -95,8 +97,8 @@ inline bool near(QRgb a, int r, int g, int b, int tolerance)
 }
 
 // The emulator's bars, left to right: white, yellow, cyan, green, magenta, red, blue, black.
-inline const int kBars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
-                         {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
+inline const int kBars[8][3] = { { 255, 255, 255 }, { 255, 255, 0 }, { 0, 255, 255 }, { 0, 255, 0 }, { 255, 0, 255 },
+    { 255, 0, 0 }, { 0, 0, 255 }, { 0, 0, 0 } };
 
 // Compares the middle of each bar (top three quarters of the picture) with its colour.
 inline QString barMismatch(const QImage &image, int tolerance)
@@ -109,7 +111,12 @@ inline QString barMismatch(const QImage &image, int tolerance)
         const QRgb p = image.pixel(x, y);
         if (!near(p, kBars[i][0], kBars[i][1], kBars[i][2], tolerance))
             return QStringLiteral("bar %1 at %2,%3 is %4,%5,%6")
-                .arg(i).arg(x).arg(y).arg(qRed(p)).arg(qGreen(p)).arg(qBlue(p));
+                .arg(i)
+                .arg(x)
+                .arg(y)
+                .arg(qRed(p))
+                .arg(qGreen(p))
+                .arg(qBlue(p));
     }
     return {};
 }
@@ -130,8 +137,8 @@ inline void chooseItem(QComboBox *box, const QString &text)
 #define STEPS_CHECK_NOTHING_LENT() QTRY_COMPARE_WITH_TIMEOUT(ZOQ_HOX_LentRecordCount(), 0, 10000)
 
 // Starts an emulator with the given options (QStringList) into `emu`, failing the test if it does not listen.
-#define STEPS_START_EMULATOR(emu, ...)                                                                               \
-    EmulatorProcess emu{QStringList __VA_ARGS__};                                                                      \
+#define STEPS_START_EMULATOR(emu, ...)                                                                                 \
+    EmulatorProcess emu { QStringList __VA_ARGS__ };                                                                   \
     QVERIFY2(emu.start(), qPrintable(emu.errorOutput()))
 
 #endif

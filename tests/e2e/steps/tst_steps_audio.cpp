@@ -39,8 +39,7 @@ double rms(const std::vector<int16_t> &stereo, int channel)
 
 } // namespace
 
-class tst_StepsAudio : public QObject
-{
+class tst_StepsAudio : public QObject {
     Q_OBJECT
 
 private slots:
@@ -59,8 +58,8 @@ void tst_StepsAudio::step08_audioPlayback()
     QProcess recorder;
     if (soundServer) {
         QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty());
-        recorder.start(QStringLiteral("parec"), {"--device=nullsink.monitor", "--rate=8000", "--channels=2",
-                                                 "--format=s16le", "--latency-msec=20"});
+        recorder.start(QStringLiteral("parec"),
+            { "--device=nullsink.monitor", "--rate=8000", "--channels=2", "--format=s16le", "--latency-msec=20" });
         QVERIFY(recorder.waitForStarted(10000));
     }
 

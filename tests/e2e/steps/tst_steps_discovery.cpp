@@ -8,8 +8,7 @@
 
 using namespace steps;
 
-class tst_StepsDiscovery : public QObject
-{
+class tst_StepsDiscovery : public QObject {
     Q_OBJECT
 
 private slots:
@@ -30,8 +29,8 @@ private:
 
 void tst_StepsDiscovery::initTestCase()
 {
-    first = std::make_unique<EmulatorProcess>(QStringList{"--id", "4242", "--alias", "bench-cam"});
-    second = std::make_unique<EmulatorProcess>(QStringList{"--id", "22", "--alias", "second"});
+    first = std::make_unique<EmulatorProcess>(QStringList { "--id", "4242", "--alias", "bench-cam" });
+    second = std::make_unique<EmulatorProcess>(QStringList { "--id", "22", "--alias", "second" });
     QVERIFY(first->start());
     QVERIFY(second->start());
     qputenv("ZOQHOX_SCAN_PORTS", QStringLiteral("%1,%2").arg(first->port()).arg(second->port()).toLatin1());

@@ -41,8 +41,7 @@ void press(MainWindow *w, const char *button)
 
 } // namespace
 
-class tst_StepsTools : public QObject
-{
+class tst_StepsTools : public QObject {
     Q_OBJECT
 
 private slots:
@@ -309,8 +308,8 @@ QString abilityText(const QList<QPair<QString, QList<QPair<QSize, int>>>> &forma
         text += QString::asprintf("No.%-2d : %s\n", f++, qPrintable(format.first));
         int r = 1;
         for (const auto &res : format.second)
-            text += QString::asprintf("\t%-2d %4dx%-4d : maxfps : %-4dfps\n", r++, res.first.width(),
-                                      res.first.height(), res.second);
+            text += QString::asprintf(
+                "\t%-2d %4dx%-4d : maxfps : %-4dfps\n", r++, res.first.width(), res.first.height(), res.second);
     }
     return text;
 }
@@ -327,9 +326,9 @@ void tst_StepsTools::step15_capabilityView()
     press(w, "pushButton_videoabilityvidew");
     QVERIFY(view->isVisible());
     const QString expected = abilityText({
-        {"MJPEG", {{{320, 240}, 30}, {{640, 480}, 30}, {{1280, 720}, 30}, {{1920, 1080}, 30}}},
-        {"YUYV", {{{320, 240}, 30}, {{640, 480}, 30}, {{1280, 720}, 10}, {{1920, 1080}, 5}}},
-        {"H264", {{{640, 480}, 30}, {{1280, 720}, 30}, {{1920, 1080}, 30}}},
+        { "MJPEG", { { { 320, 240 }, 30 }, { { 640, 480 }, 30 }, { { 1280, 720 }, 30 }, { { 1920, 1080 }, 30 } } },
+        { "YUYV", { { { 320, 240 }, 30 }, { { 640, 480 }, 30 }, { { 1280, 720 }, 10 }, { { 1920, 1080 }, 5 } } },
+        { "H264", { { { 640, 480 }, 30 }, { { 1280, 720 }, 30 }, { { 1920, 1080 }, 30 } } },
     });
     auto *text = widget<QPlainTextEdit>(view, "plainTextEdit_videoability");
     // The last line break ends the last appended line.
@@ -343,7 +342,7 @@ void tst_StepsTools::step15_capabilityView()
 // Step 15: a capability change announced by the module rebuilds the open view.
 void tst_StepsTools::step15_capabilityEvent()
 {
-    STEPS_START_EMULATOR(emu, {"--ability-change-every", "1"});
+    STEPS_START_EMULATOR(emu, { "--ability-change-every", "1" });
     Rig rig(emu.address());
     QVERIFY(rig.up);
     MainWindow *w = &rig.w;
@@ -360,7 +359,7 @@ void tst_StepsTools::step15_capabilityEvent()
 // Step 16: MAC, clock and company text are read; clock, buffers and transport mode are set.
 void tst_StepsTools::step16_advanced()
 {
-    STEPS_START_EMULATOR(emu, {"--id", "305419896"}); // 0x12345678
+    STEPS_START_EMULATOR(emu, { "--id", "305419896" }); // 0x12345678
     Rig rig(emu.address(), true);
     QVERIFY(rig.up);
     MainWindow *w = &rig.w;
@@ -369,15 +368,15 @@ void tst_StepsTools::step16_advanced()
     QVERIFY(dialog->isVisible());
     QCOMPARE(widget<QLabel>(dialog, "label_Mac")->text(), QStringLiteral("2:5a:12:34:56:78"));
     QCOMPARE(widget<QLabel>(dialog, "label_encrypt")->text(), QStringLiteral("Zoqhox emulated camera and I/O module"));
-    const QDateTime clock =
-        QDateTime::fromString(widget<QLabel>(dialog, "label_time")->text(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime clock
+        = QDateTime::fromString(widget<QLabel>(dialog, "label_time")->text(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QVERIFY2(clock.isValid(), qPrintable(widget<QLabel>(dialog, "label_time")->text()));
     QCOMPARE(widget<QLineEdit>(dialog, "lineEdit_buff")->text(), QStringLiteral("100"));
 
     // Set the clock to this computer's time; reading it back gives the same within a few seconds.
     widget<QPushButton>(dialog, "pushButton_synctime")->click();
-    const QDateTime sent =
-        QDateTime::fromString(widget<QLabel>(dialog, "label_time")->text(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime sent
+        = QDateTime::fromString(widget<QLabel>(dialog, "label_time")->text(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QVERIFY(qAbs(sent.secsTo(QDateTime::currentDateTime())) <= 2);
 
     widget<QLineEdit>(dialog, "lineEdit_buff")->setText(QStringLiteral("50"));
@@ -392,8 +391,8 @@ void tst_StepsTools::step16_advanced()
     widget<QLineEdit>(dialog, "lineEdit_buff")->clear();
     widget<QLineEdit>(dialog, "lineEdit_localvideobuff")->clear();
     press(w, "pushButton_diglog_advanced");
-    const QDateTime back =
-        QDateTime::fromString(widget<QLabel>(dialog, "label_time")->text(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime back
+        = QDateTime::fromString(widget<QLabel>(dialog, "label_time")->text(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QVERIFY2(back.isValid(), qPrintable(widget<QLabel>(dialog, "label_time")->text()));
     QVERIFY(qAbs(back.secsTo(QDateTime::currentDateTime())) <= 5);
     QCOMPARE(widget<QLineEdit>(dialog, "lineEdit_buff")->text(), QStringLiteral("50"));

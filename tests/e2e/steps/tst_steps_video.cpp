@@ -50,8 +50,7 @@ void sendMouse(QWidget *target, QEvent::Type type, QPointF local, Qt::MouseButto
 
 } // namespace
 
-class tst_StepsVideo : public QObject
-{
+class tst_StepsVideo : public QObject {
     Q_OBJECT
 
 private slots:
@@ -97,12 +96,12 @@ void tst_StepsVideo::step05_decodedColourBars_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("tolerance");
-    QTest::newRow("mjpeg 640x480") << QStringList{"--format", "MJPEG", "--resolution", "640x480"}
+    QTest::newRow("mjpeg 640x480") << QStringList { "--format", "MJPEG", "--resolution", "640x480" }
                                    << QStringLiteral("video display:MJPEG 640x480  30fps") << 24;
-    QTest::newRow("mjpeg 1280x720") << QStringList{"--format", "MJPEG", "--resolution", "1280x720", "--fps", "15"}
+    QTest::newRow("mjpeg 1280x720") << QStringList { "--format", "MJPEG", "--resolution", "1280x720", "--fps", "15" }
                                     << QStringLiteral("video display:MJPEG 1280x720  15fps") << 24;
     // RGB 5-6-5 keeps 5 bits of red and blue.
-    QTest::newRow("yuyv 320x240") << QStringList{"--format", "YUYV", "--resolution", "320x240"}
+    QTest::newRow("yuyv 320x240") << QStringList { "--format", "YUYV", "--resolution", "320x240" }
                                   << QStringLiteral("video display:YUYV 320x240  30fps") << 32;
 }
 
@@ -117,8 +116,8 @@ void tst_StepsVideo::step05_decodedColourBars()
     putAddress(&w, emu.address());
     QVERIFY(connectWindow(&w, true));
     QTRY_COMPARE_WITH_TIMEOUT(w.videoDisplay()->windowTitle(), title, 15000);
-    QTRY_VERIFY2_WITH_TIMEOUT(barMismatch(shownImage(&w), tolerance).isEmpty(),
-                              qPrintable(barMismatch(shownImage(&w), tolerance)), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        barMismatch(shownImage(&w), tolerance).isEmpty(), qPrintable(barMismatch(shownImage(&w), tolerance)), 10000);
     QVERIFY(toggleVideo(&w));
     STEPS_CHECK_NOTHING_LENT();
     QVERIFY(disconnectWindow(&w));
@@ -129,7 +128,7 @@ void tst_StepsVideo::step05_decodedColourBars()
 // which is at most five of every six frames. Without the gate every frame would be shown.
 void tst_StepsVideo::step05_displayRateGate()
 {
-    STEPS_START_EMULATOR(emu, {"--fps", "30"});
+    STEPS_START_EMULATOR(emu, { "--fps", "30" });
     MainWindow w;
     putAddress(&w, emu.address());
     DrawCounter draws(w.videoDisplay());
@@ -163,7 +162,8 @@ void tst_StepsVideo::step06_displayWindow()
     QVERIFY(connectWindow(&w, true));
     QTRY_VERIFY_WITH_TIMEOUT(display->isVisible(), 10000);
     // The offscreen platform may shift a shown window by its frame margin.
-    QVERIFY2(qAbs(display->geometry().x() - xAtConstruction) <= 4, qPrintable(QString::number(display->geometry().x())));
+    QVERIFY2(
+        qAbs(display->geometry().x() - xAtConstruction) <= 4, qPrintable(QString::number(display->geometry().x())));
     QVERIFY(qAbs(display->geometry().y() - 50) <= 4);
     QCOMPARE(display->size(), QSize(640, 480));
     QTRY_COMPARE_WITH_TIMEOUT(display->windowTitle(), QStringLiteral("video display:MJPEG 640x480  30fps"), 10000);
@@ -177,21 +177,21 @@ void tst_StepsVideo::step06_displayWindow()
 
     // Drag.
     const QPoint before = display->pos();
-    sendMouse(display, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(display, QEvent::MouseMove, {60, 40}, Qt::NoButton, Qt::LeftButton);
-    sendMouse(display, QEvent::MouseButtonRelease, {60, 40}, Qt::LeftButton, Qt::NoButton);
+    sendMouse(display, QEvent::MouseButtonPress, { 10, 10 }, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(display, QEvent::MouseMove, { 60, 40 }, Qt::NoButton, Qt::LeftButton);
+    sendMouse(display, QEvent::MouseButtonRelease, { 60, 40 }, Qt::LeftButton, Qt::NoButton);
     QTRY_COMPARE(display->pos(), before + QPoint(50, 30));
 
     // Full screen and back.
-    sendMouse(display, QEvent::MouseButtonDblClick, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(display, QEvent::MouseButtonDblClick, { 100, 100 }, Qt::LeftButton, Qt::LeftButton);
     QTRY_VERIFY(display->isFullScreen());
     const QSize screen = display->screen()->geometry().size();
     QTRY_COMPARE_WITH_TIMEOUT(shownImage(&w).size(), screen, 10000);
     QVERIFY(barMismatch(shownImage(&w), 24).isEmpty());
-    sendMouse(display, QEvent::MouseButtonDblClick, {100, 100}, Qt::RightButton, Qt::RightButton);
+    sendMouse(display, QEvent::MouseButtonDblClick, { 100, 100 }, Qt::RightButton, Qt::RightButton);
     QTest::qWait(100);
     QVERIFY(display->isFullScreen()); // only the left button switches
-    sendMouse(display, QEvent::MouseButtonDblClick, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(display, QEvent::MouseButtonDblClick, { 100, 100 }, Qt::LeftButton, Qt::LeftButton);
     QTRY_VERIFY(!display->isFullScreen());
     QTRY_COMPARE_WITH_TIMEOUT(shownImage(&w).size(), QSize(640, 480), 10000);
 
@@ -226,9 +226,9 @@ void tst_StepsVideo::step07_videoPanel()
             l << box->itemText(i);
         return l;
     };
-    QCOMPARE(items(format), (QStringList{"MJPEG", "YUYV", "H264"}));
+    QCOMPARE(items(format), (QStringList { "MJPEG", "YUYV", "H264" }));
     QCOMPARE(format->currentText(), QStringLiteral("MJPEG"));
-    QCOMPARE(items(resolu), (QStringList{"320x240", "640x480", "1280x720", "1920x1080"}));
+    QCOMPARE(items(resolu), (QStringList { "320x240", "640x480", "1280x720", "1920x1080" }));
     QCOMPARE(resolu->currentText(), QStringLiteral("640x480"));
     QCOMPARE(fps->minimum(), 1);
     QCOMPARE(fps->maximum(), 30);
@@ -249,8 +249,8 @@ void tst_StepsVideo::step07_videoPanel()
     QTRY_VERIFY_WITH_TIMEOUT(resolu->isEnabled(), 15000);
     QCOMPARE(resolu->currentText(), QStringLiteral("1280x720"));
     QTRY_COMPARE_WITH_TIMEOUT(widget<QLabel>(&w, "label_resolu")->text(), QStringLiteral("1280x720"), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.videoDisplay()->windowTitle(), QStringLiteral("video display:MJPEG 1280x720  30fps"),
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        w.videoDisplay()->windowTitle(), QStringLiteral("video display:MJPEG 1280x720  30fps"), 10000);
 
     // Frame rate: drag the slider to 12 and let go.
     fps->setSliderDown(true);
@@ -265,7 +265,7 @@ void tst_StepsVideo::step07_videoPanel()
     chooseItem(format, QStringLiteral("YUYV"));
     QTRY_VERIFY_WITH_TIMEOUT(format->isEnabled(), 15000);
     QCOMPARE(format->currentText(), QStringLiteral("YUYV"));
-    QCOMPARE(items(resolu), (QStringList{"320x240", "640x480", "1280x720", "1920x1080"}));
+    QCOMPARE(items(resolu), (QStringList { "320x240", "640x480", "1280x720", "1920x1080" }));
     QCOMPARE(resolu->currentText(), QStringLiteral("1280x720"));
     QCOMPARE(fps->maximum(), 10);
     QVERIFY(fps->value() <= 10);
@@ -282,7 +282,7 @@ void tst_StepsVideo::step07_videoPanel()
 // Step 7: the camera announces other capabilities; the panel follows without a command.
 void tst_StepsVideo::step07_capabilityChange()
 {
-    STEPS_START_EMULATOR(emu, {"--ability-change-every", "1"});
+    STEPS_START_EMULATOR(emu, { "--ability-change-every", "1" });
     MainWindow w;
     putAddress(&w, emu.address());
     QVERIFY(connectWindow(&w, false));
@@ -335,8 +335,9 @@ void tst_StepsVideo::step09_batchCapture_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<int>("yuyvBytes");
-    QTest::newRow("mjpeg") << QStringList{"--format", "MJPEG", "--resolution", "640x480"} << QStringLiteral("jpg") << 0;
-    QTest::newRow("yuyv") << QStringList{"--format", "YUYV", "--resolution", "320x240"} << QStringLiteral("yuyv")
+    QTest::newRow("mjpeg") << QStringList { "--format", "MJPEG", "--resolution", "640x480" } << QStringLiteral("jpg")
+                           << 0;
+    QTest::newRow("yuyv") << QStringList { "--format", "YUYV", "--resolution", "320x240" } << QStringLiteral("yuyv")
                           << 320 * 240 * 2;
 }
 
@@ -398,9 +399,10 @@ void tst_StepsVideo::step09_recording()
     QFETCH(QString, stop);
     if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
         QSKIP("ffprobe is not installed");
-    QStringList options{"--resolution", "640x480", "--fps", "30"};
+    QStringList options { "--resolution", "640x480", "--fps", "30" };
     if (stop == "drop")
-        options << "--drop-after-frames" << "60";
+        options << "--drop-after-frames"
+                << "60";
     STEPS_START_EMULATOR(emu, (options));
     MainWindow w;
     putAddress(&w, emu.address());
@@ -439,11 +441,11 @@ void tst_StepsVideo::step09_recording()
     QVERIFY2(QRegularExpression("^\\d\\d-\\d{1,2}-\\d{1,2}_\\d{1,2}-\\d{1,2}-\\d{1,2} _640x480_30fps\\.avi$")
                  .match(files.first())
                  .hasMatch(),
-             qPrintable(files.first()));
+        qPrintable(files.first()));
 
     QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_streams", "-count_frames", "-of", "json",
-                                            dir.filePath(files.first())});
+    probe.start(QStringLiteral("ffprobe"),
+        { "-v", "error", "-show_streams", "-count_frames", "-of", "json", dir.filePath(files.first()) });
     QVERIFY(probe.waitForFinished(60000));
     QCOMPARE(probe.exitCode(), 0);
     const QByteArray errors = probe.readAllStandardError();
@@ -459,7 +461,7 @@ void tst_StepsVideo::step09_recording()
     const int frames = s["nb_frames"].toString().toInt();
     QCOMPARE(s["nb_read_frames"].toString().toInt(), frames);
     QVERIFY2(frames >= atLeast && frames <= atMost,
-             qPrintable(QStringLiteral("%1 frames in the file, %2 to %3 put").arg(frames).arg(atLeast).arg(atMost)));
+        qPrintable(QStringLiteral("%1 frames in the file, %2 to %3 put").arg(frames).arg(atLeast).arg(atMost)));
 
     STEPS_CHECK_NOTHING_LENT();
     if (w.isConnected())
@@ -486,16 +488,17 @@ void tst_StepsVideo::step09_recordingWindowClosed()
     const QStringList files = QDir(QStringLiteral("record")).entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
     QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_streams", "-count_frames", "-of", "json",
-                                            QDir(QStringLiteral("record")).filePath(files.first())});
+    probe.start(QStringLiteral("ffprobe"),
+        { "-v", "error", "-show_streams", "-count_frames", "-of", "json",
+            QDir(QStringLiteral("record")).filePath(files.first()) });
     QVERIFY(probe.waitForFinished(60000));
     const QByteArray errors = probe.readAllStandardError().trimmed();
     const QJsonArray streams = QJsonDocument::fromJson(probe.readAllStandardOutput()).object()["streams"].toArray();
     const QJsonObject s = streams.isEmpty() ? QJsonObject() : streams.first().toObject();
-    const QString found = QStringLiteral("%1 frames put, header says %2, %3 decoded; ffprobe: %4")
-                              .arg(atLeast)
-                              .arg(s["nb_frames"].toString(), s["nb_read_frames"].toString(),
-                                   QString::fromLocal8Bit(errors));
+    const QString found
+        = QStringLiteral("%1 frames put, header says %2, %3 decoded; ffprobe: %4")
+              .arg(atLeast)
+              .arg(s["nb_frames"].toString(), s["nb_read_frames"].toString(), QString::fromLocal8Bit(errors));
     QVERIFY2(errors.isEmpty(), qPrintable(found));
     QCOMPARE(streams.size(), 1);
     const int frames = s["nb_frames"].toString().toInt();
@@ -507,7 +510,7 @@ void tst_StepsVideo::step09_recordingWindowClosed()
 // a recording runs.
 void tst_StepsVideo::step09_recordingLocksPanel()
 {
-    STEPS_START_EMULATOR(emu, {"--event-burst", "3", "--event-burst-interval", "100"});
+    STEPS_START_EMULATOR(emu, { "--event-burst", "3", "--event-burst-interval", "100" });
     MainWindow w;
     putAddress(&w, emu.address());
     QVERIFY(connectWindow(&w, true));

@@ -15,8 +15,7 @@
 
 using namespace steps;
 
-class tst_StepsWindow : public QObject
-{
+class tst_StepsWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -93,7 +92,7 @@ void tst_StepsWindow::step01_spine()
 // auto-send running, video on two channels.
 void tst_StepsWindow::step01_closeWithEverythingOpen()
 {
-    STEPS_START_EMULATOR(emu, {"--channel2"});
+    STEPS_START_EMULATOR(emu, { "--channel2" });
     auto w = std::make_unique<MainWindow>();
     putAddress(w.get(), emu.address());
     w->show();
@@ -101,8 +100,8 @@ void tst_StepsWindow::step01_closeWithEverythingOpen()
     auto *audio = widget<QPushButton>(w.get(), "pushButton_diglog_audio");
     audio->click();
     QTRY_VERIFY_WITH_TIMEOUT(w->isAudioOn() && audio->isEnabled(), 15000);
-    const char *tools[] = {"pushButton_diglog_serial", "pushButton_dialog_vctrl", "pushButton_diglog_gpio",
-                           "pushButton_diglog_i2c", "pushButton_videoabilityvidew", "pushButton_diglog_advanced"};
+    const char *tools[] = { "pushButton_diglog_serial", "pushButton_dialog_vctrl", "pushButton_diglog_gpio",
+        "pushButton_diglog_i2c", "pushButton_videoabilityvidew", "pushButton_diglog_advanced" };
     for (const char *b : tools)
         widget<QPushButton>(w.get(), b)->click();
     QWidget *serial = w->serialDialog();
@@ -156,7 +155,7 @@ void tst_StepsWindow::step02_layout()
     QVERIFY(widget<QPushButton>(&w, "pushButton_record")->isVisible());
     QVERIFY(table->isVisible());
 
-    const char *hidden[] = {"groupBox_realparam", "groupBox_Advanced", "pushButton_Web", "pushButton_Web_2"};
+    const char *hidden[] = { "groupBox_realparam", "groupBox_Advanced", "pushButton_Web", "pushButton_Web_2" };
     for (const char *name : hidden)
         QVERIFY2(!widget<QWidget>(&w, name)->isVisible(), name);
 
@@ -173,11 +172,10 @@ void tst_StepsWindow::step02_layout()
     const QPointF offset(37, 21);
     QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(central, &press);
-    QMouseEvent move(QEvent::MouseMove, local + offset, global + offset, Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, local + offset, global + offset, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(central, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, local + offset, global + offset, Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, local + offset, global + offset, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(central, &release);
     QTRY_COMPARE(w.pos(), start + offset.toPoint());
     // A move after the release does not drag.
@@ -195,8 +193,9 @@ void tst_StepsWindow::step03_commands_data()
     QTest::addColumn<QString>("errorText");
     // A port nobody listens on any more (empty options: a stopped emulator's port), and a module that accepts
     // the connection but never answers.
-    QTest::newRow("refused") << QStringList() << QStringLiteral("Connection error, please check the device and network  ");
-    QTest::newRow("silent") << QStringList{"--stop-answering-after", "0"}
+    QTest::newRow("refused") << QStringList()
+                             << QStringLiteral("Connection error, please check the device and network  ");
+    QTest::newRow("silent") << QStringList { "--stop-answering-after", "0" }
                             << QStringLiteral("Operation timed out, please check the network  ");
 }
 
@@ -286,7 +285,7 @@ void tst_StepsWindow::step03_commands()
 // Step 4: frames, pictures, audio and serial bytes all flow at once; everything borrowed comes back.
 void tst_StepsWindow::step04_dispatch()
 {
-    STEPS_START_EMULATOR(emu, {"--channel2"});
+    STEPS_START_EMULATOR(emu, { "--channel2" });
     MainWindow w;
     putAddress(&w, emu.address());
     QVERIFY(connectWindow(&w, true));
@@ -317,7 +316,7 @@ void tst_StepsWindow::step04_dispatch()
 void tst_StepsWindow::step04_droppedConnection()
 {
     MessageBoxCloser closer;
-    STEPS_START_EMULATOR(emu, {"--drop-after-frames", "40"});
+    STEPS_START_EMULATOR(emu, { "--drop-after-frames", "40" });
     MainWindow w;
     putAddress(&w, emu.address());
     QVERIFY(connectWindow(&w, true));

@@ -406,15 +406,19 @@ private slots:
         // A decoder's picture still queued to the display when the window closes is the display's
         // to delete; it must not be lost with the event queue.
         struct TrackedImage : QImage {
-            explicit TrackedImage(bool *gone) : QImage(8, 8, QImage::Format_RGB888), gone(gone) {}
+            explicit TrackedImage(bool *gone)
+                : QImage(8, 8, QImage::Format_RGB888)
+                , gone(gone)
+            {
+            }
             ~TrackedImage() override { *gone = true; }
             bool *gone;
         };
         bool gone = false;
         QImage *image = new TrackedImage(&gone);
         QVERIFY(QMetaObject::invokeMethod(window->videoDisplay(), "Display_draw", Qt::QueuedConnection,
-                                          Q_ARG(QImage *, image), Q_ARG(int, 1), Q_ARG(int, ZOQ_FORMAT_MJPEG),
-                                          Q_ARG(int, 8), Q_ARG(int, 8), Q_ARG(int, 30)));
+            Q_ARG(QImage *, image), Q_ARG(int, 1), Q_ARG(int, ZOQ_FORMAT_MJPEG), Q_ARG(int, 8), Q_ARG(int, 8),
+            Q_ARG(int, 30)));
         window.reset();
         QVERIFY(gone);
     }

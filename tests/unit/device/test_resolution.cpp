@@ -11,7 +11,7 @@ struct SplitCase {
     int32_t height;
 };
 
-class AnalysisResolu : public ::testing::TestWithParam<SplitCase> {};
+class AnalysisResolu : public ::testing::TestWithParam<SplitCase> { };
 
 TEST_P(AnalysisResolu, SplitsIntoUnsignedHalves)
 {
@@ -23,13 +23,13 @@ TEST_P(AnalysisResolu, SplitsIntoUnsignedHalves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, AnalysisResolu,
-                         ::testing::Values(SplitCase{640 * 65536 + 480, 640, 480}, SplitCase{-1, 65535, 65535},
-                                           SplitCase{0, 0, 0}, SplitCase{static_cast<int32_t>(0x80000001u), 32768, 1},
-                                           SplitCase{0x0000FFFF, 0, 65535}, SplitCase{0x7FFF0000, 32767, 0}));
+    ::testing::Values(SplitCase { 640 * 65536 + 480, 640, 480 }, SplitCase { -1, 65535, 65535 }, SplitCase { 0, 0, 0 },
+        SplitCase { static_cast<int32_t>(0x80000001u), 32768, 1 }, SplitCase { 0x0000FFFF, 0, 65535 },
+        SplitCase { 0x7FFF0000, 32767, 0 }));
 
 TEST(GroupResolu, IsTheInverseOfTheSplit)
 {
-    const int sizes[][2] = {{640, 480}, {1920, 1080}, {65535, 65535}, {1, 0}, {0, 1}, {32768, 32768}};
+    const int sizes[][2] = { { 640, 480 }, { 1920, 1080 }, { 65535, 65535 }, { 1, 0 }, { 0, 1 }, { 32768, 32768 } };
     for (const auto &s : sizes) {
         int32_t w = 0, h = 0;
         ZOQ_Video_AnalysisResolu(ZOQ_Video_GroupResolu(s[0], s[1]), &w, &h);

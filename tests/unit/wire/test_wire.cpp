@@ -22,7 +22,7 @@ std::vector<uint8_t> header(const char *magic, uint16_t version, uint16_t type, 
     h.push_back(static_cast<uint8_t>(version >> 8));
     h.push_back(static_cast<uint8_t>(type));
     h.push_back(static_cast<uint8_t>(type >> 8));
-    for (uint32_t v : {seq, len})
+    for (uint32_t v : { seq, len })
         for (int i = 0; i < 4; ++i)
             h.push_back(static_cast<uint8_t>(v >> (8 * i)));
     return h;
@@ -48,7 +48,7 @@ std::vector<uint8_t> withBody(uint16_t type, const std::vector<uint8_t> &body)
 
 TEST(Wire, RoundTripKeepsEveryField)
 {
-    Rec r{-5, 0xBEEF, {1, 2}};
+    Rec r { -5, 0xBEEF, { 1, 2 } };
     Message m(MsgType::VideoFrame, 0x01020304);
     m.addI32(Tag::Channel, -1).addU32(Tag::Timestamp, 0xFFFFFFF0u).addRecord(r).addText(Tag::Alias, "emu");
     std::vector<uint8_t> payload(1000);
@@ -71,7 +71,7 @@ TEST(Wire, RoundTripKeepsEveryField)
     ASSERT_TRUE(d.getU32(Tag::Timestamp, ts));
     EXPECT_EQ(-1, ch);
     EXPECT_EQ(0xFFFFFFF0u, ts);
-    Rec back{};
+    Rec back {};
     ASSERT_TRUE(d.getRecord(back));
     EXPECT_EQ(0, std::memcmp(&r, &back, sizeof r));
     std::string alias;
@@ -129,48 +129,48 @@ struct BadCase {
 std::vector<BadCase> badCases()
 {
     std::vector<BadCase> c;
-    c.push_back({"magic", header("ZQHY", 1, 2, 1, 0), Error::BadMagic});
-    c.push_back({"version", header("ZQHX", 2, 2, 1, 0), Error::BadVersion});
-    c.push_back({"type0", header("ZQHX", 1, 0, 1, 0), Error::BadType});
-    c.push_back({"huge", header("ZQHX", 1, 2, 1, kMaxBody + 1), Error::TooLarge});
-    c.push_back({"short_header", std::vector<uint8_t>{'Z', 'Q', 'H'}, Error::LengthMismatch});
+    c.push_back({ "magic", header("ZQHY", 1, 2, 1, 0), Error::BadMagic });
+    c.push_back({ "version", header("ZQHX", 2, 2, 1, 0), Error::BadVersion });
+    c.push_back({ "type0", header("ZQHX", 1, 0, 1, 0), Error::BadType });
+    c.push_back({ "huge", header("ZQHX", 1, 2, 1, kMaxBody + 1), Error::TooLarge });
+    c.push_back({ "short_header", std::vector<uint8_t> { 'Z', 'Q', 'H' }, Error::LengthMismatch });
     {
         auto m = header("ZQHX", 1, 2, 1, 10);
         m.resize(m.size() + 4);
-        c.push_back({"body_shorter_than_header_says", m, Error::LengthMismatch});
+        c.push_back({ "body_shorter_than_header_says", m, Error::LengthMismatch });
     }
     {
         std::vector<uint8_t> b;
-        field(b, 1, 4, {1, 2, 3, 4});
+        field(b, 1, 4, { 1, 2, 3, 4 });
         b.push_back(0);
-        c.push_back({"trailing_partial_field_header", withBody(2, b), Error::Truncated});
+        c.push_back({ "trailing_partial_field_header", withBody(2, b), Error::Truncated });
     }
     {
         std::vector<uint8_t> b;
-        field(b, 5, 100, {1, 2, 3});
-        c.push_back({"field_past_end", withBody(0x80, b), Error::Truncated});
+        field(b, 5, 100, { 1, 2, 3 });
+        c.push_back({ "field_past_end", withBody(0x80, b), Error::Truncated });
     }
     {
         std::vector<uint8_t> b;
         field(b, 5, 0xFFFFFFFFu, {});
-        c.push_back({"field_length_wraps", withBody(0x80, b), Error::Truncated});
+        c.push_back({ "field_length_wraps", withBody(0x80, b), Error::Truncated });
     }
     {
         std::vector<uint8_t> b;
-        field(b, 1, 4, {0, 0, 0, 0});
-        field(b, 1, 4, {1, 0, 0, 0});
-        c.push_back({"duplicate_tag", withBody(2, b), Error::DuplicateTag});
+        field(b, 1, 4, { 0, 0, 0, 0 });
+        field(b, 1, 4, { 1, 0, 0, 0 });
+        c.push_back({ "duplicate_tag", withBody(2, b), Error::DuplicateTag });
     }
     {
         std::vector<uint8_t> b;
         for (uint16_t t = 1; t <= kMaxFields + 1; ++t)
             field(b, t, 0, {});
-        c.push_back({"too_many_fields", withBody(2, b), Error::TooManyFields});
+        c.push_back({ "too_many_fields", withBody(2, b), Error::TooManyFields });
     }
     return c;
 }
 
-class WireRejects : public ::testing::TestWithParam<BadCase> {};
+class WireRejects : public ::testing::TestWithParam<BadCase> { };
 
 TEST_P(WireRejects, WholeMessage)
 {
@@ -194,8 +194,8 @@ TEST_P(WireRejects, StreamReaderStopsForGood)
     EXPECT_EQ(bc.expected, r.next(m));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WireRejects, ::testing::ValuesIn(badCases()),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WireRejects, ::testing::ValuesIn(badCases()), [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Wire, HeaderLimitCanBeStricter)
 {
@@ -208,8 +208,8 @@ TEST(Wire, HeaderLimitCanBeStricter)
 TEST(Wire, UnknownTypesAndTagsStillDecode)
 {
     std::vector<uint8_t> b;
-    field(b, 0x7777, 3, {9, 9, 9});
-    field(b, 1, 4, {0, 0, 0, 0});
+    field(b, 0x7777, 3, { 9, 9, 9 });
+    field(b, 1, 4, { 0, 0, 0, 0 });
     auto bytes = withBody(0x4321, b);
     Message m;
     ASSERT_EQ(Error::Ok, decode(bytes.data(), bytes.size(), m));
@@ -220,7 +220,7 @@ TEST(Wire, UnknownTypesAndTagsStillDecode)
 }
 
 // Pieces of every size must give back the same messages in order.
-class WireChunks : public ::testing::TestWithParam<size_t> {};
+class WireChunks : public ::testing::TestWithParam<size_t> { };
 
 TEST_P(WireChunks, StreamReaderReassembles)
 {
@@ -259,7 +259,7 @@ TEST_P(WireChunks, ReadMessageLoopsShortReads)
     const size_t chunk = GetParam();
     size_t pos = 0;
     auto readSome = [&](void *dst, size_t n) -> long {
-        size_t k = std::min({n, chunk, bytes.size() - pos});
+        size_t k = std::min({ n, chunk, bytes.size() - pos });
         std::memcpy(dst, bytes.data() + pos, k);
         pos += k;
         return static_cast<long>(k);

@@ -38,10 +38,9 @@ struct Probe {
 inline Probe probe(const std::string &path, bool countFrames = true)
 {
     const std::string err = path + ".err";
-    const std::string cmd = std::string("ffprobe -v error ") + (countFrames ? "-count_frames " : "-count_packets ") +
-                            "-show_entries stream=codec_name,codec_tag_string,width,height,r_frame_rate,nb_frames," +
-                            (countFrames ? "nb_read_frames" : "nb_read_packets") + " -of default=nw=1 '" + path +
-                            "' 2>'" + err + "'";
+    const std::string cmd = std::string("ffprobe -v error ") + (countFrames ? "-count_frames " : "-count_packets ")
+        + "-show_entries stream=codec_name,codec_tag_string,width,height,r_frame_rate,nb_frames,"
+        + (countFrames ? "nb_read_frames" : "nb_read_packets") + " -of default=nw=1 '" + path + "' 2>'" + err + "'";
     Probe p;
     FILE *f = popen(cmd.c_str(), "r");
     if (!f)

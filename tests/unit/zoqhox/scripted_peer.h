@@ -30,7 +30,7 @@ public:
         listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
         ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
+        sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a);
@@ -96,7 +96,10 @@ public:
             ::shutdown(fd, SHUT_RDWR);
     }
 
-    bool waitConnected(int ms = 5000) { return waitFor([&] { return client_.load() >= 0; }, ms); }
+    bool waitConnected(int ms = 5000)
+    {
+        return waitFor([&] { return client_.load() >= 0; }, ms);
+    }
     bool waitReceived(zoqwire::MsgType t, int ms = 5000)
     {
         return waitFor([&] { return countLocked(t) > 0; }, ms);
@@ -189,11 +192,11 @@ private:
 
     int listen_ = -1;
     uint16_t port_ = 0;
-    std::atomic<int> client_{-1};
-    std::atomic<int> accepted_{0};
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> silent_{false};
-    std::atomic<bool> closeOnAccept_{false};
+    std::atomic<int> client_ { -1 };
+    std::atomic<int> accepted_ { 0 };
+    std::atomic<bool> stop_ { false };
+    std::atomic<bool> silent_ { false };
+    std::atomic<bool> closeOnAccept_ { false };
     std::mutex m_, writeMutex_;
     std::condition_variable cv_;
     std::map<zoqwire::MsgType, Answer> answers_;

@@ -18,7 +18,11 @@ extern char **environ;
 
 class SpawnedEmulator {
 public:
-    explicit SpawnedEmulator(std::vector<std::string> args = {}, int port = 0) : args_(std::move(args)), want_(port) {}
+    explicit SpawnedEmulator(std::vector<std::string> args = {}, int port = 0)
+        : args_(std::move(args))
+        , want_(port)
+    {
+    }
     ~SpawnedEmulator() { stop(); }
     SpawnedEmulator(const SpawnedEmulator &) = delete;
     SpawnedEmulator &operator=(const SpawnedEmulator &) = delete;
@@ -28,7 +32,7 @@ public:
         int out[2];
         if (pipe(out) != 0)
             return false;
-        std::vector<std::string> all = {ZOQHOX_EMU_PATH, "--address", "127.0.0.1", "--port", std::to_string(want_)};
+        std::vector<std::string> all = { ZOQHOX_EMU_PATH, "--address", "127.0.0.1", "--port", std::to_string(want_) };
         all.insert(all.end(), args_.begin(), args_.end());
         std::vector<char *> argv;
         for (auto &a : all)
@@ -49,7 +53,7 @@ public:
         std::string line;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < end) {
-            pollfd p{out[0], POLLIN, 0};
+            pollfd p { out[0], POLLIN, 0 };
             if (::poll(&p, 1, 100) <= 0)
                 continue;
             char c;

@@ -69,8 +69,7 @@ TEST_F(Avi, RecordingOutlivesADroppedConnection)
         ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())));
     peer.drop();
     int type;
-    for (int i = 0; i < 50 && ZOQ_HOX_Poll(h, &type, 0, 100) != ZOQ_ERR_REMOTE_DISCONNECT; ++i) {
-    }
+    for (int i = 0; i < 50 && ZOQ_HOX_Poll(h, &type, 0, 100) != ZOQ_ERR_REMOTE_DISCONNECT; ++i) { }
     for (int i = 0; i < 10; ++i)
         ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())));
     ASSERT_EQ(0, ZOQ_HOX_Disconnect(h));
@@ -129,7 +128,7 @@ TEST_F(Avi, RefusesWhatItCannotWrite)
     ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_Begin(h, path.c_str()));
     EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())))
         << "no size yet";
-    for (auto bad : std::vector<std::array<int, 3>>{{0, 16, 30}, {16, 0, 30}, {70000, 16, 30}, {16, 16, 0}})
+    for (auto bad : std::vector<std::array<int, 3>> { { 0, 16, 30 }, { 16, 0, 30 }, { 70000, 16, 30 }, { 16, 16, 0 } })
         EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_SetParam(h, bad[0], bad[1], bad[2]));
     ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_SetParam(h, 16, 16, 30));
     EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), 0));

@@ -22,7 +22,7 @@ TEST(AviLarge, PastOneGibibyteEveryFrameIsRead)
         ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())));
     ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_End(h));
     ZOQ_HOX_Disconnect(h);
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(0, stat(path.c_str(), &st));
     EXPECT_GT(st.st_size, 1LL << 30);
     Probe p = probe(path, false);

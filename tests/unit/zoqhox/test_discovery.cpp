@@ -27,10 +27,13 @@ enum class Mode { Good, WrongNonce, LongAlias, ZeroInAlias, OtherAddress, OtherP
 class Responder {
 public:
     Responder(Mode mode, uint32_t id, std::string alias, std::string host = "127.0.0.1", uint16_t port = 0)
-        : mode_(mode), id_(id), alias_(std::move(alias)), host_(std::move(host))
+        : mode_(mode)
+        , id_(id)
+        , alias_(std::move(alias))
+        , host_(std::move(host))
     {
         fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
+        sockaddr_in a {};
         a.sin_family = AF_INET;
         inet_pton(AF_INET, host_.c_str(), &a.sin_addr);
         a.sin_port = htons(port);
@@ -38,7 +41,7 @@ public:
         socklen_t len = sizeof a;
         ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
         port_ = ntohs(a.sin_port);
-        timeval tv{0, 50000};
+        timeval tv { 0, 50000 };
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         thread_ = std::thread([this] { run(); });
     }
@@ -57,15 +60,15 @@ private:
     {
         uint8_t buf[2048];
         while (!stop_) {
-            sockaddr_in from{};
+            sockaddr_in from {};
             socklen_t len = sizeof from;
             ssize_t n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &len);
             if (n <= 0)
                 continue;
             Message probe;
             uint32_t nonce = 0;
-            if (decode(buf, static_cast<size_t>(n), probe) != Error::Ok || probe.type != MsgType::Probe ||
-                !probe.getU32(Tag::Nonce, nonce))
+            if (decode(buf, static_cast<size_t>(n), probe) != Error::Ok || probe.type != MsgType::Probe
+                || !probe.getU32(Tag::Nonce, nonce))
                 continue;
             ++probes_;
             if (!active_)
@@ -94,8 +97,8 @@ private:
     std::string host_;
     int fd_ = -1;
     uint16_t port_ = 0;
-    std::atomic<bool> stop_{false}, active_{true};
-    std::atomic<int> probes_{0};
+    std::atomic<bool> stop_ { false }, active_ { true };
+    std::atomic<int> probes_ { 0 };
     std::thread thread_;
 };
 
@@ -144,12 +147,14 @@ TEST(Discovery, ListsGoodAnswersOnlyWithUsableAddresses)
     ASSERT_TRUE(eventually([] { return list().count >= 4; }, 5000));
     EXPECT_LT(std::chrono::steady_clock::now() - t, std::chrono::seconds(2)) << "listed within two seconds";
     // Give the bad responders time to have answered too.
-    ASSERT_TRUE(eventually([] {
-        for (auto &b : bad)
-            if (b->probes() < 2)
-                return false;
-        return true;
-    }, 5000));
+    ASSERT_TRUE(eventually(
+        [] {
+            for (auto &b : bad)
+                if (b->probes() < 2)
+                    return false;
+            return true;
+        },
+        5000));
     Listing l = list();
     ASSERT_EQ(4, l.count);
     std::set<std::string> ips;
@@ -170,9 +175,9 @@ TEST(Discovery, ListsGoodAnswersOnlyWithUsableAddresses)
         }
     }
     // Other loopback hosts: bare at the default port, with their port otherwise.
-    EXPECT_EQ((std::set<std::string>{"127.0.0.1", "127.0.0.1:" + std::to_string(other->port()), "127.0.0.2",
-                                     "127.0.0.3:" + std::to_string(third->port())}),
-              ips);
+    EXPECT_EQ((std::set<std::string> { "127.0.0.1", "127.0.0.1:" + std::to_string(other->port()), "127.0.0.2",
+                  "127.0.0.3:" + std::to_string(third->port()) }),
+        ips);
 
     // The listed address can be fed back to connect (nothing listens on TCP there: refused, not -1).
     DeviceHandle h = 0;
@@ -222,8 +227,8 @@ int main(int argc, char **argv)
     other = std::make_unique<Responder>(Mode::Good, 22, std::string(19, 'n'));
     second = std::make_unique<Responder>(Mode::Good, 33, "second", "127.0.0.2", home->port());
     third = std::make_unique<Responder>(Mode::Good, 44, "third", "127.0.0.3");
-    for (Mode m : {Mode::WrongNonce, Mode::LongAlias, Mode::ZeroInAlias, Mode::OtherAddress, Mode::OtherPort,
-                   Mode::Garbage, Mode::NoId})
+    for (Mode m : { Mode::WrongNonce, Mode::LongAlias, Mode::ZeroInAlias, Mode::OtherAddress, Mode::OtherPort,
+             Mode::Garbage, Mode::NoId })
         bad.push_back(std::make_unique<Responder>(m, 99, "bad"));
     for (int i = 0; i < 21; ++i) {
         crowd.push_back(std::make_unique<Responder>(Mode::Good, 100 + i, "crowd" + std::to_string(i)));

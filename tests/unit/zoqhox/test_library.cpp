@@ -25,7 +25,7 @@ long msSince(Clock::time_point t)
 uint16_t closedPort()
 {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
@@ -100,7 +100,7 @@ struct BadAddress {
     const char *text;
 };
 
-class ConnectRefusesAddress : public ::testing::TestWithParam<BadAddress> {};
+class ConnectRefusesAddress : public ::testing::TestWithParam<BadAddress> { };
 
 TEST_P(ConnectRefusesAddress, AtOnceWithMinusOne)
 {
@@ -112,16 +112,13 @@ TEST_P(ConnectRefusesAddress, AtOnceWithMinusOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ConnectRefusesAddress,
-                         ::testing::Values(BadAddress{"empty", ""}, BadAddress{"word", "abc"},
-                                           BadAddress{"three_parts", "127.0.0.1.5x"}, BadAddress{"short", "127.1"},
-                                           BadAddress{"port_zero", "127.0.0.1:0"},
-                                           BadAddress{"port_big", "127.0.0.1:70000"},
-                                           BadAddress{"port_empty", "127.0.0.1:"},
-                                           BadAddress{"port_sign", "127.0.0.1:+80"},
-                                           BadAddress{"any", "0.0.0.0"},
-                                           BadAddress{"lan_without_setting", "10.1.2.3"},
-                                           BadAddress{"form_default", "192.168.100.254"}),
-                         [](const auto &i) { return std::string(i.param.name); });
+    ::testing::Values(BadAddress { "empty", "" }, BadAddress { "word", "abc" },
+        BadAddress { "three_parts", "127.0.0.1.5x" }, BadAddress { "short", "127.1" },
+        BadAddress { "port_zero", "127.0.0.1:0" }, BadAddress { "port_big", "127.0.0.1:70000" },
+        BadAddress { "port_empty", "127.0.0.1:" }, BadAddress { "port_sign", "127.0.0.1:+80" },
+        BadAddress { "any", "0.0.0.0" }, BadAddress { "lan_without_setting", "10.1.2.3" },
+        BadAddress { "form_default", "192.168.100.254" }),
+    [](const auto &i) { return std::string(i.param.name); });
 
 TEST(Connect, RefusedPortIsAConnectionErrorAtOnce)
 {
@@ -200,7 +197,7 @@ TEST_F(Library, ClosedAndUnknownHandlesFailHarmlessly)
     EXPECT_EQ(0, ZOQ_HOX_Disconnect(h));
     EXPECT_TRUE(peer.waitReceived(MsgType::Bye));
     h = 0;
-    for (DeviceHandle x : {old, DeviceHandle(0), DeviceHandle(0xFFFFFFF0u)}) {
+    for (DeviceHandle x : { old, DeviceHandle(0), DeviceHandle(0xFFFFFFF0u) }) {
         SCOPED_TRACE(x);
         int type = 42;
         auto t = Clock::now();
@@ -250,7 +247,7 @@ TEST_F(Library, DropReportsMinusSixOnceThenNothing)
 {
     connect();
     peer.on(MsgType::VideoBegin, [](const Message &, Message &) { return false; });
-    std::atomic<int> inFlight{1};
+    std::atomic<int> inFlight { 1 };
     std::thread caller([&] { inFlight = ZOQ_HOX_Video_Begin(h); });
     ASSERT_TRUE(peer.waitReceived(MsgType::VideoBegin));
     peer.drop();
@@ -258,7 +255,7 @@ TEST_F(Library, DropReportsMinusSixOnceThenNothing)
     EXPECT_EQ(ZOQ_ERR_REMOTE_DISCONNECT, inFlight.load());
 
     auto events = pollEvents(h, 1);
-    ASSERT_EQ(std::vector<int>{-6}, events);
+    ASSERT_EQ(std::vector<int> { -6 }, events);
     for (int i = 0; i < 5; ++i) {
         int type;
         int rc = ZOQ_HOX_Poll(h, &type, 0, 50);
@@ -279,7 +276,7 @@ TEST_F(Library, DataReceivedBeforeADropIsStillDelivered)
     sync(h);
     peer.drop();
     auto events = pollEvents(h, 2);
-    ASSERT_EQ((std::vector<int>{POLL_VIDEO_FRAME, -6}), events);
+    ASSERT_EQ((std::vector<int> { POLL_VIDEO_FRAME, -6 }), events);
     ZOQ_VIDEO_FRAME_S *f = nullptr;
     ASSERT_EQ(0, ZOQ_HOX_Video_RequestVideoData(h, &f));
     EXPECT_EQ(100u, f->length);
@@ -314,7 +311,7 @@ TEST_F(Library, NothingToReportWaitsForTheTimeOut)
 TEST_F(Library, EveryOperationRoundTrips)
 {
     connect();
-    const uint8_t mac[6] = {0, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
+    const uint8_t mac[6] = { 0, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e };
     peer.on(MsgType::GetMac, [&](const Message &, Message &r) {
         r.addBytes(Tag::Data, mac, 6);
         return true;
@@ -323,20 +320,20 @@ TEST_F(Library, EveryOperationRoundTrips)
         r.addText(Tag::Text, std::string(99, 'c'));
         return true;
     });
-    DeviceTime clock{2026, 12, 30, 3, 4, 5, 6};
+    DeviceTime clock { 2026, 12, 30, 3, 4, 5, 6 };
     peer.on(MsgType::GetSystemTime, [&](const Message &, Message &r) {
         r.addRecord(clock);
         return true;
     });
-    VideoParamInfo param{ZOQ_FORMAT_MJPEG, ZOQ_Video_GroupResolu(1280, 720), 25};
+    VideoParamInfo param { ZOQ_FORMAT_MJPEG, ZOQ_Video_GroupResolu(1280, 720), 25 };
     peer.on(MsgType::VideoGetParam, [&](const Message &, Message &r) {
         r.addRecord(param);
         return true;
     });
-    VideoAbilityInfo ab{};
+    VideoAbilityInfo ab {};
     ab.formats[0].format = ZOQ_FORMAT_MJPEG;
-    ab.formats[0].resolutions[0] = {ZOQ_Video_GroupResolu(1920, 1080), 30};
-    ab.formats[3].resolutions[11] = {ZOQ_Video_GroupResolu(1, 2), 3};
+    ab.formats[0].resolutions[0] = { ZOQ_Video_GroupResolu(1920, 1080), 30 };
+    ab.formats[3].resolutions[11] = { ZOQ_Video_GroupResolu(1, 2), 3 };
     peer.on(MsgType::VideoGetAbility, [&](const Message &, Message &r) {
         r.addRecord(ab);
         return true;
@@ -344,11 +341,11 @@ TEST_F(Library, EveryOperationRoundTrips)
     peer.on(MsgType::VideoGetCtrl, [](const Message &q, Message &r) {
         int32_t i = -1;
         q.getI32(Tag::Index, i);
-        VideoCtrlInfo c{1, -10, i, 10, 1, 0, 1, 0};
+        VideoCtrlInfo c { 1, -10, i, 10, 1, 0, 1, 0 };
         r.addRecord(c);
         return true;
     });
-    SerialParamInfo sp{115200, 8, 1, 'N', 0};
+    SerialParamInfo sp { 115200, 8, 1, 'N', 0 };
     peer.on(MsgType::SerialGetParam, [&](const Message &, Message &r) {
         r.addRecord(sp);
         return true;
@@ -360,7 +357,7 @@ TEST_F(Library, EveryOperationRoundTrips)
         return true;
     });
     peer.on(MsgType::I2CGet, [](const Message &q, Message &r) {
-        I2CTransfer t{};
+        I2CTransfer t {};
         q.getRecord(t);
         for (int i = 0; i < t.count; ++i)
             t.data[i] = static_cast<uint8_t>(t.subAddress + i);
@@ -375,27 +372,27 @@ TEST_F(Library, EveryOperationRoundTrips)
     std::memset(company, 'x', sizeof company);
     ASSERT_EQ(0, ZOQ_HOX_GetEncrypt(h, company));
     EXPECT_EQ(99u, std::strlen(company));
-    DeviceTime t{};
+    DeviceTime t {};
     ASSERT_EQ(0, ZOQ_HOX_GetSystemTime(h, &t));
     EXPECT_EQ(0, std::memcmp(&clock, &t, sizeof t));
-    VideoParamInfo p{};
+    VideoParamInfo p {};
     ASSERT_EQ(0, ZOQ_HOX_Video_GetParam(h, &p));
     EXPECT_EQ(0, std::memcmp(&param, &p, sizeof p));
-    VideoAbilityInfo a{};
+    VideoAbilityInfo a {};
     ASSERT_EQ(0, ZOQ_HOX_Video_GetAbility(h, &a));
     EXPECT_EQ(0, std::memcmp(&ab, &a, sizeof a));
-    VideoCtrlInfo c{};
+    VideoCtrlInfo c {};
     ASSERT_EQ(0, ZOQ_HOX_Video_GetVideoCtrl(h, 9, &c));
     EXPECT_EQ(9, c.value);
     EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Video_GetVideoCtrl(h, 10, &c));
     EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Video_GetVideoCtrl(h, -1, &c));
-    SerialParamInfo s{};
+    SerialParamInfo s {};
     ASSERT_EQ(0, ZOQ_HOX_Serial_GetParam(h, &s));
     EXPECT_EQ(0, std::memcmp(&sp, &s, sizeof s));
     int level = -1;
     ASSERT_EQ(0, ZOQ_HOX_Gpio_GetStatus(h, 3, &level));
     EXPECT_EQ(1, level);
-    I2CTransfer x{0x50, 0x10, 1, 128, {}};
+    I2CTransfer x { 0x50, 0x10, 1, 128, {} };
     ASSERT_EQ(0, ZOQ_HOX_I2C_GetValue(h, &x));
     EXPECT_EQ(0x10, x.data[0]);
     EXPECT_EQ(0x10 + 127, x.data[127]);
@@ -411,40 +408,38 @@ TEST_F(Library, EveryOperationRoundTrips)
         Tag tag;
         int32_t value;
     };
-    DeviceTime setClock{2030, 1, 2, 3, 4, 5, 6};
-    VideoCtrlInfo setCtrl{0, 0, 42, 0, 0, 0, 0, 1};
-    I2CTransfer w{0x50, 3, 0, 2, {9, 8}};
-    const unsigned char bytes[3] = {'a', 0, 'c'};
+    DeviceTime setClock { 2030, 1, 2, 3, 4, 5, 6 };
+    VideoCtrlInfo setCtrl { 0, 0, 42, 0, 0, 0, 0, 1 };
+    I2CTransfer w { 0x50, 3, 0, 2, { 9, 8 } };
+    const unsigned char bytes[3] = { 'a', 0, 'c' };
     const std::vector<Sent> sent = {
-        {"SetTransMode", MsgType::SetTransMode, [&] { return ZOQ_HOX_SetTransMode(h, 1); }, Tag::Value, 1},
-        {"Begin", MsgType::VideoBegin, [&] { return ZOQ_HOX_Video_Begin(h); }, Tag::Status, 0},
-        {"End", MsgType::VideoEnd, [&] { return ZOQ_HOX_Video_End(h); }, Tag::Status, 0},
-        {"SetFormat", MsgType::VideoSetFormat, [&] { return ZOQ_HOX_Video_SetFormat(h, 3); }, Tag::Value, 3},
-        {"SetResolu", MsgType::VideoSetResolu,
-         [&] { return ZOQ_HOX_Video_SetResolu(h, ZOQ_Video_GroupResolu(1920, 1080)); }, Tag::Value,
-         (1920 << 16) | 1080},
-        {"SetFPS", MsgType::VideoSetFps, [&] { return ZOQ_HOX_Video_SetFPS(h, 15); }, Tag::Value, 15},
-        {"SnapShot", MsgType::VideoSnapShot, [&] { return ZOQ_HOX_Video_SnapShot(h); }, Tag::Status, 0},
-        {"SnapShotResolu", MsgType::VideoSnapShotResolu,
-         [&] { return ZOQ_HOX_Video_SnapShotResolu(h, ZOQ_Video_GroupResolu(640, 480)); }, Tag::Value,
-         (640 << 16) | 480},
-        {"ResetVCtrl", MsgType::VideoResetCtrl, [&] { return ZOQ_HOX_Video_ResetVCtrl(h); }, Tag::Status, 0},
-        {"SetVideoCtrl", MsgType::VideoSetCtrl, [&] { return ZOQ_HOX_Video_SetVideoCtrl(h, 4, &setCtrl); },
-         Tag::Index, 4},
-        {"SetPeerMax", MsgType::VideoSetPeerMax, [&] { return ZOQ_HOX_Video_SetPeerMaxFrameNum(h, 33); },
-         Tag::Value, 33},
-        {"AudioBegin", MsgType::AudioBegin, [&] { return ZOQ_HOX_Audio_Begin(h); }, Tag::Status, 0},
-        {"AudioEnd", MsgType::AudioEnd, [&] { return ZOQ_HOX_Audio_End(h); }, Tag::Status, 0},
-        {"SerialBegin", MsgType::SerialBegin, [&] { return ZOQ_HOX_Serial_Begin(h); }, Tag::Status, 0},
-        {"SerialEnd", MsgType::SerialEnd, [&] { return ZOQ_HOX_Serial_End(h); }, Tag::Status, 0},
-        {"SetSpeed", MsgType::SerialSetSpeed, [&] { return ZOQ_HOX_Serial_SetSpeed(h, 9600); }, Tag::Value, 9600},
-        {"SetDataBit", MsgType::SerialSetDataBit, [&] { return ZOQ_HOX_Serial_SetDataBit(h, 7); }, Tag::Value, 7},
-        {"SetStopBit", MsgType::SerialSetStopBit, [&] { return ZOQ_HOX_Serial_SetStopBit(h, 2); }, Tag::Value, 2},
-        {"SetTimeout", MsgType::SerialSetTimeout, [&] { return ZOQ_HOX_Serial_SetTimeout(h, 50); }, Tag::Value,
-         50},
-        {"SetParity", MsgType::SerialSetParity, [&] { return ZOQ_HOX_Serial_SetParity(h, 'E'); }, Tag::Value,
-         'E'},
-        {"GpioSet", MsgType::GpioSet, [&] { return ZOQ_HOX_Gpio_SetStatus(h, 2, 1); }, Tag::Index, 2},
+        { "SetTransMode", MsgType::SetTransMode, [&] { return ZOQ_HOX_SetTransMode(h, 1); }, Tag::Value, 1 },
+        { "Begin", MsgType::VideoBegin, [&] { return ZOQ_HOX_Video_Begin(h); }, Tag::Status, 0 },
+        { "End", MsgType::VideoEnd, [&] { return ZOQ_HOX_Video_End(h); }, Tag::Status, 0 },
+        { "SetFormat", MsgType::VideoSetFormat, [&] { return ZOQ_HOX_Video_SetFormat(h, 3); }, Tag::Value, 3 },
+        { "SetResolu", MsgType::VideoSetResolu,
+            [&] { return ZOQ_HOX_Video_SetResolu(h, ZOQ_Video_GroupResolu(1920, 1080)); }, Tag::Value,
+            (1920 << 16) | 1080 },
+        { "SetFPS", MsgType::VideoSetFps, [&] { return ZOQ_HOX_Video_SetFPS(h, 15); }, Tag::Value, 15 },
+        { "SnapShot", MsgType::VideoSnapShot, [&] { return ZOQ_HOX_Video_SnapShot(h); }, Tag::Status, 0 },
+        { "SnapShotResolu", MsgType::VideoSnapShotResolu,
+            [&] { return ZOQ_HOX_Video_SnapShotResolu(h, ZOQ_Video_GroupResolu(640, 480)); }, Tag::Value,
+            (640 << 16) | 480 },
+        { "ResetVCtrl", MsgType::VideoResetCtrl, [&] { return ZOQ_HOX_Video_ResetVCtrl(h); }, Tag::Status, 0 },
+        { "SetVideoCtrl", MsgType::VideoSetCtrl, [&] { return ZOQ_HOX_Video_SetVideoCtrl(h, 4, &setCtrl); }, Tag::Index,
+            4 },
+        { "SetPeerMax", MsgType::VideoSetPeerMax, [&] { return ZOQ_HOX_Video_SetPeerMaxFrameNum(h, 33); }, Tag::Value,
+            33 },
+        { "AudioBegin", MsgType::AudioBegin, [&] { return ZOQ_HOX_Audio_Begin(h); }, Tag::Status, 0 },
+        { "AudioEnd", MsgType::AudioEnd, [&] { return ZOQ_HOX_Audio_End(h); }, Tag::Status, 0 },
+        { "SerialBegin", MsgType::SerialBegin, [&] { return ZOQ_HOX_Serial_Begin(h); }, Tag::Status, 0 },
+        { "SerialEnd", MsgType::SerialEnd, [&] { return ZOQ_HOX_Serial_End(h); }, Tag::Status, 0 },
+        { "SetSpeed", MsgType::SerialSetSpeed, [&] { return ZOQ_HOX_Serial_SetSpeed(h, 9600); }, Tag::Value, 9600 },
+        { "SetDataBit", MsgType::SerialSetDataBit, [&] { return ZOQ_HOX_Serial_SetDataBit(h, 7); }, Tag::Value, 7 },
+        { "SetStopBit", MsgType::SerialSetStopBit, [&] { return ZOQ_HOX_Serial_SetStopBit(h, 2); }, Tag::Value, 2 },
+        { "SetTimeout", MsgType::SerialSetTimeout, [&] { return ZOQ_HOX_Serial_SetTimeout(h, 50); }, Tag::Value, 50 },
+        { "SetParity", MsgType::SerialSetParity, [&] { return ZOQ_HOX_Serial_SetParity(h, 'E'); }, Tag::Value, 'E' },
+        { "GpioSet", MsgType::GpioSet, [&] { return ZOQ_HOX_Gpio_SetStatus(h, 2, 1); }, Tag::Index, 2 },
     };
     for (const Sent &c : sent) {
         SCOPED_TRACE(c.name);
@@ -458,15 +453,15 @@ TEST_F(Library, EveryOperationRoundTrips)
         }
     }
     ASSERT_EQ(0, ZOQ_HOX_SetSystemTime(h, &setClock));
-    DeviceTime gotClock{};
+    DeviceTime gotClock {};
     ASSERT_TRUE(peer.last(MsgType::SetSystemTime).getRecord(gotClock));
     EXPECT_EQ(0, std::memcmp(&setClock, &gotClock, sizeof gotClock));
-    VideoCtrlInfo gotCtrl{};
+    VideoCtrlInfo gotCtrl {};
     ASSERT_TRUE(peer.last(MsgType::VideoSetCtrl).getRecord(gotCtrl));
     EXPECT_EQ(42, gotCtrl.value);
     EXPECT_EQ(1, gotCtrl.autoOn);
     ASSERT_EQ(0, ZOQ_HOX_I2C_SetValue(h, &w));
-    I2CTransfer gotW{};
+    I2CTransfer gotW {};
     ASSERT_TRUE(peer.last(MsgType::I2CSet).getRecord(gotW));
     EXPECT_EQ(0, std::memcmp(&w, &gotW, sizeof w));
     ASSERT_EQ(0, ZOQ_HOX_Serial_SendData(h, bytes, 3));
@@ -481,7 +476,7 @@ TEST_F(Library, EveryOperationRoundTrips)
     EXPECT_EQ(1, v);
 
     // Arguments the library can judge itself never reach the module.
-    I2CTransfer tooMany{0x50, 0, 0, 129, {}};
+    I2CTransfer tooMany { 0x50, 0, 0, 129, {} };
     EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_I2C_SetValue(h, &tooMany));
     EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_I2C_GetValue(h, &tooMany));
     EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Serial_SendData(h, bytes, -1));
@@ -491,7 +486,8 @@ TEST_F(Library, EveryOperationRoundTrips)
 
 TEST(Resolution, GroupIsTheInverseOfTheSplit)
 {
-    for (auto wh : std::vector<std::pair<int, int>>{{640, 480}, {1920, 1080}, {65535, 65535}, {0, 0}, {1, 65535}}) {
+    for (auto wh :
+        std::vector<std::pair<int, int>> { { 640, 480 }, { 1920, 1080 }, { 65535, 65535 }, { 0, 0 }, { 1, 65535 } }) {
         const ResolutionCode c = ZOQ_Video_GroupResolu(wh.first, wh.second);
         EXPECT_EQ(wh.first, (static_cast<uint32_t>(c) >> 16) & 0xFFFF);
         EXPECT_EQ(wh.second, static_cast<uint32_t>(c) & 0xFFFF);
@@ -518,7 +514,7 @@ std::vector<uint8_t> rawHeader(const char *magic, uint16_t ver, uint16_t type, u
     return b;
 }
 
-class LibraryMalformed : public Library, public ::testing::WithParamInterface<Malformed> {};
+class LibraryMalformed : public Library, public ::testing::WithParamInterface<Malformed> { };
 
 TEST_P(LibraryMalformed, EndsTheConnectionAsADrop)
 {
@@ -528,40 +524,41 @@ TEST_P(LibraryMalformed, EndsTheConnectionAsADrop)
     peer.sendRaw(GetParam().bytes());
     // The queued frame still comes first, then exactly one -6.
     auto events = pollEvents(h, 2);
-    ASSERT_EQ((std::vector<int>{POLL_VIDEO_FRAME, -6}), events);
+    ASSERT_EQ((std::vector<int> { POLL_VIDEO_FRAME, -6 }), events);
     ZOQ_VIDEO_FRAME_S *f;
     ASSERT_EQ(0, ZOQ_HOX_Video_RequestVideoData(h, &f));
     EXPECT_EQ(0, ZOQ_HOX_Video_ReleaseVideoData(h, f));
     EXPECT_EQ(ZOQ_ERR_REMOTE_DISCONNECT, ZOQ_HOX_Video_Begin(h));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, LibraryMalformed,
-    ::testing::Values(
-        Malformed{"bad_magic", [] { return rawHeader("XXXX", 1, 0x80, 0); }},
-        Malformed{"bad_version", [] { return rawHeader("ZQHX", 9, 0x80, 0); }},
-        Malformed{"huge_body", [] { return rawHeader("ZQHX", 1, 0x80, 0xFFFFFFF0u); }},
-        Malformed{"field_past_body",
-                  [] {
-                      auto b = rawHeader("ZQHX", 1, 0x80, 6);
-                      const uint8_t f[6] = {5, 0, 0xFF, 0xFF, 0, 0};
-                      b.insert(b.end(), f, f + 6);
-                      return b;
-                  }},
-        Malformed{"frame_without_data",
-                  [] { return Message(MsgType::VideoFrame).addI32(Tag::Channel, 1).encode(); }},
-        Malformed{"frame_with_short_timestamp",
-                  [] {
-                      auto m = frameMsg(1, 10);
-                      m.addBytes(Tag::Timestamp, "ab", 2);
-                      return m.encode();
-                  }},
-        Malformed{"audio_with_bad_header", [] {
-                      return Message(MsgType::AudioBlock).addBytes(Tag::Data, "abcd", 4).addBytes(Tag::Record, "x", 1)
-                          .encode();
-                  }},
-        Malformed{"serial_without_data", [] { return Message(MsgType::SerialData).encode(); }},
-        Malformed{"notice_without_event", [] { return Message(MsgType::Notice).encode(); }}),
+INSTANTIATE_TEST_SUITE_P(Inputs, LibraryMalformed,
+    ::testing::Values(Malformed { "bad_magic", [] { return rawHeader("XXXX", 1, 0x80, 0); } },
+        Malformed { "bad_version", [] { return rawHeader("ZQHX", 9, 0x80, 0); } },
+        Malformed { "huge_body", [] { return rawHeader("ZQHX", 1, 0x80, 0xFFFFFFF0u); } },
+        Malformed { "field_past_body",
+            [] {
+                auto b = rawHeader("ZQHX", 1, 0x80, 6);
+                const uint8_t f[6] = { 5, 0, 0xFF, 0xFF, 0, 0 };
+                b.insert(b.end(), f, f + 6);
+                return b;
+            } },
+        Malformed {
+            "frame_without_data", [] { return Message(MsgType::VideoFrame).addI32(Tag::Channel, 1).encode(); } },
+        Malformed { "frame_with_short_timestamp",
+            [] {
+                auto m = frameMsg(1, 10);
+                m.addBytes(Tag::Timestamp, "ab", 2);
+                return m.encode();
+            } },
+        Malformed { "audio_with_bad_header",
+            [] {
+                return Message(MsgType::AudioBlock)
+                    .addBytes(Tag::Data, "abcd", 4)
+                    .addBytes(Tag::Record, "x", 1)
+                    .encode();
+            } },
+        Malformed { "serial_without_data", [] { return Message(MsgType::SerialData).encode(); } },
+        Malformed { "notice_without_event", [] { return Message(MsgType::Notice).encode(); } }),
     [](const auto &i) { return std::string(i.param.name); });
 
 struct BadReply {
@@ -571,7 +568,7 @@ struct BadReply {
     std::function<int(DeviceHandle)> call;
 };
 
-class LibraryBadReply : public Library, public ::testing::WithParamInterface<BadReply> {};
+class LibraryBadReply : public Library, public ::testing::WithParamInterface<BadReply> { };
 
 TEST_P(LibraryBadReply, IsADropNotAResult)
 {
@@ -583,45 +580,44 @@ TEST_P(LibraryBadReply, IsADropNotAResult)
     });
     EXPECT_EQ(ZOQ_ERR_REMOTE_DISCONNECT, c.call(h));
     auto events = pollEvents(h, 1);
-    EXPECT_EQ(std::vector<int>{-6}, events);
+    EXPECT_EQ(std::vector<int> { -6 }, events);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, LibraryBadReply,
+INSTANTIATE_TEST_SUITE_P(Replies, LibraryBadReply,
     ::testing::Values(
-        BadReply{"no_status", MsgType::VideoBegin, [](Message &r) { r = Message(MsgType::Reply, r.seq); },
-                 [](DeviceHandle h) { return ZOQ_HOX_Video_Begin(h); }},
-        BadReply{"short_param", MsgType::VideoGetParam, [](Message &r) { r.addBytes(Tag::Record, "12345678", 8); },
-                 [](DeviceHandle h) {
-                     VideoParamInfo p;
-                     return ZOQ_HOX_Video_GetParam(h, &p);
-                 }},
-        BadReply{"long_company_text", MsgType::GetEncrypt,
-                 [](Message &r) { r.addText(Tag::Text, std::string(100, 'c')); },
-                 [](DeviceHandle h) {
-                     char t[ZOQ_COMPANY_INFO_LEN];
-                     return ZOQ_HOX_GetEncrypt(h, t);
-                 }},
-        BadReply{"short_mac", MsgType::GetMac, [](Message &r) { r.addBytes(Tag::Data, "abc", 3); },
-                 [](DeviceHandle h) {
-                     unsigned char m[6];
-                     return ZOQ_HOX_GetMac(h, m);
-                 }},
-        BadReply{"i2c_count_over_128", MsgType::I2CGet,
-                 [](Message &r) {
-                     I2CTransfer t{};
-                     t.count = 200;
-                     r.addRecord(t);
-                 },
-                 [](DeviceHandle h) {
-                     I2CTransfer t{0x50, 0, 1, 4, {}};
-                     return ZOQ_HOX_I2C_GetValue(h, &t);
-                 }},
-        BadReply{"gpio_without_level", MsgType::GpioGet, [](Message &) {},
-                 [](DeviceHandle h) {
-                     int l;
-                     return ZOQ_HOX_Gpio_GetStatus(h, 0, &l);
-                 }}),
+        BadReply { "no_status", MsgType::VideoBegin, [](Message &r) { r = Message(MsgType::Reply, r.seq); },
+            [](DeviceHandle h) { return ZOQ_HOX_Video_Begin(h); } },
+        BadReply { "short_param", MsgType::VideoGetParam, [](Message &r) { r.addBytes(Tag::Record, "12345678", 8); },
+            [](DeviceHandle h) {
+                VideoParamInfo p;
+                return ZOQ_HOX_Video_GetParam(h, &p);
+            } },
+        BadReply { "long_company_text", MsgType::GetEncrypt,
+            [](Message &r) { r.addText(Tag::Text, std::string(100, 'c')); },
+            [](DeviceHandle h) {
+                char t[ZOQ_COMPANY_INFO_LEN];
+                return ZOQ_HOX_GetEncrypt(h, t);
+            } },
+        BadReply { "short_mac", MsgType::GetMac, [](Message &r) { r.addBytes(Tag::Data, "abc", 3); },
+            [](DeviceHandle h) {
+                unsigned char m[6];
+                return ZOQ_HOX_GetMac(h, m);
+            } },
+        BadReply { "i2c_count_over_128", MsgType::I2CGet,
+            [](Message &r) {
+                I2CTransfer t {};
+                t.count = 200;
+                r.addRecord(t);
+            },
+            [](DeviceHandle h) {
+                I2CTransfer t { 0x50, 0, 1, 4, {} };
+                return ZOQ_HOX_I2C_GetValue(h, &t);
+            } },
+        BadReply { "gpio_without_level", MsgType::GpioGet, [](Message &) {},
+            [](DeviceHandle h) {
+                int l;
+                return ZOQ_HOX_Gpio_GetStatus(h, 0, &l);
+            } }),
     [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(Library, UnknownMessagesAndNoticesAreIgnored)
@@ -632,7 +628,7 @@ TEST_F(Library, UnknownMessagesAndNoticesAreIgnored)
     peer.send(Message(MsgType::Notice).addI32(Tag::Event, 99));
     peer.send(Message(MsgType::Notice).addI32(Tag::Event, POLL_PARAM_CHANGED));
     auto events = pollEvents(h, 1);
-    EXPECT_EQ(std::vector<int>{POLL_PARAM_CHANGED}, events);
+    EXPECT_EQ(std::vector<int> { POLL_PARAM_CHANGED }, events);
     EXPECT_EQ(0, ZOQ_HOX_Video_Begin(h));
 }
 
@@ -650,7 +646,7 @@ TEST_F(Library, MessagesSplitIntoPiecesArriveWhole)
     stream.insert(stream.end(), s.begin(), s.end());
     peer.sendRaw(stream, 7);
     auto events = pollEvents(h, 4);
-    ASSERT_EQ((std::vector<int>{0, 0, 0, POLL_SERIAL_DATA}), events);
+    ASSERT_EQ((std::vector<int> { 0, 0, 0, POLL_SERIAL_DATA }), events);
     for (uint32_t i = 0; i < 3; ++i) {
         ZOQ_VIDEO_FRAME_S *f;
         ASSERT_EQ(0, ZOQ_HOX_Video_RequestVideoData(h, &f));
@@ -679,11 +675,11 @@ TEST_F(Library, EachKindIsLentOnceAndReleasedByItsOwnCall)
     connect();
     peer.send(frameMsg(1, 50));
     peer.send(frameMsg(2, 60, 1, MsgType::Picture));
-    uint32_t header[4] = {1, 2, 3, 4};
+    uint32_t header[4] = { 1, 2, 3, 4 };
     peer.send(Message(MsgType::AudioBlock).addBytes(Tag::Data, "pcm!", 4).addRecord(header));
     peer.send(Message(MsgType::SerialData).addBytes(Tag::Data, "x", 1));
     auto events = pollEvents(h, 4);
-    ASSERT_EQ((std::vector<int>{0, 1, 2, 3}), events);
+    ASSERT_EQ((std::vector<int> { 0, 1, 2, 3 }), events);
 
     ZOQ_VIDEO_FRAME_S *f, *pic, *none;
     AudioPacket *a;
@@ -733,7 +729,7 @@ TEST_F(Library, ReleasesFromOtherThreadsReturnEveryLoanOnce)
     std::mutex qm;
     std::condition_variable qcv;
     std::vector<ZOQ_VIDEO_FRAME_S *> handed[2];
-    std::atomic<int> released{0}, refused{0}, done{0};
+    std::atomic<int> released { 0 }, refused { 0 }, done { 0 };
     std::vector<std::thread> decoders;
     for (int d = 0; d < 2; ++d) {
         decoders.emplace_back([&, d] {
@@ -795,7 +791,7 @@ TEST_F(Library, FullFrameQueueDropsTheOldestUnlentFrames)
     unsigned depth = 0;
     ASSERT_EQ(0, ZOQ_HOX_Video_GetLocalMaxFrameNum(h, &depth));
     EXPECT_EQ(100u, depth);
-    for (int bad : {0, -1, 1001})
+    for (int bad : { 0, -1, 1001 })
         EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Video_SetLocalMaxFrameNum(h, bad));
     ASSERT_EQ(0, ZOQ_HOX_Video_SetLocalMaxFrameNum(h, 5));
     ASSERT_EQ(0, ZOQ_HOX_Video_GetLocalMaxFrameNum(h, &depth));
@@ -803,7 +799,7 @@ TEST_F(Library, FullFrameQueueDropsTheOldestUnlentFrames)
 
     // One frame lent before the flood is not the library's to drop.
     peer.send(frameMsg(1000, 10));
-    ASSERT_EQ(std::vector<int>{0}, pollEvents(h, 1));
+    ASSERT_EQ(std::vector<int> { 0 }, pollEvents(h, 1));
     ZOQ_VIDEO_FRAME_S *held;
     ASSERT_EQ(0, ZOQ_HOX_Video_RequestVideoData(h, &held));
 
@@ -813,7 +809,7 @@ TEST_F(Library, FullFrameQueueDropsTheOldestUnlentFrames)
     sync(h);
     EXPECT_EQ(15, ZOQHOX_DroppedCount(h, 0));
     auto events = pollEvents(h, 6);
-    ASSERT_EQ((std::vector<int>{0, 0, 0, 0, 0, POLL_VCTRL_CHANGED}), events);
+    ASSERT_EQ((std::vector<int> { 0, 0, 0, 0, 0, POLL_VCTRL_CHANGED }), events);
     for (uint32_t i = 15; i < 20; ++i) {
         ZOQ_VIDEO_FRAME_S *f;
         ASSERT_EQ(0, ZOQ_HOX_Video_RequestVideoData(h, &f));
@@ -829,7 +825,7 @@ TEST_F(Library, FullFrameQueueDropsTheOldestUnlentFrames)
     sync(h);
     ASSERT_EQ(0, ZOQ_HOX_Video_SetLocalMaxFrameNum(h, 1));
     EXPECT_EQ(18, ZOQHOX_DroppedCount(h, 0));
-    EXPECT_EQ(std::vector<int>{0}, pollEvents(h, 2, 600));
+    EXPECT_EQ(std::vector<int> { 0 }, pollEvents(h, 2, 600));
     ZOQ_VIDEO_FRAME_S *f;
     ASSERT_EQ(0, ZOQ_HOX_Video_RequestVideoData(h, &f));
     EXPECT_EQ(3u, f->timestamp);
@@ -845,7 +841,7 @@ TEST_F(Library, RequestWithoutPollKeepsOneEventPerItem)
     ZOQ_VIDEO_FRAME_S *f;
     ASSERT_EQ(0, ZOQ_HOX_Video_RequestVideoData(h, &f));
     EXPECT_EQ(0, ZOQ_HOX_Video_ReleaseVideoData(h, f));
-    EXPECT_EQ(std::vector<int>{0}, pollEvents(h, 2, 600));
+    EXPECT_EQ(std::vector<int> { 0 }, pollEvents(h, 2, 600));
     ASSERT_EQ(0, ZOQ_HOX_Video_RequestVideoData(h, &f));
     EXPECT_EQ(0, ZOQ_HOX_Video_ReleaseVideoData(h, f));
 }
@@ -889,7 +885,7 @@ TEST_F(Library, ConcurrentCallersEachGetTheirOwnReply)
         r.addI32(Tag::Value, i * 10);
         return true;
     });
-    std::atomic<int> wrong{0};
+    std::atomic<int> wrong { 0 };
     std::vector<std::thread> threads;
     for (int t = 0; t < 6; ++t) {
         threads.emplace_back([&, t] {
@@ -919,7 +915,7 @@ TEST(Disconnect, WhileAnotherThreadWaitsForAReply)
     peer.on(MsgType::VideoBegin, [](const Message &, Message &) { return false; });
     DeviceHandle h = 0;
     ASSERT_EQ(0, ZOQ_HOX_ConnectDevice(&h, peer.address().c_str()));
-    std::atomic<int> rc{1};
+    std::atomic<int> rc { 1 };
     auto t = Clock::now();
     std::thread caller([&] { rc = ZOQ_HOX_Video_Begin(h); });
     ASSERT_TRUE(peer.waitReceived(MsgType::VideoBegin));

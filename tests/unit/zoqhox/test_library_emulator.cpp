@@ -94,61 +94,61 @@ TEST_F(Emu, EveryOperationSucceedsWithSensibleArguments)
     up();
     unsigned char mac[6];
     char company[ZOQ_COMPANY_INFO_LEN];
-    DeviceTime clock{}, set{2031, 7, 4, 5, 13, 14, 15};
-    VideoParamInfo param{};
-    VideoAbilityInfo ability{};
-    VideoCtrlInfo ctrl{};
-    SerialParamInfo serial{};
+    DeviceTime clock {}, set { 2031, 7, 4, 5, 13, 14, 15 };
+    VideoParamInfo param {};
+    VideoAbilityInfo ability {};
+    VideoCtrlInfo ctrl {};
+    SerialParamInfo serial {};
     unsigned n = 0;
     int level = -1;
-    I2CTransfer w{0x50, 0x20, 0, 3, {7, 8, 9}}, r{0x50, 0x20, 1, 3, {}};
-    const unsigned char bytes[2] = {'o', 'k'};
+    I2CTransfer w { 0x50, 0x20, 0, 3, { 7, 8, 9 } }, r { 0x50, 0x20, 1, 3, {} };
+    const unsigned char bytes[2] = { 'o', 'k' };
     struct Op {
         const char *name;
         std::function<int()> call;
     };
     const std::vector<Op> ops = {
-        {"GetMac", [&] { return ZOQ_HOX_GetMac(h, mac); }},
-        {"GetEncrypt", [&] { return ZOQ_HOX_GetEncrypt(h, company); }},
-        {"SetSystemTime", [&] { return ZOQ_HOX_SetSystemTime(h, &set); }},
-        {"GetSystemTime", [&] { return ZOQ_HOX_GetSystemTime(h, &clock); }},
-        {"SetTransMode", [&] { return ZOQ_HOX_SetTransMode(h, 0); }},
-        {"GetAbility", [&] { return ZOQ_HOX_Video_GetAbility(h, &ability); }},
-        {"GetParam", [&] { return ZOQ_HOX_Video_GetParam(h, &param); }},
-        {"SetFormat", [&] { return ZOQ_HOX_Video_SetFormat(h, ZOQ_FORMAT_MJPEG); }},
-        {"SetResolu", [&] { return ZOQ_HOX_Video_SetResolu(h, ZOQ_Video_GroupResolu(640, 480)); }},
-        {"SetFPS", [&] { return ZOQ_HOX_Video_SetFPS(h, 15); }},
-        {"Begin", [&] { return ZOQ_HOX_Video_Begin(h); }},
-        {"SnapShot", [&] { return ZOQ_HOX_Video_SnapShot(h); }},
-        {"SnapShotResolu", [&] { return ZOQ_HOX_Video_SnapShotResolu(h, ZOQ_Video_GroupResolu(1280, 720)); }},
-        {"End", [&] { return ZOQ_HOX_Video_End(h); }},
-        {"GetVideoCtrl", [&] { return ZOQ_HOX_Video_GetVideoCtrl(h, 0, &ctrl); }},
-        {"SetVideoCtrl",
-         [&] {
-             VideoCtrlInfo c = ctrl;
-             c.value = ctrl.minimum;
-             return ZOQ_HOX_Video_SetVideoCtrl(h, 0, &c);
-         }},
-        {"ResetVCtrl", [&] { return ZOQ_HOX_Video_ResetVCtrl(h); }},
-        {"SetPeerMax", [&] { return ZOQ_HOX_Video_SetPeerMaxFrameNum(h, 12); }},
-        {"GetPeerMax", [&] { return ZOQ_HOX_Video_GetPeerMaxFrameNum(h, &n); }},
-        {"SetLocalMax", [&] { return ZOQ_HOX_Video_SetLocalMaxFrameNum(h, 40); }},
-        {"GetLocalMax", [&] { return ZOQ_HOX_Video_GetLocalMaxFrameNum(h, &n); }},
-        {"AudioBegin", [&] { return ZOQ_HOX_Audio_Begin(h); }},
-        {"AudioEnd", [&] { return ZOQ_HOX_Audio_End(h); }},
-        {"SerialBegin", [&] { return ZOQ_HOX_Serial_Begin(h); }},
-        {"SetSpeed", [&] { return ZOQ_HOX_Serial_SetSpeed(h, 9600); }},
-        {"SetDataBit", [&] { return ZOQ_HOX_Serial_SetDataBit(h, 8); }},
-        {"SetStopBit", [&] { return ZOQ_HOX_Serial_SetStopBit(h, 1); }},
-        {"SetTimeout", [&] { return ZOQ_HOX_Serial_SetTimeout(h, 10); }},
-        {"SetParity", [&] { return ZOQ_HOX_Serial_SetParity(h, 'N'); }},
-        {"GetSerialParam", [&] { return ZOQ_HOX_Serial_GetParam(h, &serial); }},
-        {"SendData", [&] { return ZOQ_HOX_Serial_SendData(h, bytes, 2); }},
-        {"SerialEnd", [&] { return ZOQ_HOX_Serial_End(h); }},
-        {"GpioSet", [&] { return ZOQ_HOX_Gpio_SetStatus(h, 4, 1); }},
-        {"GpioGet", [&] { return ZOQ_HOX_Gpio_GetStatus(h, 4, &level); }},
-        {"I2CSet", [&] { return ZOQ_HOX_I2C_SetValue(h, &w); }},
-        {"I2CGet", [&] { return ZOQ_HOX_I2C_GetValue(h, &r); }},
+        { "GetMac", [&] { return ZOQ_HOX_GetMac(h, mac); } },
+        { "GetEncrypt", [&] { return ZOQ_HOX_GetEncrypt(h, company); } },
+        { "SetSystemTime", [&] { return ZOQ_HOX_SetSystemTime(h, &set); } },
+        { "GetSystemTime", [&] { return ZOQ_HOX_GetSystemTime(h, &clock); } },
+        { "SetTransMode", [&] { return ZOQ_HOX_SetTransMode(h, 0); } },
+        { "GetAbility", [&] { return ZOQ_HOX_Video_GetAbility(h, &ability); } },
+        { "GetParam", [&] { return ZOQ_HOX_Video_GetParam(h, &param); } },
+        { "SetFormat", [&] { return ZOQ_HOX_Video_SetFormat(h, ZOQ_FORMAT_MJPEG); } },
+        { "SetResolu", [&] { return ZOQ_HOX_Video_SetResolu(h, ZOQ_Video_GroupResolu(640, 480)); } },
+        { "SetFPS", [&] { return ZOQ_HOX_Video_SetFPS(h, 15); } },
+        { "Begin", [&] { return ZOQ_HOX_Video_Begin(h); } },
+        { "SnapShot", [&] { return ZOQ_HOX_Video_SnapShot(h); } },
+        { "SnapShotResolu", [&] { return ZOQ_HOX_Video_SnapShotResolu(h, ZOQ_Video_GroupResolu(1280, 720)); } },
+        { "End", [&] { return ZOQ_HOX_Video_End(h); } },
+        { "GetVideoCtrl", [&] { return ZOQ_HOX_Video_GetVideoCtrl(h, 0, &ctrl); } },
+        { "SetVideoCtrl",
+            [&] {
+                VideoCtrlInfo c = ctrl;
+                c.value = ctrl.minimum;
+                return ZOQ_HOX_Video_SetVideoCtrl(h, 0, &c);
+            } },
+        { "ResetVCtrl", [&] { return ZOQ_HOX_Video_ResetVCtrl(h); } },
+        { "SetPeerMax", [&] { return ZOQ_HOX_Video_SetPeerMaxFrameNum(h, 12); } },
+        { "GetPeerMax", [&] { return ZOQ_HOX_Video_GetPeerMaxFrameNum(h, &n); } },
+        { "SetLocalMax", [&] { return ZOQ_HOX_Video_SetLocalMaxFrameNum(h, 40); } },
+        { "GetLocalMax", [&] { return ZOQ_HOX_Video_GetLocalMaxFrameNum(h, &n); } },
+        { "AudioBegin", [&] { return ZOQ_HOX_Audio_Begin(h); } },
+        { "AudioEnd", [&] { return ZOQ_HOX_Audio_End(h); } },
+        { "SerialBegin", [&] { return ZOQ_HOX_Serial_Begin(h); } },
+        { "SetSpeed", [&] { return ZOQ_HOX_Serial_SetSpeed(h, 9600); } },
+        { "SetDataBit", [&] { return ZOQ_HOX_Serial_SetDataBit(h, 8); } },
+        { "SetStopBit", [&] { return ZOQ_HOX_Serial_SetStopBit(h, 1); } },
+        { "SetTimeout", [&] { return ZOQ_HOX_Serial_SetTimeout(h, 10); } },
+        { "SetParity", [&] { return ZOQ_HOX_Serial_SetParity(h, 'N'); } },
+        { "GetSerialParam", [&] { return ZOQ_HOX_Serial_GetParam(h, &serial); } },
+        { "SendData", [&] { return ZOQ_HOX_Serial_SendData(h, bytes, 2); } },
+        { "SerialEnd", [&] { return ZOQ_HOX_Serial_End(h); } },
+        { "GpioSet", [&] { return ZOQ_HOX_Gpio_SetStatus(h, 4, 1); } },
+        { "GpioGet", [&] { return ZOQ_HOX_Gpio_GetStatus(h, 4, &level); } },
+        { "I2CSet", [&] { return ZOQ_HOX_I2C_SetValue(h, &w); } },
+        { "I2CGet", [&] { return ZOQ_HOX_I2C_GetValue(h, &r); } },
     };
     for (const Op &op : ops)
         EXPECT_EQ(0, op.call()) << op.name;
@@ -165,7 +165,7 @@ TEST_F(Emu, EveryOperationSucceedsWithSensibleArguments)
     // Refusals of the module come back as -1 and leave the connection up.
     EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Video_SetFormat(h, 9));
     EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Video_SetResolu(h, ZOQ_Video_GroupResolu(123, 45)));
-    I2CTransfer nobody{0x21, 0, 1, 1, {}};
+    I2CTransfer nobody { 0x21, 0, 1, 1, {} };
     EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_I2C_GetValue(h, &nobody));
     EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Gpio_GetStatus(h, 5, &level));
     EXPECT_EQ(0, ZOQ_HOX_GetMac(h, mac));
@@ -173,13 +173,13 @@ TEST_F(Emu, EveryOperationSucceedsWithSensibleArguments)
 
 TEST_F(Emu, HighDefinitionFramesLentToTwoDecoderThreadsComeBackOnce)
 {
-    up({"--resolution", "1920x1080", "--fps", "30", "--channel2"});
+    up({ "--resolution", "1920x1080", "--fps", "30", "--channel2" });
     ASSERT_EQ(0, ZOQ_HOX_Video_Begin(h));
     std::mutex m;
     std::condition_variable cv;
     std::vector<ZOQ_VIDEO_FRAME_S *> queue[2];
     bool done = false;
-    std::atomic<int> released{0};
+    std::atomic<int> released { 0 };
     std::vector<std::thread> decoders;
     for (int d = 0; d < 2; ++d)
         decoders.emplace_back([&, d] {
@@ -194,8 +194,8 @@ TEST_F(Emu, HighDefinitionFramesLentToTwoDecoderThreadsComeBackOnce)
                 released += ZOQ_HOX_Video_ReleaseVideoData(h, f) == 0;
             }
         });
-    int frames[3] = {0, 0, 0};
-    uint32_t last[3] = {0, 0, 0};
+    int frames[3] = { 0, 0, 0 };
+    uint32_t last[3] = { 0, 0, 0 };
     bool monotonic = true;
     auto t = Clock::now();
     int lent = 0;
@@ -234,7 +234,7 @@ TEST_F(Emu, HighDefinitionFramesLentToTwoDecoderThreadsComeBackOnce)
 
 TEST_F(Emu, RecordsTheStreamToAnAviFile)
 {
-    up({"--resolution", "640x480", "--fps", "30"});
+    up({ "--resolution", "640x480", "--fps", "30" });
     const std::string path = "emu_record.avi";
     ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_Begin(h, path.c_str()));
     ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_SetParam(h, 640, 480, 30));
@@ -262,7 +262,7 @@ TEST_F(Emu, RecordsTheStreamToAnAviFile)
 
 TEST_F(Emu, DropDuringARecordingStillGivesAWholeFile)
 {
-    up({"--drop-after-seconds", "1.5"});
+    up({ "--drop-after-seconds", "1.5" });
     const std::string path = "emu_drop.avi";
     ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_Begin(h, path.c_str()));
     ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_SetParam(h, 640, 480, 30));
@@ -300,7 +300,7 @@ TEST_F(Emu, DropDuringARecordingStillGivesAWholeFile)
 
 TEST_F(Emu, LocalDepthBoundsAStreamNobodyReads)
 {
-    up({"--fps", "30"});
+    up({ "--fps", "30" });
     ASSERT_EQ(0, ZOQ_HOX_Video_SetLocalMaxFrameNum(h, 3));
     ASSERT_EQ(0, ZOQ_HOX_Video_Begin(h));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -322,7 +322,7 @@ struct FaultCase {
     int wantSeen;
 };
 
-class EmuFault : public Emu, public ::testing::WithParamInterface<FaultCase> {};
+class EmuFault : public Emu, public ::testing::WithParamInterface<FaultCase> { };
 
 // The library passes on what the module sends, whatever its payload; judging it is the program's job.
 TEST_P(EmuFault, FramesArriveAsSent)
@@ -344,30 +344,20 @@ TEST_P(EmuFault, FramesArriveAsSent)
     EXPECT_GE(seen, c.wantSeen);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Switches, EmuFault,
-    ::testing::Values(
-        FaultCase{"oversize",
-                  {"--oversize-every", "2", "--fps", "5"},
-                  [](const ZOQ_VIDEO_FRAME_S &f, int &seen) { seen += f.length > 20u * 1024 * 1024; },
-                  1},
-        FaultCase{"unknown_channel",
-                  {"--unknown-channel-every", "2"},
-                  [](const ZOQ_VIDEO_FRAME_S &f, int &seen) { seen += f.channel == 7; },
-                  2},
-        FaultCase{"unknown_format",
-                  {"--unknown-format-every", "2"},
-                  [](const ZOQ_VIDEO_FRAME_S &f, int &seen) { seen += f.format == 9; },
-                  2},
-        FaultCase{"time_stamp_wrap",
-                  {"--timestamp-near-wrap"},
-                  [](const ZOQ_VIDEO_FRAME_S &f, int &seen) { seen += f.timestamp > 0xFFF00000u; },
-                  3}),
+INSTANTIATE_TEST_SUITE_P(Switches, EmuFault,
+    ::testing::Values(FaultCase { "oversize", { "--oversize-every", "2", "--fps", "5" },
+                          [](const ZOQ_VIDEO_FRAME_S &f, int &seen) { seen += f.length > 20u * 1024 * 1024; }, 1 },
+        FaultCase { "unknown_channel", { "--unknown-channel-every", "2" },
+            [](const ZOQ_VIDEO_FRAME_S &f, int &seen) { seen += f.channel == 7; }, 2 },
+        FaultCase { "unknown_format", { "--unknown-format-every", "2" },
+            [](const ZOQ_VIDEO_FRAME_S &f, int &seen) { seen += f.format == 9; }, 2 },
+        FaultCase { "time_stamp_wrap", { "--timestamp-near-wrap" },
+            [](const ZOQ_VIDEO_FRAME_S &f, int &seen) { seen += f.timestamp > 0xFFF00000u; }, 3 }),
     [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(Emu, EventBurstsReachThePollAndTheLinkLives)
 {
-    up({"--event-burst", "400", "--event-burst-interval", "300"});
+    up({ "--event-burst", "400", "--event-burst-interval", "300" });
     std::set<int> kinds;
     int notices = 0;
     auto t = Clock::now();
@@ -379,7 +369,7 @@ TEST_F(Emu, EventBurstsReachThePollAndTheLinkLives)
         ++notices;
         drain(h, type);
     }
-    EXPECT_EQ((std::set<int>{4, 5, 6, 8, 9}), kinds);
+    EXPECT_EQ((std::set<int> { 4, 5, 6, 8, 9 }), kinds);
     EXPECT_GT(notices, 0);
     unsigned n;
     EXPECT_EQ(0, ZOQ_HOX_Video_GetPeerMaxFrameNum(h, &n));
@@ -387,7 +377,7 @@ TEST_F(Emu, EventBurstsReachThePollAndTheLinkLives)
 
 TEST_F(Emu, SilentModuleTimesOutAndStoppedModuleRefuses)
 {
-    emu = std::make_unique<SpawnedEmulator>(std::vector<std::string>{"--stop-answering-after", "3"});
+    emu = std::make_unique<SpawnedEmulator>(std::vector<std::string> { "--stop-answering-after", "3" });
     ASSERT_TRUE(emu->start());
     ASSERT_EQ(0, ZOQ_HOX_ConnectDevice(&h, emu->address().c_str()));
     unsigned n;
@@ -411,7 +401,7 @@ uint16_t freePort()
     // A port free for both TCP and UDP right now.
     for (;;) {
         int t = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
+        sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(t, reinterpret_cast<sockaddr *>(&a), sizeof a);
@@ -449,7 +439,7 @@ TEST(EmuDiscovery, TwoModulesAppearTogetherAndOneVanishes)
 {
     const uint16_t p1 = freePort(), p2 = freePort();
     setenv("ZOQHOX_SCAN_PORTS", (std::to_string(p1) + "," + std::to_string(p2)).c_str(), 1);
-    SpawnedEmulator a({"--id", "31", "--alias", "left-cam"}, p1), b({"--id", "32", "--alias", "right-cam"}, p2);
+    SpawnedEmulator a({ "--id", "31", "--alias", "left-cam" }, p1), b({ "--id", "32", "--alias", "right-cam" }, p2);
     ASSERT_TRUE(a.start());
     ASSERT_TRUE(b.start());
     ASSERT_EQ(0, ZOQ_HOX_ScanDevice_Init(2));
