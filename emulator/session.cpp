@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <optional>
 
 namespace emu {
 
@@ -159,51 +160,70 @@ void Session::handle(const Message &m)
 
 int Session::dispatch(const Message &m, Message &reply, std::vector<int> &notices, std::vector<Buffer> &after)
 {
+    Request r { m, reply, notices, after };
+    r.hasValue = m.getI32(Tag::Value, r.value);
+    r.hasIndex = m.getI32(Tag::Index, r.index);
+    for (auto family : { &Session::dispatchSystem, &Session::dispatchVideo, &Session::dispatchAudio,
+             &Session::dispatchSerial, &Session::dispatchIo }) {
+        if (const std::optional<int> status = (this->*family)(r))
+            return *status;
+    }
+    return -1; // a request this module does not know
+}
+
+int Session::paramsChange(Request &r, int status)
+{
+    if (status == 0) {
+        module_.streamSettingsChanged();
+        r.notices.push_back(POLL_PARAM_CHANGED);
+    }
+    return status;
+}
+
+int Session::serialChange(Request &r, int status)
+{
+    if (status == 0)
+        r.notices.push_back(POLL_SERIAL_PARAM_CHANGED);
+    return status;
+}
+
+std::optional<int> Session::dispatchSystem(Request &r)
+{
     ModuleState &st = module_.state();
-    int32_t value = 0, index = 0;
-    const bool hasValue = m.getI32(Tag::Value, value);
-    const bool hasIndex = m.getI32(Tag::Index, index);
-
-    auto paramsChange = [&](int status) {
-        if (status == 0) {
-            module_.streamSettingsChanged();
-            notices.push_back(POLL_PARAM_CHANGED);
-        }
-        return status;
-    };
-    auto serialChange = [&](int status) {
-        if (status == 0)
-            notices.push_back(POLL_SERIAL_PARAM_CHANGED);
-        return status;
-    };
-
-    switch (m.type) {
+    switch (r.m.type) {
     case MsgType::Hello:
-        reply.addU32(Tag::Id, st.id()).addText(Tag::Alias, st.alias());
+        r.reply.addU32(Tag::Id, st.id()).addText(Tag::Alias, st.alias());
         return 0;
-
     case MsgType::GetMac:
-        reply.addBytes(Tag::Data, st.mac().data(), st.mac().size());
+        r.reply.addBytes(Tag::Data, st.mac().data(), st.mac().size());
         return 0;
     case MsgType::GetEncrypt:
-        reply.addText(Tag::Text, st.company().substr(0, ZOQ_COMPANY_INFO_LEN - 1));
+        r.reply.addText(Tag::Text, st.company().substr(0, ZOQ_COMPANY_INFO_LEN - 1));
         return 0;
     case MsgType::GetSystemTime: {
         const ClockTime c = st.clock(hostSeconds());
         DeviceTime t { c.year, c.month, c.day, c.weekday, c.hour, c.minute, c.second };
-        reply.addRecord(t);
+        r.reply.addRecord(t);
         return 0;
     }
     case MsgType::SetSystemTime: {
         DeviceTime t;
-        if (!m.getRecord(t))
+        if (!r.m.getRecord(t))
             return -1;
         ClockTime c { t.year, t.month, t.day, t.weekday, t.hour, t.minute, t.second };
         return st.setClock(c, hostSeconds());
     }
     case MsgType::SetTransMode:
-        return hasValue ? st.setTransportMode(value) : -1;
+        return r.hasValue ? st.setTransportMode(r.value) : -1;
+    default:
+        return std::nullopt;
+    }
+}
 
+std::optional<int> Session::dispatchVideo(Request &r)
+{
+    ModuleState &st = module_.state();
+    switch (r.m.type) {
     case MsgType::VideoBegin:
         startVideo();
         return 0;
@@ -211,63 +231,70 @@ int Session::dispatch(const Message &m, Message &reply, std::vector<int> &notice
         stopVideo();
         return 0;
     case MsgType::VideoSetFormat:
-        return hasValue ? paramsChange(st.setFormat(value)) : -1;
+        return r.hasValue ? paramsChange(r, st.setFormat(r.value)) : -1;
     case MsgType::VideoSetResolu:
-        return hasValue ? paramsChange(st.setResolution(static_cast<uint32_t>(value))) : -1;
+        return r.hasValue ? paramsChange(r, st.setResolution(static_cast<uint32_t>(r.value))) : -1;
     case MsgType::VideoSetFps:
-        return hasValue && value > 0 ? paramsChange(st.setFps(static_cast<uint32_t>(value))) : -1;
+        return r.hasValue && r.value > 0 ? paramsChange(r, st.setFps(static_cast<uint32_t>(r.value))) : -1;
     case MsgType::VideoGetParam: {
         VideoParamInfo p { st.params().format, static_cast<ResolutionCode>(st.params().resolution), st.params().fps };
-        reply.addRecord(p);
+        r.reply.addRecord(p);
         return 0;
     }
     case MsgType::VideoGetAbility: {
         VideoAbilityInfo a;
         st.fillAbility(a);
-        reply.addRecord(a);
+        r.reply.addRecord(a);
         return 0;
     }
     case MsgType::VideoSnapShot:
-        after.push_back(picture(st.params().resolution));
+        r.after.push_back(picture(st.params().resolution));
         return 0;
     case MsgType::VideoSnapShotResolu: {
-        if (!hasValue)
+        if (!r.hasValue)
             return -1;
-        const uint32_t res = static_cast<uint32_t>(value);
+        const uint32_t res = static_cast<uint32_t>(r.value);
         bool offered = false;
         for (const auto &f : st.capabilities())
             offered = offered || st.holds(f.format, res);
         if (!offered)
             return -1;
-        after.push_back(picture(res));
+        r.after.push_back(picture(res));
         return 0;
     }
     case MsgType::VideoGetCtrl: {
         VideoCtrlInfo c;
-        if (!hasIndex || st.getControl(index, c) != 0)
+        if (!r.hasIndex || st.getControl(r.index, c) != 0)
             return -1;
-        reply.addRecord(c);
+        r.reply.addRecord(c);
         return 0;
     }
     case MsgType::VideoSetCtrl: {
         VideoCtrlInfo c;
-        if (!hasIndex || !m.getRecord(c) || st.setControl(index, c.value, c.autoOn) != 0)
+        if (!r.hasIndex || !r.m.getRecord(c) || st.setControl(r.index, c.value, c.autoOn) != 0)
             return -1;
         module_.streamSettingsChanged();
-        notices.push_back(POLL_VCTRL_CHANGED);
+        r.notices.push_back(POLL_VCTRL_CHANGED);
         return 0;
     }
     case MsgType::VideoResetCtrl:
         st.resetControls();
         module_.streamSettingsChanged();
-        notices.push_back(POLL_VCTRL_CHANGED);
+        r.notices.push_back(POLL_VCTRL_CHANGED);
         return 0;
     case MsgType::VideoGetPeerMax:
-        reply.addU32(Tag::Value, st.peerFrames());
+        r.reply.addU32(Tag::Value, st.peerFrames());
         return 0;
     case MsgType::VideoSetPeerMax:
-        return hasValue ? st.setPeerFrames(value) : -1;
+        return r.hasValue ? st.setPeerFrames(r.value) : -1;
+    default:
+        return std::nullopt;
+    }
+}
 
+std::optional<int> Session::dispatchAudio(Request &r)
+{
+    switch (r.m.type) {
     case MsgType::AudioBegin:
         startAudio();
         return 0;
@@ -275,7 +302,15 @@ int Session::dispatch(const Message &m, Message &reply, std::vector<int> &notice
         audioOn_ = false;
         audioTimer_.cancel();
         return 0;
+    default:
+        return std::nullopt;
+    }
+}
 
+std::optional<int> Session::dispatchSerial(Request &r)
+{
+    ModuleState &st = module_.state();
+    switch (r.m.type) {
     case MsgType::SerialBegin:
         serialOn_ = true;
         return 0;
@@ -285,23 +320,23 @@ int Session::dispatch(const Message &m, Message &reply, std::vector<int> &notice
     case MsgType::SerialGetParam: {
         SerialParamInfo p;
         st.fillSerial(p);
-        reply.addRecord(p);
+        r.reply.addRecord(p);
         return 0;
     }
     case MsgType::SerialSetSpeed:
-        return hasValue ? serialChange(st.setSerialSpeed(value)) : -1;
+        return r.hasValue ? serialChange(r, st.setSerialSpeed(r.value)) : -1;
     case MsgType::SerialSetDataBit:
-        return hasValue ? serialChange(st.setSerialDataBits(value)) : -1;
+        return r.hasValue ? serialChange(r, st.setSerialDataBits(r.value)) : -1;
     case MsgType::SerialSetStopBit:
-        return hasValue ? serialChange(st.setSerialStopBits(value)) : -1;
+        return r.hasValue ? serialChange(r, st.setSerialStopBits(r.value)) : -1;
     case MsgType::SerialSetTimeout:
-        return hasValue ? serialChange(st.setSerialTimeout(value)) : -1;
+        return r.hasValue ? serialChange(r, st.setSerialTimeout(r.value)) : -1;
     case MsgType::SerialSetParity:
-        return hasValue ? serialChange(st.setSerialParity(value)) : -1;
+        return r.hasValue ? serialChange(r, st.setSerialParity(r.value)) : -1;
     case MsgType::SerialSend: {
         const uint8_t *p = nullptr;
         size_t n = 0;
-        if (!m.getBytes(Tag::Data, p, n))
+        if (!r.m.getBytes(Tag::Data, p, n))
             return -1;
         if (n) {
             // The bytes arrive after the reply, as they would from a real loop-back.
@@ -313,38 +348,45 @@ int Session::dispatch(const Message &m, Message &reply, std::vector<int> &notice
         }
         return 0;
     }
+    default:
+        return std::nullopt;
+    }
+}
 
+std::optional<int> Session::dispatchIo(Request &r)
+{
+    ModuleState &st = module_.state();
+    switch (r.m.type) {
     case MsgType::GpioGet: {
         int32_t level = 0;
-        if (!hasIndex || st.gpio(index, level) != 0)
+        if (!r.hasIndex || st.gpio(r.index, level) != 0)
             return -1;
-        reply.addI32(Tag::Value, level);
+        r.reply.addI32(Tag::Value, level);
         return 0;
     }
     case MsgType::GpioSet: {
         bool changed = false;
-        if (!hasIndex || !hasValue || st.setGpio(index, value, &changed) != 0)
+        if (!r.hasIndex || !r.hasValue || st.setGpio(r.index, r.value, &changed) != 0)
             return -1;
         if (changed)
-            notices.push_back(POLL_GPIO_CHANGED);
+            r.notices.push_back(POLL_GPIO_CHANGED);
         return 0;
     }
     case MsgType::I2CGet: {
         I2CTransfer t;
-        if (!m.getRecord(t) || st.i2cRead(t) != 0)
+        if (!r.m.getRecord(t) || st.i2cRead(t) != 0)
             return -1;
-        reply.addRecord(t);
+        r.reply.addRecord(t);
         return 0;
     }
     case MsgType::I2CSet: {
         I2CTransfer t;
-        if (!m.getRecord(t))
+        if (!r.m.getRecord(t))
             return -1;
         return st.i2cWrite(t);
     }
-
     default:
-        return -1; // a request this module does not know
+        return std::nullopt;
     }
 }
 

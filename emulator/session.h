@@ -15,6 +15,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace media {
@@ -43,8 +44,27 @@ private:
 
     void read();
     void handle(const zoqwire::Message &m);
+    // One request's message, its reply and what follows the reply.
+    struct Request {
+        const zoqwire::Message &m;
+        zoqwire::Message &reply;
+        std::vector<int> &notices;
+        std::vector<Buffer> &after;
+        int32_t value = 0;
+        int32_t index = 0;
+        bool hasValue = false;
+        bool hasIndex = false;
+    };
     int dispatch(
         const zoqwire::Message &m, zoqwire::Message &reply, std::vector<int> &notices, std::vector<Buffer> &after);
+    // Each family answers its own requests and leaves the others (nullopt).
+    std::optional<int> dispatchSystem(Request &r);
+    std::optional<int> dispatchVideo(Request &r);
+    std::optional<int> dispatchAudio(Request &r);
+    std::optional<int> dispatchSerial(Request &r);
+    std::optional<int> dispatchIo(Request &r);
+    int paramsChange(Request &r, int status);
+    int serialChange(Request &r, int status);
     void send(const zoqwire::Message &m);
     void queueControl(Buffer b);
     void sendFrame(Buffer b);
