@@ -46,6 +46,7 @@ signals:
 
 private:
     QImage *decode(const ZOQ_VIDEO_FRAME_S *frame);
+    bool clearUncovered(const ZOQ_VIDEO_FRAME_S *frame, unsigned char *target, std::size_t pitch);
 
     struct FreeDeleter {
         void operator()(unsigned char *p) const;
