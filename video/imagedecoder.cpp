@@ -199,8 +199,12 @@ void ImageDecoder::yuyvToRgb565(const unsigned char *src, unsigned char *dst, st
 bool ImageDecoder::clearUncovered(const ZOQ_VIDEO_FRAME_S *frame, unsigned char *target, std::size_t pitch)
 {
     int w = 0, h = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(jpegHandle, frame->data, frame->length, &w, &h, &subsampling, &colorspace) < 0)
+    if (tjDecompressHeader3(jpegHandle, frame->data, frame->length, &w, &h, &subsampling, &colorspace) < 0) {
+        // A failed header read leaves the handle mid-way and the next good picture would fail too.
+        tjDestroy(jpegHandle);
+        jpegHandle = tjInitDecompress();
         return false;
+    }
     if (w != width || h != height)
         std::memset(target, 0, pitch * static_cast<std::size_t>(height));
     return true;

@@ -372,6 +372,24 @@ private slots:
         expectReleasedOnce(2);
     }
 
+    // Whatever way a JPEG is broken, the next good one is shown.
+    void goodJpegAfterEveryCut()
+    {
+        const std::vector<uint8_t> good = smallJpeg();
+        uint32_t ts = 100;
+        int shownGood = 0;
+        ImageDecoder::lastShownTimestamp = 0;
+        for (size_t cut = 1; cut < good.size(); ++cut) {
+            const std::vector<uint8_t> broken(good.begin(), good.begin() + cut);
+            decoder->imageDecode(kHandle, lendFrame(1, 2, res(16, 8), ts += 40, broken));
+            const size_t before = collector.shown.size();
+            decoder->imageDecode(kHandle, lendFrame(1, 2, res(16, 8), ts += 40, good));
+            QVERIFY2(collector.shown.size() == before + 1, qPrintable(QString("after a cut at %1").arg(cut)));
+            ++shownGood;
+        }
+        expectReleasedOnce(2 * shownGood);
+    }
+
     void releaseOnce_data()
     {
         QTest::addColumn<int>("format");
