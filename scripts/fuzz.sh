@@ -29,7 +29,11 @@ run_one() {
     mkdir -p "$BUILD/corpus/$n" "$BUILD/findings/$n"
     log="$BUILD/findings/$n/fuzz.log"
     status=0
-    "$BUILD/fuzz/$n/fuzz_$n" -max_total_time="$SECONDS_EACH" -print_final_stats=1 \
+    # Tokens and send texts longer than this explore nothing new and only slow the target down.
+    extra=""
+    [ "$n" = hex_token ] && extra="-max_len=256"
+    # shellcheck disable=SC2086
+    "$BUILD/fuzz/$n/fuzz_$n" -max_total_time="$SECONDS_EACH" -print_final_stats=1 $extra \
         -artifact_prefix="$BUILD/findings/$n/" "$BUILD/corpus/$n" "$ROOT/fuzz/$n/corpus" >"$log" 2>&1 || status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
