@@ -30,8 +30,7 @@ void nearest32(const uint32_t *src, int sw, int sh, std::size_t srcPitchBytes, u
 {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
         return;
-    thread_local std::vector<int> xs;
-    xs.resize(static_cast<std::size_t>(dw));
+    std::vector<int> xs(static_cast<std::size_t>(dw));
     for (int x = 0; x < dw; ++x)
         xs[static_cast<std::size_t>(x)] = centre(x, dw, sw);
     const auto *base = reinterpret_cast<const unsigned char *>(src);
@@ -70,8 +69,7 @@ void yuyvToRgb32Scaled(
 {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
         return;
-    thread_local std::vector<int> xs;
-    xs.resize(static_cast<std::size_t>(dw));
+    std::vector<int> xs(static_cast<std::size_t>(dw));
     for (int x = 0; x < dw; ++x)
         xs[static_cast<std::size_t>(x)] = centre(x, dw, sw);
     auto *out = reinterpret_cast<unsigned char *>(dst);
