@@ -329,6 +329,8 @@ private slots:
         // A disconnect hides every open tool window.
         QVERIFY(disconnectWindow(window.get()));
         QVERIFY(d->isHidden());
+        // and ends the passthrough that was running in it.
+        QCOMPARE(dev().callCount("Serial_End"), serial ? 2 : 0);
     }
 
     // ---- shut-down ----
