@@ -2,8 +2,10 @@
 // out against an independent decode.
 //
 // Input: byte 0 picks the format (low two bits: 0 YUYV, 1 MJPEG, 2 H264, 3 the code in the upper
-// bits), bytes 1-2 and 3-4 are the width and the height (little endian), byte 5 the channel; the
-// rest is the payload.
+// bits), bytes 1-2 and 3-4 are the width and the height (little endian), byte 5 the channel, byte 6
+// the display target (0: none, pictures at the frame's size; else 1 + 8 * the low four bits wide and
+// 1 + 8 * the high four bits high, as the video window asks); the rest is the payload.
+#include "displaytarget.h"
 #include "imagedecoder.h"
 
 #include <turbojpeg.h>
@@ -25,26 +27,35 @@ struct Shown {
 };
 Shown shown;
 
-ImageDecoder &decoder()
+DisplayTarget displayTarget;
+
+ImageDecoder *makeDecoder(bool scaled)
 {
-    static ImageDecoder *d = [] {
-        auto *dec = new ImageDecoder;
-        // Same thread, so the signal arrives before the slot returns.
-        QObject::connect(dec, &ImageDecoder::imagetoDisplay, dec,
-            [](QImage *image, int index, int format, int w, int h, int fps) {
-                ++shown.count;
-                shown.image = *image;
-                delete image;
-                shown.index = index;
-                shown.format = format;
-                shown.w = w;
-                shown.h = h;
-                shown.fps = fps;
-            },
-            Qt::DirectConnection);
-        return dec;
-    }();
-    return *d;
+    auto *dec = new ImageDecoder;
+    if (scaled)
+        dec->setDisplayTarget(&displayTarget);
+    // Same thread, so the signal arrives before the slot returns.
+    QObject::connect(dec, &ImageDecoder::imagetoDisplay, dec,
+        [](QImage *image, int index, int format, int w, int h, int fps) {
+            ++shown.count;
+            shown.image = *image;
+            delete image;
+            shown.index = index;
+            shown.format = format;
+            shown.w = w;
+            shown.h = h;
+            shown.fps = fps;
+        },
+        Qt::DirectConnection);
+    return dec;
+}
+
+// One decoder for each path, so each one's TurboJPEG handle sees only its own pictures.
+ImageDecoder &decoder(bool scaled)
+{
+    static ImageDecoder *plain = makeDecoder(false);
+    static ImageDecoder *toTarget = makeDecoder(true);
+    return scaled ? *toTarget : *plain;
 }
 
 #define check(ok) ((ok) ? (void)0 : fail(#ok, __LINE__))
@@ -66,12 +77,14 @@ extern "C" int ZOQ_HOX_Video_ReleaseVideoData(DeviceHandle, ZOQ_VIDEO_FRAME_S *f
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 6)
+    if (size < 7)
         return 0;
     static const int32_t formats[] = { ZOQ_FORMAT_YUYV, ZOQ_FORMAT_MJPEG, ZOQ_FORMAT_H264 };
     const int32_t format = (data[0] & 3) == 3 ? data[0] >> 2 : formats[data[0] & 3];
     const uint32_t width = data[1] | data[2] << 8, height = data[3] | data[4] << 8;
-    const size_t length = size - 6;
+    const size_t length = size - 7;
+    const bool scaled = data[6] != 0;
+    const QSize target(1 + 8 * (data[6] & 15), 1 + 8 * (data[6] >> 4));
 
     // A heap block of exactly the header and the payload, so a read past the frame is caught.
     auto *frame = static_cast<ZOQ_VIDEO_FRAME_S *>(std::malloc(sizeof(ZOQ_VIDEO_FRAME_S) + length));
@@ -81,29 +94,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     frame->fps = 30;
     frame->byteRate = 0;
     frame->length = static_cast<uint32_t>(length);
-    std::memcpy(frame->data, data + 6, length);
+    std::memcpy(frame->data, data + 7, length);
     // Every frame comes 40 ms after the last one shown, so the gate never hides a decode.
     frame->timestamp = ImageDecoder::lastShownTimestamp.load() + 40;
 
     lent = frame;
     released = 0;
     shown = Shown();
-    decoder().imageDecode(7, frame);
+    for (int c = 0; c < DisplayTarget::kChannels; ++c)
+        displayTarget.setSize(c, target);
+    decoder(scaled).imageDecode(7, frame);
     check(released == 1);
     check(shown.count <= 1);
 
-    // What an independent decode says should have been shown.
     const size_t pixels = size_t(width) * height;
+    const bool fits = pixels && length && pixels * (format == ZOQ_FORMAT_YUYV ? 2 : 3) <= ImageDecoder::kWorkBufferSize
+        && (format != ZOQ_FORMAT_YUYV || length >= 4 * ((pixels + 1) / 2));
+    if (scaled) {
+        // The picture comes at the size the window paints, for channels it has a place for.
+        const bool known = format == ZOQ_FORMAT_YUYV || format == ZOQ_FORMAT_MJPEG;
+        const bool place = frame->channel < DisplayTarget::kChannels;
+        std::free(frame);
+        check(!shown.count || (known && fits && place));
+        if (format == ZOQ_FORMAT_YUYV)
+            check(shown.count == (fits && place ? 1 : 0));
+        if (shown.count) {
+            check(shown.image.size() == target && shown.image.format() == QImage::Format_RGB32);
+            check(shown.w == int(width) && shown.h == int(height) && shown.index == data[5] && shown.format == format);
+        }
+        return 0;
+    }
+
+    // What an independent decode says should have been shown.
     std::vector<uint8_t> want;
     bool expectShown = false;
     if (format == ZOQ_FORMAT_YUYV) {
-        expectShown = pixels && pixels * 2 <= ImageDecoder::kWorkBufferSize && length >= 4 * ((pixels + 1) / 2);
+        expectShown = fits;
         if (expectShown) {
             want.resize(pixels * 2);
             ImageDecoder::yuyvToRgb565Scalar(frame->data, want.data(), pixels);
         }
     } else if (format == ZOQ_FORMAT_MJPEG) {
-        expectShown = pixels && pixels * 3 <= ImageDecoder::kWorkBufferSize && length;
+        expectShown = fits;
         if (expectShown) {
             // TurboJPEG keeps tables from one picture to the next, so a picture that leans on tables it
             // does not define decodes differently after different pictures: the reference handle sees
@@ -113,6 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (tjDecompressHeader3(tj, frame->data, static_cast<unsigned long>(length), &jw, &jh, &sub, &cs) < 0) {
                 tjDestroy(tj);
                 tj = tjInitDecompress();
+                expectShown = false;
+            } else if (jw <= 0 || jh <= 0) {
                 expectShown = false;
             } else {
                 want.assign(pixels * 3, 0); // what the picture does not cover stays black
