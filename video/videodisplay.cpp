@@ -1,15 +1,28 @@
 #include "videodisplay.h"
 #include "ui_videodisplay.h"
 
+#include "placement.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
+#include <QSettings>
 
 namespace {
 
+// Letterboxed: the picture keeps its shape, centred in the label on the window's black.
 void showScaled(QLabel *label, const QImage &image, int w, int h)
 {
-    label->setPixmap(QPixmap::fromImage(image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    label->setPixmap(QPixmap::fromImage(image.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
+
+QSettings placeSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"));
+}
+
+const char kPlaceKey[] = "videoDisplay/geometry";
 
 } // namespace
 
@@ -22,6 +35,13 @@ VideoDisplay::VideoDisplay(QWidget *parent)
     doubleView = false;
     ui->pushButton->hide();
     lower();
+    normalFlags = windowFlags();
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
+    ui->label_Display->setAlignment(Qt::AlignCenter);
+    ui->label_Display_2->setAlignment(Qt::AlignCenter);
 }
 
 VideoDisplay::~VideoDisplay()
@@ -126,13 +146,87 @@ void VideoDisplay::mouseDoubleClickEvent(QMouseEvent *event)
             zoomedLabel = 2;
             ui->label_Display->hide();
         }
-        showFullScreen();
+        enterFullScreen();
     } else if (isFullScreen()) {
-        zoomedLabel = 0;
-        ui->label_Display->show();
-        ui->label_Display_2->show();
-        showNormal();
+        leaveFullScreen();
     } else {
-        showFullScreen();
+        enterFullScreen();
     }
+}
+
+void VideoDisplay::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && isFullScreen()) {
+        leaveFullScreen();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void VideoDisplay::enterFullScreen()
+{
+    normalGeometry = geometry();
+    normalFlags = windowFlags();
+    switchingFlags = true;
+    setWindowFlags((normalFlags & ~Qt::WindowType_Mask) | Qt::Window);
+    switchingFlags = false;
+    showFullScreen();
+}
+
+void VideoDisplay::leaveFullScreen()
+{
+    zoomedLabel = 0;
+    ui->label_Display->show();
+    ui->label_Display_2->show();
+    switchingFlags = true;
+    setWindowFlags(normalFlags);
+    switchingFlags = false;
+    showNormal();
+    setGeometry(normalGeometry);
+}
+
+void VideoDisplay::showEvent(QShowEvent *event)
+{
+    if (!placed)
+        placeFirstTime();
+    QDialog::showEvent(event);
+}
+
+void VideoDisplay::hideEvent(QHideEvent *event)
+{
+    // A change of window flags hides the window too; that is no place the operator chose.
+    if (placed && !switchingFlags)
+        savePlace();
+    QDialog::hideEvent(event);
+}
+
+void VideoDisplay::placeFirstTime()
+{
+    placed = true;
+    // A window without a main window is placed by whoever shows it.
+    QWidget *anchor = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!anchor)
+        return;
+    QList<QRect> screens;
+    for (const QScreen *s : QGuiApplication::screens())
+        screens.append(s->availableGeometry());
+    const QRect saved = placeSettings().value(QLatin1String(kPlaceKey)).toRect();
+    if (placement::onScreen(saved, screens)) {
+        setGeometry(saved);
+        return;
+    }
+    const QScreen *screen = anchor->screen();
+    const QRect frame = anchor->frameGeometry();
+    const QRect inner = anchor->geometry();
+    const QMargins margins(
+        inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    const QRect place = placement::beside(frame, screen ? screen->availableGeometry() : frame, size(), margins);
+    if (!place.isEmpty())
+        setGeometry(place);
+}
+
+void VideoDisplay::savePlace() const
+{
+    if (parentWidget())
+        placeSettings().setValue(QLatin1String(kPlaceKey), isFullScreen() ? normalGeometry : geometry());
 }

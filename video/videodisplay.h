@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 namespace Ui {
@@ -26,12 +27,26 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private slots:
     void on_pushButton_clicked();
 
 private:
+    // Window managers refuse full screen to tool windows: it is entered as a plain window.
+    void enterFullScreen();
+    void leaveFullScreen();
+    // First show: where the operator last left it, else beside the main window without covering it.
+    void placeFirstTime();
+    void savePlace() const;
+
     Ui::VideoDisplay *ui;
+    bool placed = false;
+    bool switchingFlags = false;
+    Qt::WindowFlags normalFlags;
+    QRect normalGeometry;
     bool doubleView = false;
     int zoomedLabel = 0;
     bool dragging = false;
