@@ -1,6 +1,7 @@
 #include "videodisplay.h"
 #include "ui_videodisplay.h"
 
+#include "picturescale.h"
 #include "placement.h"
 
 #include <QKeyEvent>
@@ -10,12 +11,6 @@
 #include <QSettings>
 
 namespace {
-
-// Letterboxed: the picture keeps its shape, centred in the label on the window's black.
-void showScaled(QLabel *label, const QImage &image, int w, int h)
-{
-    label->setPixmap(QPixmap::fromImage(image.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-}
 
 QSettings placeSettings()
 {
@@ -36,12 +31,16 @@ VideoDisplay::VideoDisplay(QWidget *parent)
     ui->pushButton->hide();
     lower();
     normalFlags = windowFlags();
+    // Letterboxed: the picture keeps its shape, centred in its label on the window's black.
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     setAutoFillBackground(true);
     ui->label_Display->setAlignment(Qt::AlignCenter);
     ui->label_Display_2->setAlignment(Qt::AlignCenter);
+    // The format a pixmap keeps without converting: pictures in it reach the screen as they are.
+    target.setFormat(QPixmap(1, 1).toImage().format());
+    publishTargets();
 }
 
 VideoDisplay::~VideoDisplay()
@@ -49,36 +48,69 @@ VideoDisplay::~VideoDisplay()
     delete ui;
 }
 
+QRect VideoDisplay::labelRect(int index) const
+{
+    const int W = width();
+    const int H = height();
+    const int half = W / 2;
+    if (!doubleView)
+        return index == 1 ? QRect(0, 0, W, H) : QRect();
+    if (zoomedLabel == 0)
+        return index == 1 ? QRect(0, 0, half, H) : index == 2 ? QRect(half, 0, half, H) : QRect();
+    return index == zoomedLabel ? QRect(0, 0, W, H) : QRect();
+}
+
+QSize VideoDisplay::pictureSize(int index) const
+{
+    const QSize box = labelRect(index).size();
+    const QSize source = index >= 0 && index < DisplayTarget::kChannels ? sourceSizes[index] : QSize();
+    // Letterboxed: the picture keeps the stream's shape inside its label.
+    if (box.isEmpty() || source.isEmpty())
+        return box;
+    return source.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+void VideoDisplay::publishTargets()
+{
+    for (int i = 0; i < DisplayTarget::kChannels; ++i)
+        target.setSize(i, pictureSize(i));
+}
+
+void VideoDisplay::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    publishTargets();
+}
+
+void VideoDisplay::showPicture(QLabel *label, QImage &image, QSize size)
+{
+    // Decoders deliver the picture at this size in the screen's format; only a picture decoded
+    // before the last change of size or stream is scaled here.
+    if (image.size() != size)
+        image = picturescale::nearest(image, size);
+    label->setPixmap(QPixmap::fromImage(std::move(image)));
+}
+
 void VideoDisplay::Display_draw(QImage *image, int index, int format, int w, int h, int fps)
 {
     if (!image)
         return;
-    const int W = width();
-    const int H = height();
-    const int half = W / 2;
-
-    if (doubleView) {
-        if (zoomedLabel == 0) {
-            ui->label_Display->setGeometry(0, 0, half, H);
-            ui->label_Display_2->setGeometry(half, 0, half, H);
-            if (index == 1)
-                showScaled(ui->label_Display, *image, half, H);
-            else if (index == 2)
-                showScaled(ui->label_Display_2, *image, half, H);
-        } else if (zoomedLabel == 1 && index == 1) {
-            ui->label_Display->setGeometry(0, 0, W, H);
-            showScaled(ui->label_Display, *image, W, H);
-        } else if (zoomedLabel == 2 && index == 2) {
-            ui->label_Display_2->setGeometry(0, 0, W, H);
-            showScaled(ui->label_Display_2, *image, W, H);
-        }
-    } else {
-        if (index != 1) {
-            delete image;
-            return;
-        }
-        ui->label_Display->setGeometry(0, 0, W, H);
-        showScaled(ui->label_Display, *image, W, H);
+    if (index >= 0 && index < DisplayTarget::kChannels)
+        sourceSizes[index] = QSize(w, h);
+    publishTargets();
+    if (doubleView && zoomedLabel == 0) {
+        ui->label_Display->setGeometry(labelRect(1));
+        ui->label_Display_2->setGeometry(labelRect(2));
+    }
+    if (!doubleView && index != 1) {
+        delete image;
+        return;
+    }
+    const QRect rect = labelRect(index);
+    if (!rect.isEmpty()) {
+        QLabel *label = index == 1 ? ui->label_Display : ui->label_Display_2;
+        label->setGeometry(rect);
+        showPicture(label, *image, pictureSize(index));
     }
     delete image;
 
@@ -113,6 +145,7 @@ void VideoDisplay::on_pushButton_clicked()
         ui->pushButton->setText(QStringLiteral("double"));
         resize(W / 2, H);
     }
+    publishTargets();
 }
 
 void VideoDisplay::mousePressEvent(QMouseEvent *event)
@@ -171,6 +204,7 @@ void VideoDisplay::enterFullScreen()
     setWindowFlags((normalFlags & ~Qt::WindowType_Mask) | Qt::Window);
     switchingFlags = false;
     showFullScreen();
+    publishTargets();
 }
 
 void VideoDisplay::leaveFullScreen()
@@ -183,6 +217,7 @@ void VideoDisplay::leaveFullScreen()
     switchingFlags = false;
     showNormal();
     setGeometry(normalGeometry);
+    publishTargets();
 }
 
 void VideoDisplay::showEvent(QShowEvent *event)
@@ -218,8 +253,8 @@ void VideoDisplay::placeFirstTime()
     const QScreen *screen = anchor->screen();
     const QRect frame = anchor->frameGeometry();
     const QRect inner = anchor->geometry();
-    const QMargins margins(
-        inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+        frame.bottom() - inner.bottom());
     const QRect place = placement::beside(frame, screen ? screen->availableGeometry() : frame, size(), margins);
     if (!place.isEmpty())
         setGeometry(place);
