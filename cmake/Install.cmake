@@ -90,7 +90,7 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION "video")
 # Loaded at run time, so no shared-library dependency names them: the window system plugins, and
-# a face for Chinese, Japanese and Korean texts.
+# a font with Chinese glyphs (fontconfig falls back to it for the form's Chinese family names).
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libzoqhox0 (= ${_debversion}), qt6-qpa-plugins, fonts-wqy-microhei")
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "desktop client for networked camera and I/O modules
 Finds camera and I/O modules on the network, shows their live video, plays
