@@ -149,6 +149,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->pushButton_Web_2->hide();
 
     setupActions();
+    setupKeyboard();
 }
 
 MainWindow::~MainWindow()
