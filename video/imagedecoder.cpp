@@ -14,7 +14,7 @@
 #define OSTREL_YUYV_X86 1
 #endif
 
-std::atomic<uint32_t> ImageDecoder::lastShownTimestamp { 0xFFFFFFFFu };
+DisplayGate ImageDecoder::gate;
 
 void ImageDecoder::FreeDeleter::operator()(unsigned char *p) const
 {
@@ -34,17 +34,6 @@ ImageDecoder::~ImageDecoder()
 {
     if (jpegHandle)
         tjDestroy(jpegHandle);
-}
-
-bool ImageDecoder::passGate(uint32_t timestamp)
-{
-    uint32_t last = lastShownTimestamp.load(std::memory_order_relaxed);
-    do {
-        if (static_cast<uint32_t>(timestamp - last) < kMinFrameGapMs)
-            return false;
-    } while (!lastShownTimestamp.compare_exchange_weak(
-        last, timestamp, std::memory_order_acq_rel, std::memory_order_relaxed));
-    return true;
 }
 
 namespace {
@@ -334,12 +323,15 @@ void ImageDecoder::imageDecode(uint handler, ZOQ_VIDEO_FRAME_S *videopacket)
         targetSize = target->size(videopacket->channel);
         accept = !targetSize.isEmpty();
     }
+    DisplayGate::Ticket ticket;
     if (accept)
-        accept = passGate(videopacket->timestamp);
+        accept = gate.take(videopacket->timestamp, &ticket);
 
     if (accept) {
         QImage *image = target ? decodeScaled(videopacket, targetSize, target->format()) : decode(videopacket);
-        if (image)
+        if (!image) // a frame that cannot be shown leaves its slot to the next one
+            gate.giveBack(ticket);
+        else
             emit imagetoDisplay(image, videopacket->channel, format, width, height, static_cast<int>(videopacket->fps));
     }
     ZOQ_HOX_Video_ReleaseVideoData(handler, videopacket);
