@@ -171,6 +171,8 @@ void Emulator::dropped()
             return;
         }
         acceptor_ = std::move(acc);
+        // Back from its reboot with the stream settings it starts with.
+        state_.setParams(options_.video);
         log("accepting connections again");
         accept();
     });
