@@ -35,7 +35,7 @@ TEST(Options, EveryOptionIsParsedAndDocumented)
         "--serial-pty", "--verbose", "--drop-after-frames", "5", "--drop-after-seconds", "1.5",
         "--stop-answering-after", "3", "--corrupt-jpeg-every", "4", "--oversize-every", "6", "--short-yuyv-every", "7",
         "--unknown-format-every", "8", "--unknown-channel-every", "9", "--event-burst", "10",
-        "--event-burst-interval=200", "--timestamp-start", "123" };
+        "--event-burst-interval=200", "--timestamp-start", "123", "--burst-ms", "150" };
     ASSERT_EQ(parse(args, o), ParseResult::Ok);
     EXPECT_EQ(o.address, "127.0.0.2");
     EXPECT_EQ(o.port, 0);
@@ -58,6 +58,7 @@ TEST(Options, EveryOptionIsParsedAndDocumented)
     EXPECT_EQ(o.faults.eventBurst, 10u);
     EXPECT_EQ(o.faults.eventBurstIntervalMs, 200u);
     EXPECT_EQ(o.faults.timestampStart, 123u);
+    EXPECT_EQ(o.faults.linkBurstMs, 150u);
 
     const std::string help = helpText();
     for (const auto &a : args) {
@@ -101,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadOptionsTest,
         BadCase { "fps_above_max", { "--format", "YUYV", "--resolution", "1920x1080", "--fps", "6" } },
         BadCase { "h264_qvga", { "--format", "H264", "--resolution", "320x240" } },
         BadCase { "zero_seconds", { "--drop-after-seconds", "0" } },
-        BadCase { "zero_frames", { "--drop-after-frames", "0" } }, BadCase { "trailing_junk", { "--id", "12abc" } }),
+        BadCase { "zero_frames", { "--drop-after-frames", "0" } }, BadCase { "burst_too_short", { "--burst-ms", "5" } },
+        BadCase { "burst_too_long", { "--burst-ms", "2001" } }, BadCase { "trailing_junk", { "--id", "12abc" } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Options, LanNeedsExplicitPermission)
