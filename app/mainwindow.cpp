@@ -1,6 +1,6 @@
 #include "mainwindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include "mainwindow_support.h"
 #include "ui_mainwindow.h"
@@ -115,11 +115,13 @@ MainWindow::MainWindow(QWidget *parent)
     connect(this, &MainWindow::sendt_response_signal, this, &MainWindow::sendt_response_slot);
 
     decoder1 = new ImageDecoder();
+    decoder1->setDisplayTarget(display->displayTarget());
     decoderThread1 = new QThread(this);
     decoder1->moveToThread(decoderThread1);
     decoderThread1->start();
     connect(decoder1, &ImageDecoder::imagetoDisplay, display, &VideoDisplay::Display_draw);
     decoder2 = new ImageDecoder();
+    decoder2->setDisplayTarget(display->displayTarget());
     decoderThread2 = new QThread(this);
     decoder2->moveToThread(decoderThread2);
     decoderThread2->start();
@@ -147,6 +149,9 @@ MainWindow::MainWindow(QWidget *parent)
     ui->groupBox_Advanced->hide();
     ui->pushButton_Web->hide();
     ui->pushButton_Web_2->hide();
+
+    setupActions();
+    setupKeyboard();
 }
 
 MainWindow::~MainWindow()
@@ -257,7 +262,11 @@ void MainWindow::mouseMoveEvent(QMouseEvent *event)
         move(pressWindow + (event->globalPosition().toPoint() - pressGlobal));
 }
 
-void MainWindow::mouseReleaseEvent(QMouseEvent *)
+void MainWindow::mouseReleaseEvent(QMouseEvent *event)
 {
     dragging = false;
+    // A right click that did not drag the window opens its menu; a right drag only moves it.
+    const QPoint travel = event->globalPosition().toPoint() - pressGlobal;
+    if (event->button() == Qt::RightButton && travel.manhattanLength() < QApplication::startDragDistance())
+        showContextMenu(event->globalPosition().toPoint());
 }

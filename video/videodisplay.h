@@ -1,10 +1,15 @@
 #ifndef VIDEODISPLAY_H
 #define VIDEODISPLAY_H
 
+#include "displaytarget.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
+
+class QLabel;
 
 namespace Ui {
 class VideoDisplay;
@@ -18,6 +23,9 @@ public:
     explicit VideoDisplay(QWidget *parent = nullptr);
     ~VideoDisplay() override;
 
+    // Sizes and pixel format the decoders produce for this window; follows every change of view or size.
+    const DisplayTarget *displayTarget() const { return &target; }
+
 public slots:
     void Display_draw(QImage *image, int index, int format, int w, int h, int fps);
 
@@ -26,12 +34,36 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private slots:
     void on_pushButton_clicked();
 
 private:
+    // Where the picture of a channel goes in the current view; empty when the view does not show it.
+    QRect labelRect(int index) const;
+    // The size a channel's picture is shown at: its stream's shape fitted into its label.
+    QSize pictureSize(int index) const;
+    void publishTargets();
+    void showPicture(QLabel *label, QImage &image, QSize size);
+
+    // Window managers refuse full screen to tool windows: it is entered as a plain window.
+    void enterFullScreen();
+    void leaveFullScreen();
+    // First show: where the operator last left it, else beside the main window without covering it.
+    void placeFirstTime();
+    void savePlace() const;
+
     Ui::VideoDisplay *ui;
+    DisplayTarget target;
+    QSize sourceSizes[DisplayTarget::kChannels];
+    bool placed = false;
+    bool switchingFlags = false;
+    Qt::WindowFlags normalFlags;
+    QRect normalGeometry;
     bool doubleView = false;
     int zoomedLabel = 0;
     bool dragging = false;

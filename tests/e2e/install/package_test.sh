@@ -21,6 +21,7 @@ DEPENDS=$(dpkg-deb -f "$DEB" Depends)
 echo "Depends: $DEPENDS"
 has_dep() { echo "$DEPENDS" | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | grep -qx "$1"; }
 has_dep qt6-qpa-plugins || fail "no dependency on qt6-qpa-plugins"
+has_dep fonts-wqy-microhei || fail "no dependency on a font with Chinese glyphs"
 echo "$DEPENDS" | grep -q zoqhox && fail "depends on its own library"
 
 dpkg-deb -x "$DEB" "$T/root"
