@@ -397,6 +397,7 @@ void Connection::addNotice(int event)
 // half-way is as dead as a silent module.
 template <typename Handler> void Connection::readFull(asio::mutable_buffer b, Handler &&h)
 {
+    // The condition sees the pieces before the last; the last one ends the read.
     asio::async_read(
         sock_, b,
         [this](const asio::error_code &ec, size_t got) -> size_t {
@@ -404,7 +405,11 @@ template <typename Handler> void Connection::readFull(asio::mutable_buffer b, Ha
                 lastByte_ = Clock::now();
             return ec ? 0 : 65536;
         },
-        std::forward<Handler>(h));
+        [this, h = std::forward<Handler>(h)](const asio::error_code &ec, size_t n) mutable {
+            if (!ec)
+                lastByte_ = Clock::now();
+            h(ec, n);
+        });
 }
 
 void Connection::startLiveness()
@@ -423,11 +428,14 @@ void Connection::tick()
     uint32_t seq = 0;
     {
         std::lock_guard<std::mutex> lk(m_);
-        if (!keepAliveSeq_ && (unresponsive_ || now - lastByte_ >= ms(kKeepAliveIdleMs)))
+        // One keep-alive at a time; one that stays unanswered is asked again now and then.
+        const bool due = !keepAliveSeq_ || now - keepAliveSent_ >= ms(kKeepAliveIdleMs);
+        if (due && (unresponsive_ || now - lastByte_ >= ms(kKeepAliveIdleMs)))
             seq = nextSeqLocked();
     }
     if (seq) {
         keepAliveSeq_ = seq;
+        keepAliveSent_ = now;
         queueWrite(Write { std::make_shared<std::vector<uint8_t>>(Message(MsgType::KeepAlive, seq).encode()), seq, false });
     }
     liveTimer_.expires_after(ms(kLivenessTickMs));

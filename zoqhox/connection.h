@@ -125,6 +125,7 @@ private:
     Clock::time_point unansweredSince_; // oldest request sent since the last reply
     bool awaiting_ = false; // something sent is waiting for a reply
     uint32_t keepAliveSeq_ = 0; // the keep-alive waiting for its reply, or 0
+    Clock::time_point keepAliveSent_;
 
     mutable std::mutex m_;
     std::condition_variable cv_;

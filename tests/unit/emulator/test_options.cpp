@@ -33,7 +33,8 @@ TEST(Options, EveryOptionIsParsedAndDocumented)
     const std::vector<std::string> args = { "--address", "127.0.0.2", "--port", "0", "--id", "42", "--alias", "bench",
         "--channel2", "--format", "yuyv", "--resolution", "1280x720", "--fps", "10", "--ability-change-every", "2.5",
         "--serial-pty", "--verbose", "--drop-after-frames", "5", "--drop-after-seconds", "1.5",
-        "--stop-answering-after", "3", "--corrupt-jpeg-every", "4", "--oversize-every", "6", "--short-yuyv-every", "7",
+        "--stop-answering-after", "3", "--stop-reading-after", "11", "--stall-mid-message-after=0",
+        "--corrupt-jpeg-every", "4", "--oversize-every", "6", "--short-yuyv-every", "7",
         "--unknown-format-every", "8", "--unknown-channel-every", "9", "--event-burst", "10",
         "--event-burst-interval=200", "--timestamp-start", "123" };
     ASSERT_EQ(parse(args, o), ParseResult::Ok);
@@ -50,6 +51,8 @@ TEST(Options, EveryOptionIsParsedAndDocumented)
     EXPECT_EQ(o.faults.dropAfterFrames, 5u);
     EXPECT_EQ(o.faults.dropAfterMs, 1500u);
     EXPECT_EQ(o.faults.stopAnsweringAfter, 3);
+    EXPECT_EQ(o.faults.stopReadingAfter, 11);
+    EXPECT_EQ(o.faults.stallMidMessageAfter, 0);
     EXPECT_EQ(o.faults.corruptJpegEvery, 4u);
     EXPECT_EQ(o.faults.oversizeEvery, 6u);
     EXPECT_EQ(o.faults.shortYuyvEvery, 7u);
