@@ -51,6 +51,8 @@ signals:
 
 private:
     QImage *decode(const ZOQ_VIDEO_FRAME_S *frame);
+    bool readJpegHeader(const ZOQ_VIDEO_FRAME_S *frame, int &w, int &h);
+    bool clearUncovered(const ZOQ_VIDEO_FRAME_S *frame, unsigned char *target, std::size_t pitch);
     QImage *decodeScaled(const ZOQ_VIDEO_FRAME_S *frame, QSize target, QImage::Format screenFormat);
 
     struct FreeDeleter {

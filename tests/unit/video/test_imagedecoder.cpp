@@ -359,6 +359,52 @@ private slots:
         expectReleasedOnce(1);
     }
 
+    void smallerJpegLeavesNothingStale_data()
+    {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::newRow("straight into the image") << 64 << 48;
+        QTest::newRow("through the work buffer") << 66 << 48;
+    }
+
+    // A JPEG smaller than the frame's size covers only its corner; the rest is black, not what the
+    // previous picture or the allocator left there.
+    void smallerJpegLeavesNothingStale()
+    {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        const std::vector<uint8_t> white(size_t(w) * h * 3, 0xFF);
+        ImageDecoder::gate.reset();
+        decoder->imageDecode(kHandle, lendFrame(1, 2, res(w, h), 100, videofix::compress(white, w, h)));
+        const std::vector<uint8_t> small = smallJpeg();
+        decoder->imageDecode(kHandle, lendFrame(1, 2, res(w, h), 200, small));
+        QCOMPARE(collector.shown.size(), size_t(2));
+        const QImage &img = *collector.shown[1].image;
+        const std::vector<uint8_t> reference = videofix::bareDecode(small, w, h); // starts zeroed
+        for (int y = 0; y < h; ++y)
+            QVERIFY2(std::memcmp(img.constScanLine(y), &reference[size_t(y) * w * 3], size_t(w) * 3) == 0,
+                qPrintable(QString("line %1 differs").arg(y)));
+        expectReleasedOnce(2);
+    }
+
+    // Whatever way a JPEG is broken, the next good one is shown.
+    void goodJpegAfterEveryCut()
+    {
+        const std::vector<uint8_t> good = smallJpeg();
+        uint32_t ts = 100;
+        int shownGood = 0;
+        ImageDecoder::gate.reset();
+        for (size_t cut = 1; cut < good.size(); ++cut) {
+            const std::vector<uint8_t> broken(good.begin(), good.begin() + cut);
+            decoder->imageDecode(kHandle, lendFrame(1, 2, res(16, 8), ts += 40, broken));
+            const size_t before = collector.shown.size();
+            decoder->imageDecode(kHandle, lendFrame(1, 2, res(16, 8), ts += 40, good));
+            QVERIFY2(collector.shown.size() == before + 1, qPrintable(QString("after a cut at %1").arg(cut)));
+            ++shownGood;
+        }
+        expectReleasedOnce(2 * shownGood);
+    }
+
     void releaseOnce_data()
     {
         QTest::addColumn<int>("format");
