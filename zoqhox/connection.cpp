@@ -436,7 +436,8 @@ void Connection::tick()
     if (seq) {
         keepAliveSeq_ = seq;
         keepAliveSent_ = now;
-        queueWrite(Write { std::make_shared<std::vector<uint8_t>>(Message(MsgType::KeepAlive, seq).encode()), seq, false });
+        queueWrite(
+            Write { std::make_shared<std::vector<uint8_t>>(Message(MsgType::KeepAlive, seq).encode()), seq, false });
     }
     liveTimer_.expires_after(ms(kLivenessTickMs));
     liveTimer_.async_wait([this](const asio::error_code &ec) {
