@@ -145,12 +145,12 @@ TEST(EmuProgram, HelpListsEveryOptionAndLanIsRefused)
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 0);
     const QString help = QString::fromUtf8(p.readAllStandardOutput());
-    for (const char *opt : { "--address", "--port", "--allow-lan", "--id", "--alias", "--format", "--resolution",
-             "--fps", "--channel2", "--ability-change-every", "--serial-pty", "--drop-after-frames",
-             "--drop-after-seconds", "--stop-answering-after", "--stop-reading-after", "--stall-mid-message-after",
-             "--corrupt-jpeg-every", "--oversize-every",
-             "--short-yuyv-every", "--unknown-format-every", "--unknown-channel-every", "--event-burst",
-             "--event-burst-interval", "--timestamp-start", "--timestamp-near-wrap", "--help" })
+    for (const char *opt :
+        { "--address", "--port", "--allow-lan", "--id", "--alias", "--format", "--resolution", "--fps", "--channel2",
+            "--ability-change-every", "--serial-pty", "--drop-after-frames", "--drop-after-seconds",
+            "--stop-answering-after", "--stop-reading-after", "--stall-mid-message-after", "--corrupt-jpeg-every",
+            "--oversize-every", "--short-yuyv-every", "--unknown-format-every", "--unknown-channel-every",
+            "--event-burst", "--event-burst-interval", "--timestamp-start", "--timestamp-near-wrap", "--help" })
         EXPECT_TRUE(help.contains(QLatin1String(opt))) << opt;
 
     QProcess lan;

@@ -49,10 +49,9 @@ TEST(Options, EveryOptionIsParsedAndDocumented)
         "--channel2", "--format", "yuyv", "--resolution", "1280x720", "--fps", "10", "--ability-change-every", "2.5",
         "--serial-pty", "--verbose", "--drop-after-frames", "5", "--drop-after-seconds", "1.5",
         "--stop-answering-after", "3", "--stop-reading-after", "11", "--stall-mid-message-after=0",
-        "--corrupt-jpeg-every", "4", "--oversize-every", "6", "--short-yuyv-every", "7",
-        "--unknown-format-every", "8", "--unknown-channel-every", "9", "--event-burst", "10",
-        "--event-burst-interval=200", "--timestamp-start", "123", "--max-fps", "60", "--jpeg-quality", "95",
-        "--detailed-pattern" };
+        "--corrupt-jpeg-every", "4", "--oversize-every", "6", "--short-yuyv-every", "7", "--unknown-format-every", "8",
+        "--unknown-channel-every", "9", "--event-burst", "10", "--event-burst-interval=200", "--timestamp-start", "123",
+        "--max-fps", "60", "--jpeg-quality", "95", "--detailed-pattern" };
     ASSERT_EQ(parse(args, o), ParseResult::Ok);
     EXPECT_EQ(o.address, "127.0.0.2");
     EXPECT_EQ(o.port, 0);

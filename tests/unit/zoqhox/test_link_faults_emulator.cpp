@@ -138,8 +138,8 @@ TEST_F(LinkFaults, ModuleThatStopsAnsweringIsLostAndNoCallWaitsTwice)
     EXPECT_GE(lost, 7000);
     EXPECT_LE(lost, 16000);
     EXPECT_EQ(ZOQ_ERR_REMOTE_DISCONNECT, ZOQ_HOX_Video_GetParam(h, &p));
-    std::printf("silent module: longest call %ld ms, blocked %ld ms in all, lost after %ld ms\n", longest, blocked,
-        lost);
+    std::printf(
+        "silent module: longest call %ld ms, blocked %ld ms in all, lost after %ld ms\n", longest, blocked, lost);
 }
 
 TEST_F(LinkFaults, PeerThatStopsReadingWhileStreaming)
