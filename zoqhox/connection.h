@@ -87,9 +87,14 @@ private:
     };
 
     // I/O thread
-    template <typename Handler> void readFull(asio::mutable_buffer b, Handler &&h);
+    template <typename Buffers, typename Handler> void readFull(const Buffers &b, Handler &&h);
     void readHeader();
     void readBody(const zoqwire::Header &h);
+    // Frames and pictures: small fields apart, the payload straight into the record to be lent.
+    void readFrameBody(const zoqwire::Header &h);
+    void readFrameField();
+    void onFrameFieldHeader();
+    void finishFrame();
     void dispatch(zoqwire::Message &m);
     void queueWrite(Write w);
     void dropUnsent(uint32_t seq);
@@ -98,7 +103,7 @@ private:
     void startLiveness();
     void tick();
     void lost(int status);
-    bool pushFrame(const zoqwire::Message &m, Kind kind);
+    void pushFrame(Kind kind, ZOQ_VIDEO_FRAME_S *f);
 
     // Under m_
     uint32_t nextSeqLocked();
@@ -119,6 +124,14 @@ private:
     // Touched only on the I/O thread
     uint8_t head_[zoqwire::kHeaderSize];
     std::vector<uint8_t> body_;
+    struct FrameIn {
+        zoqwire::Header header;
+        uint32_t consumed = 0; // body bytes read so far
+        uint8_t fieldHead[zoqwire::kFieldHeaderSize] = {};
+        std::vector<uint8_t> fields; // every field but the payload, as on the wire
+        ZOQ_VIDEO_FRAME_S *record = nullptr;
+    };
+    FrameIn frameIn_;
     std::deque<Write> writes_;
     bool closing_ = false;
     Clock::time_point lastByte_; // last byte received
