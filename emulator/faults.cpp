@@ -10,7 +10,7 @@ bool FaultConfig::any() const
 {
     return dropAfterFrames || dropAfterMs || stopAnsweringAfter >= 0 || stopReadingAfter >= 0
         || stallMidMessageAfter >= 0 || corruptJpegEvery || oversizeEvery || shortYuyvEvery || unknownFormatEvery
-        || unknownChannelEvery || eventBurst || timestampStart;
+        || unknownChannelEvery || eventBurst || timestampStart || linkBurstMs;
 }
 
 void corruptJpeg(std::vector<uint8_t> &jpeg)
