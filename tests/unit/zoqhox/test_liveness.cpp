@@ -45,7 +45,7 @@ struct Watch {
 };
 
 // Requests every 50 ms on one thread and polls on another, as a program's GUI and poll thread
-// would, until `ms` passed.
+// would, until `ms` passed or a second after the loss (time for a second -6 to show).
 Watch watch(DeviceHandle h, int ms)
 {
     Watch w;
@@ -62,7 +62,7 @@ Watch watch(DeviceHandle h, int ms)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
-    while (msSince(start) < ms) {
+    while (msSince(start) < ms && (w.lostAfterMs < 0 || msSince(start) < w.lostAfterMs + 1000)) {
         int type;
         const int rc = ZOQ_HOX_Poll(h, &type, 0, 250);
         if (rc == ZOQ_ERR_REMOTE_DISCONNECT) {
