@@ -114,6 +114,7 @@ Serial:
 Faults:
   --drop-after-frames N    close the connection after N video frames
   --drop-after-seconds S   close the connection S seconds (decimals allowed) after it was accepted
+  --refuse-for-seconds S   after a drop fault, refuse connections for S seconds (a rebooting module)
   --stop-answering-after N answer N requests of a connection, then stay silent while keeping the
                            connection open (0: not even the greeting)
   --stop-reading-after N   read N requests of a connection, then never read from it again while
@@ -232,6 +233,7 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
                 return parseUnsigned(v, UINT64_MAX, o.faults.dropAfterFrames) && o.faults.dropAfterFrames;
             } },
         { "--drop-after-seconds", seconds(o.faults.dropAfterMs) },
+        { "--refuse-for-seconds", seconds(o.faults.refuseForMs) },
         { "--stop-answering-after", requests(o.faults.stopAnsweringAfter) },
         { "--stop-reading-after", requests(o.faults.stopReadingAfter) },
         { "--stall-mid-message-after", requests(o.faults.stallMidMessageAfter) },
