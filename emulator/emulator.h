@@ -47,7 +47,6 @@ public:
     void broadcastNotice(int event);
     void streamSettingsChanged();
     void serialOut(const uint8_t *data, size_t n, Session *from);
-    bool ptyMode() const { return ptyMaster_ != nullptr; }
     void sessionEnded(const std::shared_ptr<Session> &s);
     void log(const std::string &line) const;
 
@@ -72,67 +71,6 @@ private:
     std::unique_ptr<asio::posix::stream_descriptor> ptyMaster_;
     int ptySlave_ = -1;
     std::array<uint8_t, 4096> ptyBuffer_ {};
-};
-
-class Session : public std::enable_shared_from_this<Session> {
-public:
-    Session(Emulator &module, asio::ip::tcp::socket socket);
-    ~Session();
-
-    void start();
-    void close();
-    bool closed() const { return closed_; }
-
-    void notice(int event);
-    void serialIn(const uint8_t *data, size_t n);
-    void settingsChanged(const StreamSettings &s);
-
-private:
-    using Buffer = std::shared_ptr<const Outgoing>;
-
-    void read();
-    void handle(const zoqwire::Message &m);
-    int dispatch(
-        const zoqwire::Message &m, zoqwire::Message &reply, std::vector<int> &notices, std::vector<Buffer> &after);
-    void send(const zoqwire::Message &m);
-    void queueControl(Buffer b);
-    void sendFrame(Buffer b);
-    void write();
-    void onFrame(OutFrame &&f);
-    void startVideo();
-    void stopVideo();
-    void startAudio();
-    void audioTick();
-    void scheduleBurst();
-    Buffer picture(uint32_t resolution);
-
-    Emulator &module_;
-    asio::ip::tcp::socket socket_;
-    FaultSwitch faults_;
-    bool muted_; // the stop-answering fault has fired
-    zoqwire::StreamReader reader_;
-    std::array<uint8_t, 64 * 1024> readBuffer_ {};
-    std::deque<Buffer> control_;
-    std::deque<Buffer> frames_;
-    size_t frameBytes_ = 0;
-    size_t controlBytes_ = 0;
-    bool writing_ = false;
-    bool closed_ = false;
-    bool dropping_ = false; // the drop fault fired: close once the queue is written
-    uint64_t framesDropped_ = 0;
-
-    bool videoOn_ = false;
-    std::vector<std::unique_ptr<VideoWorker>> workers_;
-    std::shared_ptr<std::atomic<int>> inFlight_;
-    bool audioOn_ = false;
-    asio::steady_timer audioTimer_;
-    std::chrono::steady_clock::time_point audioNext_;
-    std::unique_ptr<media::ToneGenerator> tone_;
-    uint32_t audioBlocks_ = 0;
-    asio::steady_timer dropTimer_;
-    asio::steady_timer burstTimer_;
-    bool serialOn_ = false;
-    std::unique_ptr<FrameSource> pictures_;
 };
 
 } // namespace emu

@@ -16,8 +16,10 @@
 #include <fcntl.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 #include <thread>
 
 using zoqwire::Message;
@@ -695,19 +697,41 @@ TEST_F(Emu, FrameFaults)
 
 TEST_F(Emu, SizeFaults)
 {
-    ASSERT_TRUE(up({ "--format", "YUYV", "--resolution", "320x240", "--fps", "10", "--short-yuyv-every", "2",
+    ASSERT_TRUE(up({ "--format", "YUYV", "--resolution", "320x240", "--fps", "5", "--short-yuyv-every", "2",
         "--oversize-every", "3" }));
     ASSERT_EQ(client.request(Message(MsgType::VideoBegin)), 0);
-    auto got = frames(15000, MsgType::VideoFrame, 6);
-    ASSERT_GE(got.size(), 6u);
-    for (size_t i = 0; i < 6; ++i) {
-        const size_t n = i + 1;
-        if (n % 3 == 0)
-            EXPECT_GT(got[i].data.size(), 20u * 1024 * 1024) << n;
-        else if (n % 2 == 0)
-            EXPECT_LT(got[i].data.size(), 320u * 240 * 2) << n;
-        else
-            EXPECT_EQ(got[i].data.size(), 320u * 240 * 2) << n;
+    // The n-th frame counted by the module is 1 full, 2 short, 3 oversize, 4 short, 5 full, 6 oversize, ...
+    auto expected = [](size_t n) { return n % 3 == 0 ? 'O' : n % 2 == 0 ? 'S' : 'F'; };
+    const size_t full = 320u * 240 * 2;
+    // The module drops frames when the reader falls behind, so the n-th frame received need not be the
+    // n-th counted. Frames are stamped with their capture slot (200 ms apart at 5 fps) and any drop
+    // leaves a wider gap, so within a run of one-slot gaps the count goes up by one a frame.
+    std::vector<std::string> runs;
+    uint32_t last = 0;
+    size_t longest = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (longest < 7 && std::chrono::steady_clock::now() < end) {
+        const auto got = frames(5000, MsgType::VideoFrame, 1);
+        ASSERT_EQ(got.size(), 1u) << "the stream stopped";
+        const Frame &f = got[0];
+        const size_t n = f.data.size();
+        ASSERT_TRUE(n == full || n == full / 2 || n > 20u * 1024 * 1024) << n;
+        const char kind = n == full ? 'F' : n == full / 2 ? 'S' : 'O';
+        if (runs.empty() || f.timestamp - last > 300)
+            runs.emplace_back();
+        runs.back().push_back(kind);
+        last = f.timestamp;
+        longest = std::max(longest, runs.back().size());
+    }
+    EXPECT_GE(longest, 7u) << "no run of frames without a drop";
+    for (const std::string &run : runs) {
+        bool fits = false;
+        for (size_t start = 1; start <= 6 && !fits; ++start) {
+            fits = true;
+            for (size_t i = 0; i < run.size() && fits; ++i)
+                fits = run[i] == expected(start + i);
+        }
+        EXPECT_TRUE(fits) << run;
     }
 }
 

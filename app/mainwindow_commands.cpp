@@ -1,0 +1,253 @@
+#include "mainwindow.h"
+
+#include "mainwindow_support.h"
+#include "names.h"
+#include "ui_mainwindow.h"
+
+#include "advanced_ctrl.h"
+#include "bufferplayback.h"
+#include "gpio_ctrl.h"
+#include "i2c_ctrl.h"
+#include "serial_ctrl.h"
+#include "video_ctrl.h"
+#include "videoability_view.h"
+#include "videodisplay.h"
+
+#include <QDebug>
+#include <QMessageBox>
+
+// ---- commands ---------------------------------------------------------------------------
+
+void MainWindow::request(const CommandRequest &r)
+{
+    emit sendt_cmd_signal(r);
+}
+
+void MainWindow::request(int cmd)
+{
+    CommandRequest r;
+    r.cmd = cmd;
+    request(r);
+}
+
+void MainWindow::connectButtonAction()
+{
+    CommandRequest r;
+    r.cmd = connected ? CMD_DISCONNECT : CMD_CONNECT;
+    r.ip = ui->lineEdit_IP->text();
+    request(r);
+    ui->pushButton_Connect->setEnabled(false);
+}
+
+void MainWindow::startVideoAction()
+{
+    request(videoOn ? CMD_VIDEO_STOP : CMD_VIDEO_START);
+    ui->pushButton_Sample->setEnabled(false);
+}
+
+void MainWindow::on_pushButton_Connect_clicked()
+{
+    connectButtonAction();
+}
+
+void MainWindow::on_pushButton_Sample_clicked()
+{
+    startVideoAction();
+}
+
+void MainWindow::on_pushButton_diglog_audio_clicked()
+{
+    request(audioOn ? CMD_AUDIO_STOP : CMD_AUDIO_START);
+    ui->pushButton_diglog_audio->setEnabled(false);
+}
+
+void MainWindow::on_comboBox_format_activated(const QString &)
+{
+    CommandRequest r;
+    r.cmd = CMD_SET_FORMAT;
+    const int index = ui->comboBox_format->currentIndex();
+    if (index >= 0 && index < ZOQ_MAX_FORMATS)
+        r.format = ability.formats[index].format;
+    request(r);
+    ui->comboBox_format->setEnabled(false);
+}
+
+void MainWindow::on_comboBox_resolu_activated(const QString &text)
+{
+    CommandRequest r;
+    r.cmd = CMD_SET_RESOLUTION;
+    const QStringList parts = text.split('x');
+    r.width = parts.value(0).toInt();
+    r.height = parts.value(1).toInt();
+    request(r);
+    ui->comboBox_resolu->setEnabled(false);
+}
+
+void MainWindow::on_hs_fps_sliderReleased()
+{
+    CommandRequest r;
+    r.cmd = CMD_SET_FPS;
+    r.fps = ui->spinBox_fps->value();
+    request(r);
+    ui->hs_fps->setEnabled(false);
+}
+
+void MainWindow::on_pushButton_snap_clicked()
+{
+    request(CMD_SNAPSHOT);
+    ui->pushButton_snap->setEnabled(false);
+}
+
+void MainWindow::on_pushButton_snapresolu_clicked()
+{
+    CommandRequest r;
+    r.cmd = CMD_SNAPSHOT_RESOLU;
+    r.resolution = maxResolution;
+    request(r);
+    ui->pushButton_snapresolu->setEnabled(false);
+}
+
+QString MainWindow::error_text(int ret)
+{
+    switch (ret) {
+    case ZOQ_ERR_REMOTE_DISCONNECT:
+        return QStringLiteral("Remote disconnect  ");
+    case ZOQ_ERR_CONNECTION:
+        return QStringLiteral("Connection error, please check the device and network  ");
+    case ZOQ_ERR_TIMEOUT:
+        return QStringLiteral("Operation timed out, please check the network  ");
+    case ZOQ_ERR_FAILED:
+        return QStringLiteral("Operation failed, the device may not exist  ");
+    default:
+        qDebug("ret = %d", ret);
+        return QStringLiteral("Invalid error code  ");
+    }
+}
+
+void MainWindow::sendt_response_slot(int cmd, int ret)
+{
+    const DeviceHandle h = handle.load();
+    switch (cmd) {
+    case CMD_CONNECT:
+        if (ret != 0) {
+            QMessageBox::information(this, QStringLiteral("Connect Failed "), error_text(ret), QMessageBox::Yes);
+            ui->pushButton_Connect->setEnabled(true);
+            break;
+        }
+        videoOn = false;
+        frameCount = 0;
+        ui->frame_ctrl->setEnabled(true);
+        ui->groupBox_realparam->setEnabled(true);
+        refreshVideoPanel();
+        ui->pushButton_Sample->setEnabled(true);
+        ui->pushButton_Connect->setText(QStringLiteral("Disconnect device "));
+        ui->label_connstate_led->setPixmap(connectedLamp);
+        connected = true;
+        ui->pushButton_Sample->setText(QStringLiteral("Video start"));
+        if (ui->checkBox_autostart->isChecked())
+            startVideoAction();
+        audioOn = false;
+        ui->pushButton_diglog_audio->setText(QStringLiteral("Audio start"));
+        enable_all();
+        ui->pushButton_Connect->setEnabled(true);
+        break;
+    case CMD_DISCONNECT:
+        if (recording)
+            on_pushButton_record_clicked();
+        ui->pushButton_Connect->setText(QStringLiteral("Connect device  "));
+        ui->label_connstate_led->setPixmap(disconnectedLamp);
+        resetVideoPanel();
+        resetStatistics();
+        disable_all();
+        break;
+    case CMD_SET_FORMAT:
+        if (ret == 0) {
+            readParam(h, param);
+            refreshVideoPanel();
+        }
+        ui->comboBox_format->setEnabled(true);
+        break;
+    case CMD_SET_RESOLUTION:
+        if (ret == 0)
+            readParam(h, param);
+        refreshVideoPanel();
+        ui->comboBox_resolu->setEnabled(true);
+        break;
+    case CMD_SET_FPS:
+        if (ret == 0)
+            readParam(h, param);
+        refreshVideoPanel();
+        ui->hs_fps->setEnabled(true);
+        break;
+    case CMD_VIDEO_START:
+        if (ret == 0) {
+            videoOn = true;
+            ui->pushButton_Sample->setText(QStringLiteral("Video stop "));
+        }
+        ui->pushButton_Sample->setEnabled(true);
+        break;
+    case CMD_VIDEO_STOP:
+        if (ret == 0) {
+            videoOn = false;
+            ui->pushButton_Sample->setText(QStringLiteral("Video start "));
+        }
+        ui->pushButton_Sample->setEnabled(true);
+        break;
+    case CMD_SNAPSHOT:
+        ui->pushButton_snap->setEnabled(true);
+        break;
+    case CMD_SNAPSHOT_RESOLU:
+        ui->pushButton_snapresolu->setEnabled(true);
+        break;
+    case CMD_AUDIO_START:
+        if (ret == 0) {
+            audioOn = true;
+            ui->pushButton_diglog_audio->setText(QStringLiteral("Audio stop "));
+        } else {
+            QMessageBox::information(this, QStringLiteral("Audio error "),
+                QStringLiteral("Audio open error, probably no audio device "), QMessageBox::Yes);
+        }
+        ui->pushButton_diglog_audio->setEnabled(true);
+        break;
+    case CMD_AUDIO_STOP:
+        if (ret == 0) {
+            audioOn = false;
+            ui->pushButton_diglog_audio->setText(QStringLiteral("Audio start "));
+        }
+        ui->pushButton_diglog_audio->setEnabled(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::enable_all()
+{
+    ui->frame_videorecord->setEnabled(true);
+    ui->groupBox_realparam->setEnabled(true);
+    ui->groupBox_Advanced->setEnabled(true);
+    ui->frame_ctrl->setEnabled(true);
+}
+
+void MainWindow::disable_all()
+{
+    ui->frame_videorecord->setEnabled(false);
+    ui->groupBox_realparam->setEnabled(false);
+    ui->groupBox_Advanced->setEnabled(false);
+    ui->frame_ctrl->setEnabled(false);
+    connected = false;
+    display->hide();
+    ui->pushButton_Connect->setEnabled(true);
+    if (!vctrlDialog->isHidden())
+        vctrlDialog->hide();
+    if (!serialCtrl->isHidden())
+        serialCtrl->serial_end();
+    if (!gpioCtrl->isHidden())
+        gpioCtrl->hide();
+    if (!advancedCtrl->isHidden())
+        advancedCtrl->hide();
+    if (!abilityViewer->isHidden())
+        abilityViewer->hide();
+    if (!i2cCtrl->isHidden())
+        i2cCtrl->hide();
+}

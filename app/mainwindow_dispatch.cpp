@@ -1,0 +1,134 @@
+#include "mainwindow.h"
+
+#include "mainwindow_support.h"
+#include "names.h"
+#include "ui_mainwindow.h"
+
+#include "advanced_ctrl.h"
+#include "bufferplayback.h"
+#include "gpio_ctrl.h"
+#include "i2c_ctrl.h"
+#include "imagedecoder.h"
+#include "serial_ctrl.h"
+#include "video_ctrl.h"
+#include "videoability_view.h"
+#include "videodisplay.h"
+
+#include <QDebug>
+#include <QThread>
+
+// ---- poll thread --------------------------------------------------------------------------
+
+void MainWindow::RecvThread_CallBack()
+{
+    qDebug().noquote() << QStringLiteral(" ============== RecvThread_CallBack enter %1 =============== ")
+                              .arg(QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()), 16));
+    while (pollRunning.load()) {
+        const DeviceHandle h = handle.load();
+        if (h == 0) {
+            QThread::msleep(100);
+            continue;
+        }
+        int type = 0;
+        const int status = ZOQ_HOX_Poll(h, &type, 0, 250);
+        if (status == 0) {
+            emit Recv_Process_Signal(type, 0);
+            continue;
+        }
+        if (status == ZOQ_ERR_REMOTE_DISCONNECT) {
+            // Connected or not is known only on the GUI thread; it picks connect or disconnect there.
+            QMetaObject::invokeMethod(this, &MainWindow::connectButtonAction, Qt::QueuedConnection);
+            continue;
+        }
+        QThread::msleep(100);
+    }
+    qDebug().noquote() << QStringLiteral(" ============== RecvThread_CallBack exit ===============  ");
+}
+
+// ---- dispatch (GUI thread) ----------------------------------------------------------------
+
+void MainWindow::Recv_Process(int type, int)
+{
+    const DeviceHandle h = handle.load();
+    switch (type) {
+    case POLL_VIDEO_FRAME:
+        handleVideoFrame();
+        break;
+    case POLL_PICTURE: {
+        ZOQ_VIDEO_FRAME_S *picture = nullptr;
+        if (ZOQ_HOX_Video_RequestPicData(h, &picture) != 0 || !picture)
+            return;
+        const QByteArray size = sizeText(picture->resolution).toLatin1();
+        savePicture(kSnapFolder, picture->timestamp, picture->format, picture->data, picture->length, size.constData());
+        ZOQ_HOX_Video_ReleaseVideoData(h, picture);
+        break;
+    }
+    case POLL_AUDIO: {
+        AudioPacket *packet = nullptr;
+        if (ZOQ_HOX_Audio_RequestData(h, &packet) != 0 || !packet)
+            return;
+        player->writeAudio(packet->data, static_cast<int>(packet->length));
+        ZOQ_HOX_Audio_ReleaseData(h, packet);
+        break;
+    }
+    case POLL_SERIAL_DATA: {
+        unsigned char *bytes = nullptr;
+        int count = 0;
+        if (ZOQ_HOX_Serial_RequestData(h, &bytes, &count) != 0 || !bytes)
+            return;
+        serialCtrl->serial_recv_show(bytes, count);
+        ZOQ_HOX_Serial_ReleaseData(h, bytes);
+        break;
+    }
+    case POLL_ABILITY_CHANGED:
+        abilityViewer->ability_refresh();
+        refreshVideoPanel();
+        break;
+    case POLL_PARAM_CHANGED:
+        refreshVideoPanel();
+        break;
+    case POLL_VCTRL_CHANGED:
+        vctrlDialog->vctrl_refresh();
+        break;
+    case POLL_SERIAL_PARAM_CHANGED:
+        serialCtrl->serial_refresh();
+        break;
+    case POLL_GPIO_CHANGED:
+        gpioCtrl->gpio_get();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::handleVideoFrame()
+{
+    const DeviceHandle h = handle.load();
+    ZOQ_VIDEO_FRAME_S *frame = nullptr;
+    if (ZOQ_HOX_Video_RequestVideoData(h, &frame) != 0 || !frame)
+        return;
+    if (!display->isVisible() && videoOn)
+        display->show();
+    updateStatistics(frame);
+    if (batchCapture) {
+        const QByteArray size = sizeText(frame->resolution).toLatin1();
+        savePicture(kBatchFolder, frame->timestamp, frame->format, frame->data, frame->length, size.constData());
+    }
+    if (recording && frame->format == ZOQ_FORMAT_MJPEG)
+        ZOQ_HOX_Mjpeg2Avi_PutData(h, frame->data, frame->length);
+    // The raw H.264 payloads, concatenated, are a playable elementary stream.
+    if (recording && frame->format == ZOQ_FORMAT_H264 && h264File && h264File->isOpen())
+        h264File->write(reinterpret_cast<const char *>(frame->data), frame->length);
+    switch (frame->channel) {
+    case 0:
+    case 1:
+        emit imageDecode_signal1(h, frame);
+        break;
+    case 2:
+        emit imageDecode_signal2(h, frame);
+        break;
+    default:
+        ZOQ_HOX_Video_ReleaseVideoData(h, frame);
+        break;
+    }
+}

@@ -1,0 +1,99 @@
+#include "mainwindow.h"
+
+#include "mainwindow_support.h"
+#include "names.h"
+#include "ui_mainwindow.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QMessageBox>
+
+#include <cstring>
+
+// ---- pictures and recording ---------------------------------------------------------------
+
+void MainWindow::savePicture(const char *folder, uint32_t timestamp, int format, const unsigned char *data,
+    uint32_t length, const char *sizeText)
+{
+    const QString dir = QString::fromLocal8Bit(folder);
+    makeFolder(dir);
+    QString pattern;
+    if (format == ZOQ_FORMAT_MJPEG)
+        pattern = QStringLiteral("%1%2_%3ms.jpg");
+    else if (format == ZOQ_FORMAT_YUYV)
+        pattern = QStringLiteral("%1%2_%3ms.yuyv");
+    else
+        return;
+    const QString name
+        = pattern.arg(dir, QString::fromLocal8Bit(sizeText), QString::number(static_cast<int32_t>(timestamp)));
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(length));
+    file.close();
+}
+
+QString MainWindow::dateText(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yy-M-d_h-m-s "));
+}
+
+QString MainWindow::recordFileName(const QDateTime &when, const VideoParamInfo &p)
+{
+    QString suffix;
+    if (p.format == ZOQ_FORMAT_MJPEG)
+        suffix = QStringLiteral("avi");
+    else if (p.format == ZOQ_FORMAT_H264)
+        suffix = QStringLiteral("h264");
+    else
+        return QString();
+    return QString::fromLatin1(kRecordFolder) + dateText(when) + '_' + sizeText(p.resolution) + '_'
+        + QString::number(static_cast<int32_t>(p.fps)) + QStringLiteral("fps.") + suffix;
+}
+
+void MainWindow::on_pushButton_record_clicked()
+{
+    const DeviceHandle h = handle.load();
+    if (recording) {
+        readParam(h, param);
+        if (param.format == ZOQ_FORMAT_MJPEG)
+            ZOQ_HOX_Mjpeg2Avi_End(h);
+        h264File.reset();
+        ui->frame_ctrl->setEnabled(true);
+        ui->pushButton_record->setText(QStringLiteral("videotape "));
+        recording = false;
+        return;
+    }
+    readParam(h, param);
+    makeFolder(QString::fromLatin1(kRecordFolder));
+    readParam(h, param);
+    if (param.format == ZOQ_FORMAT_YUYV)
+        return;
+    const QString name = recordFileName(QDateTime::currentDateTime(), param);
+    const QByteArray localName = name.toLocal8Bit();
+    qDebug("file = %s", localName.constData());
+    if (param.format == ZOQ_FORMAT_MJPEG) {
+        ZOQ_HOX_Mjpeg2Avi_Begin(h, localName.constData());
+        ZOQ_HOX_Mjpeg2Avi_SetParam(
+            h, static_cast<int>(widthOf(param.resolution)), static_cast<int>(heightOf(param.resolution)), 30);
+    } else if (param.format == ZOQ_FORMAT_H264) {
+        h264File = std::make_unique<QFile>(name);
+        if (!h264File->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            h264File.reset();
+    }
+    ui->frame_ctrl->setEnabled(false);
+    ui->pushButton_record->setText(QStringLiteral("stop videotape "));
+    recording = true;
+}
+
+void MainWindow::on_pushButton_batchsnap_clicked()
+{
+    if (batchCapture) {
+        batchCapture = false;
+        ui->pushButton_batchsnap->setText(QStringLiteral("Batch capture "));
+        return;
+    }
+    makeFolder(QString::fromLatin1(kBatchFolder));
+    batchCapture = true;
+    ui->pushButton_batchsnap->setText(QStringLiteral("Stop batch capture "));
+}

@@ -1,0 +1,25 @@
+#include "mainwindow_support.h"
+
+#include <QDir>
+
+namespace mainwindow_support {
+
+const char kSnapFolder[] = "./snap/";
+const char kBatchFolder[] = "./batchsnap/";
+const char kRecordFolder[] = "./record/";
+
+void makeFolder(const QString &folder)
+{
+    if (!QDir(folder).exists())
+        QDir().mkdir(folder);
+}
+
+// Reads the camera's settings into `param`; a failed read leaves it as it was.
+void readParam(DeviceHandle h, VideoParamInfo &param)
+{
+    VideoParamInfo fresh {};
+    if (ZOQ_HOX_Video_GetParam(h, &fresh) == 0)
+        param = fresh;
+}
+
+} // namespace mainwindow_support

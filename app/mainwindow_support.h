@@ -1,0 +1,21 @@
+#pragma once
+
+// Helpers shared by the main window's source files.
+
+#include "zoq_hox.h"
+
+#include <QString>
+
+namespace mainwindow_support {
+
+extern const char kSnapFolder[];
+extern const char kBatchFolder[];
+extern const char kRecordFolder[];
+
+void makeFolder(const QString &folder);
+// Reads the camera's settings into `param`; a failed read leaves it as it was.
+void readParam(DeviceHandle h, VideoParamInfo &param);
+
+} // namespace mainwindow_support
+
+using namespace mainwindow_support;

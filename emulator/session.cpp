@@ -1,0 +1,618 @@
+#include "session.h"
+
+#include "emulator.h"
+
+#include "tone.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <optional>
+
+namespace emu {
+
+using zoqwire::Message;
+using zoqwire::MsgType;
+using zoqwire::Tag;
+
+namespace {
+
+    constexpr auto kAudioBlock = std::chrono::milliseconds(40);
+    constexpr int kAudioBlockMs = 40;
+    // Frames handed from the workers to the network thread and not yet queued for writing.
+    constexpr int kMaxInFlight = 4;
+    // Frames waiting in the module's buffer never hold more than this, whatever the depth.
+    constexpr size_t kMaxQueuedFrameBytes = 64u << 20;
+    // Replies, notices, audio and pictures are never dropped; a peer that lets this much pile up
+    // has stopped reading and is hung up on.
+    constexpr size_t kMaxQueuedControlBytes = 128u << 20;
+
+    int64_t hostSeconds()
+    {
+        return static_cast<int64_t>(std::time(nullptr));
+    }
+
+    uint32_t peerDepth(const ModuleState &s)
+    {
+        // Transport mode 1 trades completeness for latency: only the newest frame waits.
+        return s.transportMode() == ZOQ_TRANS_DRUNO ? 1 : s.peerFrames();
+    }
+
+} // namespace
+
+Session::Session(Emulator &module, asio::ip::tcp::socket socket)
+    : module_(module)
+    , socket_(std::move(socket))
+    , faults_(module.options().faults)
+    , muted_(faults_.silent())
+    , inFlight_(std::make_shared<std::atomic<int>>(0))
+    , audioTimer_(module.io())
+    , dropTimer_(module.io())
+    , burstTimer_(module.io())
+{
+}
+
+Session::~Session()
+{
+    stopVideo();
+}
+
+void Session::start()
+{
+    read();
+    const FaultConfig &fc = faults_.config();
+    if (fc.dropAfterMs) {
+        dropTimer_.expires_after(std::chrono::milliseconds(fc.dropAfterMs));
+        dropTimer_.async_wait([self = shared_from_this()](const asio::error_code &ec) {
+            if (!ec) {
+                self->module_.log("drop fault: time limit reached");
+                self->close();
+            }
+        });
+    }
+    if (fc.eventBurst)
+        scheduleBurst();
+}
+
+void Session::close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    stopVideo();
+    audioOn_ = false;
+    asio::error_code ec;
+    audioTimer_.cancel();
+    dropTimer_.cancel();
+    burstTimer_.cancel();
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+    socket_.close(ec);
+    control_.clear();
+    controlBytes_ = 0;
+    frames_.clear();
+    frameBytes_ = 0;
+    module_.log("connection closed");
+    module_.sessionEnded(shared_from_this());
+}
+
+void Session::read()
+{
+    socket_.async_read_some(
+        asio::buffer(readBuffer_), [self = shared_from_this()](const asio::error_code &ec, size_t n) {
+            if (self->closed_)
+                return;
+            if (ec) {
+                self->close();
+                return;
+            }
+            self->reader_.feed(self->readBuffer_.data(), n);
+            for (;;) {
+                Message m;
+                const zoqwire::Error e = self->reader_.next(m);
+                if (e == zoqwire::Error::NeedMore)
+                    break;
+                if (e != zoqwire::Error::Ok) {
+                    self->module_.log(std::string("malformed message: ") + zoqwire::errorText(e));
+                    self->close();
+                    return;
+                }
+                self->handle(m);
+                if (self->closed_)
+                    return;
+            }
+            self->read();
+        });
+}
+
+void Session::handle(const Message &m)
+{
+    if (m.type == MsgType::Bye) {
+        close();
+        return;
+    }
+    if (m.seq == 0)
+        return; // not a request
+    if (!faults_.answerRequest()) {
+        module_.log("stop-answering fault: request ignored");
+        return;
+    }
+    Message reply(MsgType::Reply, m.seq);
+    std::vector<int> notices;
+    std::vector<Buffer> after;
+    const int status = dispatch(m, reply, notices, after);
+    reply.addI32(Tag::Status, status);
+    send(reply);
+    for (auto &a : after) {
+        if (!closed_ && !dropping_ && !muted_)
+            queueControl(std::move(a));
+    }
+    for (int e : notices)
+        module_.broadcastNotice(e);
+    // The last answered request still got its reply; from now on the module keeps quiet.
+    muted_ = faults_.silent();
+}
+
+int Session::dispatch(const Message &m, Message &reply, std::vector<int> &notices, std::vector<Buffer> &after)
+{
+    Request r { m, reply, notices, after };
+    r.hasValue = m.getI32(Tag::Value, r.value);
+    r.hasIndex = m.getI32(Tag::Index, r.index);
+    for (auto family : { &Session::dispatchSystem, &Session::dispatchVideo, &Session::dispatchAudio,
+             &Session::dispatchSerial, &Session::dispatchIo }) {
+        if (const std::optional<int> status = (this->*family)(r))
+            return *status;
+    }
+    return -1; // a request this module does not know
+}
+
+int Session::paramsChange(Request &r, int status)
+{
+    if (status == 0) {
+        module_.streamSettingsChanged();
+        r.notices.push_back(POLL_PARAM_CHANGED);
+    }
+    return status;
+}
+
+int Session::serialChange(Request &r, int status)
+{
+    if (status == 0)
+        r.notices.push_back(POLL_SERIAL_PARAM_CHANGED);
+    return status;
+}
+
+std::optional<int> Session::dispatchSystem(Request &r)
+{
+    ModuleState &st = module_.state();
+    switch (r.m.type) {
+    case MsgType::Hello:
+        r.reply.addU32(Tag::Id, st.id()).addText(Tag::Alias, st.alias());
+        return 0;
+    case MsgType::GetMac:
+        r.reply.addBytes(Tag::Data, st.mac().data(), st.mac().size());
+        return 0;
+    case MsgType::GetEncrypt:
+        r.reply.addText(Tag::Text, st.company().substr(0, ZOQ_COMPANY_INFO_LEN - 1));
+        return 0;
+    case MsgType::GetSystemTime: {
+        const ClockTime c = st.clock(hostSeconds());
+        DeviceTime t { c.year, c.month, c.day, c.weekday, c.hour, c.minute, c.second };
+        r.reply.addRecord(t);
+        return 0;
+    }
+    case MsgType::SetSystemTime: {
+        DeviceTime t;
+        if (!r.m.getRecord(t))
+            return -1;
+        ClockTime c { t.year, t.month, t.day, t.weekday, t.hour, t.minute, t.second };
+        return st.setClock(c, hostSeconds());
+    }
+    case MsgType::SetTransMode:
+        return r.hasValue ? st.setTransportMode(r.value) : -1;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<int> Session::dispatchVideo(Request &r)
+{
+    ModuleState &st = module_.state();
+    switch (r.m.type) {
+    case MsgType::VideoBegin:
+        startVideo();
+        return 0;
+    case MsgType::VideoEnd:
+        stopVideo();
+        return 0;
+    case MsgType::VideoSetFormat:
+        return r.hasValue ? paramsChange(r, st.setFormat(r.value)) : -1;
+    case MsgType::VideoSetResolu:
+        return r.hasValue ? paramsChange(r, st.setResolution(static_cast<uint32_t>(r.value))) : -1;
+    case MsgType::VideoSetFps:
+        return r.hasValue && r.value > 0 ? paramsChange(r, st.setFps(static_cast<uint32_t>(r.value))) : -1;
+    case MsgType::VideoGetParam: {
+        VideoParamInfo p { st.params().format, static_cast<ResolutionCode>(st.params().resolution), st.params().fps };
+        r.reply.addRecord(p);
+        return 0;
+    }
+    case MsgType::VideoGetAbility: {
+        VideoAbilityInfo a;
+        st.fillAbility(a);
+        r.reply.addRecord(a);
+        return 0;
+    }
+    case MsgType::VideoSnapShot:
+        r.after.push_back(picture(st.params().resolution));
+        return 0;
+    case MsgType::VideoSnapShotResolu: {
+        if (!r.hasValue)
+            return -1;
+        const uint32_t res = static_cast<uint32_t>(r.value);
+        bool offered = false;
+        for (const auto &f : st.capabilities())
+            offered = offered || st.holds(f.format, res);
+        if (!offered)
+            return -1;
+        r.after.push_back(picture(res));
+        return 0;
+    }
+    case MsgType::VideoGetCtrl: {
+        VideoCtrlInfo c;
+        if (!r.hasIndex || st.getControl(r.index, c) != 0)
+            return -1;
+        r.reply.addRecord(c);
+        return 0;
+    }
+    case MsgType::VideoSetCtrl: {
+        VideoCtrlInfo c;
+        if (!r.hasIndex || !r.m.getRecord(c) || st.setControl(r.index, c.value, c.autoOn) != 0)
+            return -1;
+        module_.streamSettingsChanged();
+        r.notices.push_back(POLL_VCTRL_CHANGED);
+        return 0;
+    }
+    case MsgType::VideoResetCtrl:
+        st.resetControls();
+        module_.streamSettingsChanged();
+        r.notices.push_back(POLL_VCTRL_CHANGED);
+        return 0;
+    case MsgType::VideoGetPeerMax:
+        r.reply.addU32(Tag::Value, st.peerFrames());
+        return 0;
+    case MsgType::VideoSetPeerMax:
+        return r.hasValue ? st.setPeerFrames(r.value) : -1;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<int> Session::dispatchAudio(Request &r)
+{
+    switch (r.m.type) {
+    case MsgType::AudioBegin:
+        startAudio();
+        return 0;
+    case MsgType::AudioEnd:
+        audioOn_ = false;
+        audioTimer_.cancel();
+        return 0;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<int> Session::dispatchSerial(Request &r)
+{
+    ModuleState &st = module_.state();
+    switch (r.m.type) {
+    case MsgType::SerialBegin:
+        serialOn_ = true;
+        return 0;
+    case MsgType::SerialEnd:
+        serialOn_ = false;
+        return 0;
+    case MsgType::SerialGetParam: {
+        SerialParamInfo p;
+        st.fillSerial(p);
+        r.reply.addRecord(p);
+        return 0;
+    }
+    case MsgType::SerialSetSpeed:
+        return r.hasValue ? serialChange(r, st.setSerialSpeed(r.value)) : -1;
+    case MsgType::SerialSetDataBit:
+        return r.hasValue ? serialChange(r, st.setSerialDataBits(r.value)) : -1;
+    case MsgType::SerialSetStopBit:
+        return r.hasValue ? serialChange(r, st.setSerialStopBits(r.value)) : -1;
+    case MsgType::SerialSetTimeout:
+        return r.hasValue ? serialChange(r, st.setSerialTimeout(r.value)) : -1;
+    case MsgType::SerialSetParity:
+        return r.hasValue ? serialChange(r, st.setSerialParity(r.value)) : -1;
+    case MsgType::SerialSend: {
+        const uint8_t *p = nullptr;
+        size_t n = 0;
+        if (!r.m.getBytes(Tag::Data, p, n))
+            return -1;
+        if (n) {
+            // The bytes arrive after the reply, as they would from a real loop-back.
+            std::vector<uint8_t> copy(p, p + n);
+            asio::post(module_.io(), [self = shared_from_this(), copy = std::move(copy)] {
+                if (!self->closed_)
+                    self->module_.serialOut(copy.data(), copy.size(), self.get());
+            });
+        }
+        return 0;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<int> Session::dispatchIo(Request &r)
+{
+    ModuleState &st = module_.state();
+    switch (r.m.type) {
+    case MsgType::GpioGet: {
+        int32_t level = 0;
+        if (!r.hasIndex || st.gpio(r.index, level) != 0)
+            return -1;
+        r.reply.addI32(Tag::Value, level);
+        return 0;
+    }
+    case MsgType::GpioSet: {
+        bool changed = false;
+        if (!r.hasIndex || !r.hasValue || st.setGpio(r.index, r.value, &changed) != 0)
+            return -1;
+        if (changed)
+            r.notices.push_back(POLL_GPIO_CHANGED);
+        return 0;
+    }
+    case MsgType::I2CGet: {
+        I2CTransfer t;
+        if (!r.m.getRecord(t) || st.i2cRead(t) != 0)
+            return -1;
+        r.reply.addRecord(t);
+        return 0;
+    }
+    case MsgType::I2CSet: {
+        I2CTransfer t;
+        if (!r.m.getRecord(t))
+            return -1;
+        return st.i2cWrite(t);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+Session::Buffer Session::picture(uint32_t resolution)
+{
+    const ModuleState &st = module_.state();
+    if (!pictures_)
+        pictures_ = std::make_unique<FrameSource>();
+    OutFrame f;
+    f.channel = 1;
+    // Pictures are still images: JPEG, or raw YUYV while the camera streams YUYV.
+    f.format = st.params().format == ZOQ_FORMAT_YUYV ? ZOQ_FORMAT_YUYV : ZOQ_FORMAT_MJPEG;
+    f.resolution = resolution;
+    f.fps = st.params().fps;
+    f.timestamp = faults_.timestamp(FaultSwitch::Clock::now());
+    pictures_->produce(f.format, resolution, f.fps, f.timestamp, 0, effectiveControls(st), f.data);
+    faults_.applyToPicture(f);
+    Message m(MsgType::Picture);
+    m.addI32(Tag::Channel, f.channel)
+        .addI32(Tag::Format, f.format)
+        .addU32(Tag::Resolution, f.resolution)
+        .addU32(Tag::Fps, f.fps)
+        .addU32(Tag::ByteRate, 0)
+        .addU32(Tag::Timestamp, f.timestamp);
+    auto out = std::make_shared<Outgoing>();
+    encodeWithPayload(m, Tag::Data, std::move(f.data), *out);
+    return out;
+}
+
+void Session::notice(int event)
+{
+    Message m(MsgType::Notice);
+    m.addI32(Tag::Event, event);
+    send(m);
+}
+
+void Session::serialIn(const uint8_t *data, size_t n)
+{
+    Message m(MsgType::SerialData);
+    m.addBytes(Tag::Data, data, n);
+    send(m);
+}
+
+void Session::settingsChanged(const StreamSettings &s)
+{
+    for (auto &w : workers_)
+        w->update(s);
+}
+
+void Session::send(const Message &m)
+{
+    if (closed_ || dropping_ || muted_)
+        return;
+    queueControl(std::make_shared<const Outgoing>(encodeMessage(m)));
+}
+
+void Session::queueControl(Buffer b)
+{
+    controlBytes_ += b->size();
+    control_.push_back(std::move(b));
+    if (controlBytes_ > kMaxQueuedControlBytes) {
+        module_.log("peer stopped reading: connection closed");
+        close();
+        return;
+    }
+    write();
+}
+
+void Session::sendFrame(Buffer b)
+{
+    // The module's buffer holds at most the peer depth; the oldest waiting frame makes room.
+    const uint32_t depth = peerDepth(module_.state());
+    while (!frames_.empty() && (frames_.size() >= depth || frameBytes_ + b->size() > kMaxQueuedFrameBytes)) {
+        frameBytes_ -= frames_.front()->size();
+        frames_.pop_front();
+        ++framesDropped_;
+    }
+    frameBytes_ += b->size();
+    frames_.push_back(std::move(b));
+    write();
+}
+
+void Session::write()
+{
+    if (writing_ || closed_)
+        return;
+    Buffer next;
+    if (!control_.empty()) {
+        next = std::move(control_.front());
+        control_.pop_front();
+        controlBytes_ -= next->size();
+    } else if (!frames_.empty()) {
+        next = std::move(frames_.front());
+        frames_.pop_front();
+        frameBytes_ -= next->size();
+    } else {
+        if (dropping_) {
+            module_.log("drop fault: frame limit reached");
+            close();
+        }
+        return;
+    }
+    writing_ = true;
+    const std::array<asio::const_buffer, 2> parts { asio::buffer(next->head), asio::buffer(next->payload) };
+    asio::async_write(socket_, parts, [self = shared_from_this(), next](const asio::error_code &ec, size_t) {
+        self->writing_ = false;
+        if (self->closed_)
+            return;
+        if (ec) {
+            self->close();
+            return;
+        }
+        self->write();
+    });
+}
+
+void Session::startVideo()
+{
+    if (videoOn_)
+        return;
+    videoOn_ = true;
+    const StreamSettings s = module_.streamSettings();
+    std::weak_ptr<Session> weak = shared_from_this();
+    asio::io_context &io = module_.io();
+    auto inFlight = inFlight_;
+    auto sink = [weak, &io, inFlight](OutFrame &&f) {
+        // A network thread that falls behind must not let frames pile up in its queue.
+        if (inFlight->load() >= kMaxInFlight)
+            return;
+        ++*inFlight;
+        auto frame = std::make_shared<OutFrame>(std::move(f));
+        asio::post(io, [weak, frame, inFlight] {
+            --*inFlight;
+            if (auto self = weak.lock())
+                self->onFrame(std::move(*frame));
+        });
+    };
+    workers_.push_back(std::make_unique<VideoWorker>(1, s, faults_, sink));
+    if (module_.options().channel2)
+        workers_.push_back(std::make_unique<VideoWorker>(2, s, faults_, sink));
+}
+
+void Session::stopVideo()
+{
+    videoOn_ = false;
+    for (auto &w : workers_)
+        w->stop();
+    workers_.clear();
+    frames_.clear();
+    frameBytes_ = 0;
+}
+
+void Session::onFrame(OutFrame &&f)
+{
+    if (!videoOn_ || closed_ || dropping_ || muted_)
+        return;
+    faults_.applyToFrame(f);
+    Message m(MsgType::VideoFrame);
+    m.addI32(Tag::Channel, f.channel)
+        .addI32(Tag::Format, f.format)
+        .addU32(Tag::Resolution, f.resolution)
+        .addU32(Tag::Fps, f.fps)
+        .addU32(Tag::ByteRate, f.byteRate)
+        .addU32(Tag::Timestamp, f.timestamp);
+    auto out = std::make_shared<Outgoing>();
+    if (encodeWithPayload(m, Tag::Data, std::move(f.data), *out))
+        sendFrame(std::move(out));
+    if (faults_.dropDueToFrames()) {
+        // Stop producing, let what is queued go out, then hang up.
+        dropping_ = true;
+        for (auto &w : workers_)
+            w->stop();
+        write();
+    }
+}
+
+void Session::startAudio()
+{
+    if (audioOn_)
+        return;
+    audioOn_ = true;
+    if (!tone_)
+        tone_ = std::make_unique<media::ToneGenerator>();
+    audioNext_ = std::chrono::steady_clock::now() + kAudioBlock;
+    audioTimer_.expires_at(audioNext_);
+    audioTimer_.async_wait([self = shared_from_this()](const asio::error_code &ec) {
+        if (!ec)
+            self->audioTick();
+    });
+}
+
+void Session::audioTick()
+{
+    if (!audioOn_ || closed_)
+        return;
+    std::vector<uint8_t> pcm;
+    tone_->generate(tone_->framesPerBlock(kAudioBlockMs), pcm);
+    uint32_t header[4] = { ++audioBlocks_, faults_.timestamp(FaultSwitch::Clock::now()),
+        static_cast<uint32_t>(tone_->settings().sampleRate), static_cast<uint32_t>(media::ToneGenerator::kChannels) };
+    Message m(MsgType::AudioBlock);
+    m.addBytes(Tag::Data, pcm.data(), pcm.size()).addBytes(Tag::Record, header, sizeof header);
+    send(m);
+
+    const auto now = std::chrono::steady_clock::now();
+    audioNext_ += kAudioBlock;
+    if (audioNext_ + std::chrono::milliseconds(200) < now)
+        audioNext_ = now + kAudioBlock; // the thread stalled: resume the cadence from now
+    audioTimer_.expires_at(audioNext_);
+    audioTimer_.async_wait([self = shared_from_this()](const asio::error_code &ec) {
+        if (!ec)
+            self->audioTick();
+    });
+}
+
+void Session::scheduleBurst()
+{
+    burstTimer_.expires_after(std::chrono::milliseconds(faults_.config().eventBurstIntervalMs));
+    burstTimer_.async_wait([self = shared_from_this()](const asio::error_code &ec) {
+        if (ec || self->closed_)
+            return;
+        for (uint32_t i = 0; i < self->faults_.config().eventBurst; ++i)
+            for (int e : { POLL_ABILITY_CHANGED, POLL_PARAM_CHANGED, POLL_VCTRL_CHANGED, POLL_SERIAL_PARAM_CHANGED,
+                     POLL_GPIO_CHANGED })
+                self->notice(e);
+        self->scheduleBurst();
+    });
+}
+
+} // namespace emu

@@ -1,0 +1,23 @@
+/* Extra functions of this library beyond the device operations, for tests and tools. */
+#ifndef ZOQHOX_EXTRA_H
+#define ZOQHOX_EXTRA_H
+
+#include "zoq_hox_records.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Items of one kind (0 frames, 1 pictures, 2 audio, 3 serial) dropped because their queue was full;
+ * -1 for an unknown handle. */
+long long ZOQHOX_DroppedCount(DeviceHandle handle, int kind);
+
+/* A short English name of a library status ("timed out" for -2), "unknown status" for any other
+ * number; never NULL, owned by the library. */
+const char *ZOQHOX_StatusName(int status);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
