@@ -314,7 +314,7 @@ void addSerialCommand(CLI::App &app, Context &ctx)
     send->add_option("--wait", *wait, "Then print what the UART receives for this many seconds")
         ->check(CLI::PositiveNumber);
     send->add_option("DATA", *data, "Text, or bytes with --hex")->required();
-    send->callback([&ctx, hex, newline, wait, data, send] {
+    send->callback([&ctx, hex, newline, wait, data] {
         std::string bytes;
         if (*hex) {
             if (*newline)
@@ -368,16 +368,13 @@ void addSerialCommand(CLI::App &app, Context &ctx)
     auto stopBits = std::make_shared<int>(-1);
     auto parity = std::make_shared<std::string>();
     auto timeoutMs = std::make_shared<int>(-1);
-    std::vector<std::string> speedNames;
-    for (int s : serialSpeeds())
-        speedNames.push_back(std::to_string(s));
     set->add_option("--speed", *speed, "Baud rate")->check(CLI::IsMember(serialSpeeds()));
     set->add_option("--data-bits", *dataBits, "Data bits, 5 to 8")->check(CLI::Range(5, 8));
     set->add_option("--stop-bits", *stopBits, "Stop bits, 0 to 2")->check(CLI::Range(0, 2));
     set->add_option("--parity", *parity, "none, odd, even, space or mark");
     set->add_option("--timeout-ms", *timeoutMs, "Receive time-out, 0 to 25500 ms in steps of 100")
         ->check(CLI::Range(0, 25500));
-    set->callback([&ctx, set, speed, dataBits, stopBits, parity, timeoutMs] {
+    set->callback([&ctx, speed, dataBits, stopBits, parity, timeoutMs] {
         const int parityCode = parity->empty() ? 0 : parseParity(*parity);
         if (*timeoutMs >= 0 && *timeoutMs % 100 != 0)
             throw UsageError("--timeout-ms " + std::to_string(*timeoutMs) + " is not a multiple of 100");

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 
 #ifndef ZOQHOX_CTL_VERSION
 #define ZOQHOX_CTL_VERSION "0"
@@ -16,6 +17,62 @@ namespace {
 
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
+
+std::string positionalUsage(const CLI::App *cmd)
+{
+    std::string u;
+    for (const CLI::Option *o : cmd->get_options([](const CLI::Option *o) { return o->get_positional(); })) {
+        std::string name = o->get_name() + (o->get_items_expected_max() > 1 ? "..." : "");
+        u += " " + (o->get_required() ? name : "[" + name + "]");
+    }
+    return u;
+}
+
+// One entry in the layout of an option list: "  TAG  description", the description in column 30.
+void item(std::ostream &out, const std::string &tag, const std::string &description)
+{
+    out << "  " << tag;
+    if (tag.size() + 2 < 28)
+        out << std::string(28 - tag.size(), ' ');
+    else
+        out << "\n" << std::string(30, ' ');
+    out << description << "\n";
+}
+
+void describeOptions(std::ostream &out, const CLI::App *cmd)
+{
+    for (const CLI::Option *o : cmd->get_options()) {
+        if (o->get_name() == "--help" || o->get_name() == "-h,--help" || o->get_name().empty())
+            continue;
+        std::string name = o->get_name(false, true);
+        if (o->get_positional())
+            name = o->get_name();
+        else if (o->get_type_size() != 0)
+            name += " " + o->get_type_name();
+        item(out, name, o->get_description());
+    }
+}
+
+void describeCommand(std::ostream &out, const CLI::App *cmd, const std::string &path)
+{
+    const auto subs = cmd->get_subcommands({});
+    item(out, path + (subs.empty() ? positionalUsage(cmd) : " COMMAND"), cmd->get_description());
+    describeOptions(out, cmd);
+    for (const CLI::App *sub : subs)
+        describeCommand(out, sub, path + " " + sub->get_name());
+}
+
+// Every command with every option, one section a command: the source of the manual page.
+std::string reference(const CLI::App &app)
+{
+    std::ostringstream out;
+    out << app.help();
+    for (const CLI::App *cmd : app.get_subcommands({})) {
+        out << "\nCommand " << cmd->get_name() << ":\n";
+        describeCommand(out, cmd, "zoqhox-ctl " + cmd->get_name());
+    }
+    return out.str();
+}
 
 int fail(const std::string &line, int code)
 {
@@ -34,7 +91,13 @@ int main(int argc, char **argv)
                    "controls and the clock.",
         "zoqhox-ctl" };
     app.set_version_flag("--version", std::string("zoqhox-ctl ") + ZOQHOX_CTL_VERSION);
-    app.set_help_all_flag("--help-all", "Print help for every command and exit");
+    app.add_flag_callback(
+        "--help-all",
+        [&app] {
+            std::cout << reference(app);
+            throw CLI::Success();
+        },
+        "Print help for every command and every option, and exit");
     app.require_subcommand(1);
     // Global options are also taken after the command ("zoqhox-ctl gpio get 1 --json").
     app.fallthrough();
@@ -92,6 +155,8 @@ int main(int argc, char **argv)
         return app.exit(e);
     } catch (const CLI::CallForVersion &e) {
         return app.exit(e);
+    } catch (const CLI::Success &) {
+        return 0; // --help-all, already printed
     } catch (const CLI::ParseError &e) {
         return fail(e.what(), ExitUsage);
     } catch (const ctl::UsageError &e) {
