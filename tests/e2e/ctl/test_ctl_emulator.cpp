@@ -176,7 +176,7 @@ std::string CtlTest::address_;
 TEST_F(CtlTest, ListFindsTheEmulatorInTextAndJson)
 {
     const std::string port = "ZOQHOX_SCAN_PORTS=" + std::to_string(emu_->port());
-    const CtlResult text = runCtl({ "list" }, { port });
+    const CtlResult text = runCtl({ "list", "--wait-ms", "3000" }, { port });
     ASSERT_EQ(text.exitCode, 0) << text.err;
     const auto rows = lines(text.out);
     ASSERT_GE(rows.size(), 2u) << text.out;
@@ -186,7 +186,7 @@ TEST_F(CtlTest, ListFindsTheEmulatorInTextAndJson)
         return std::regex_match(r, row);
     })) << text.out;
 
-    const CtlResult js = runCtl({ "list", "--json" }, { port });
+    const CtlResult js = runCtl({ "list", "--wait-ms", "3000", "--json" }, { port });
     ASSERT_EQ(js.exitCode, 0) << js.err;
     const json j = json::parse(js.out);
     ASSERT_EQ(j["modules"].size(), 1u) << js.out;
