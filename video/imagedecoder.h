@@ -1,7 +1,10 @@
 #ifndef IMAGEDECODER_H
 #define IMAGEDECODER_H
 
+#include "displaygate.h"
 #include "zoq_hox.h"
+
+#include <QSize>
 
 #include <QImage>
 #include <QMetaType>
@@ -14,6 +17,8 @@
 
 Q_DECLARE_METATYPE(ZOQ_VIDEO_FRAME_S *)
 
+class DisplayTarget;
+
 // Decodes frames routed to it on its own thread and hands each shown picture to the display.
 class ImageDecoder : public QObject {
     Q_OBJECT
@@ -23,20 +28,20 @@ public:
     ~ImageDecoder() override;
 
     static constexpr std::size_t kWorkBufferSize = 20971520;
-    static constexpr uint32_t kMinFrameGapMs = 40;
 
-    // Time stamp of the last frame either decoder let through; shared so both channels together
-    // stay under 25 shown frames a second. Never reset while the program runs.
-    static std::atomic<uint32_t> lastShownTimestamp;
-
-    // Lets a frame through when at least 40 ms (modulo 2^32) passed since the last one shown,
-    // and then records its time stamp.
-    static bool passGate(uint32_t timestamp);
+    // Shared by both decoders, so both channels together stay at 25 shown pictures a second.
+    // Never reset while the program runs.
+    static DisplayGate gate;
 
     // Packed YUYV to RGB565 (low byte first), BT.601 limited range in 32-bit integers.
     // Reads 4 * ceil(pixels / 2) bytes of src, writes 2 * pixels bytes of dst.
     static void yuyvToRgb565(const unsigned char *src, unsigned char *dst, std::size_t pixels);
     static void yuyvToRgb565Scalar(const unsigned char *src, unsigned char *dst, std::size_t pixels);
+
+    // With a target, pictures come out at the size the display paints and in the screen's format,
+    // and frames of channels the view does not show are released undecoded. Without one, every
+    // picture has the frame's own size (RGB888 or RGB16).
+    void setDisplayTarget(const DisplayTarget *target) { displayTarget.store(target); }
 
 public slots:
     void imageDecode(uint handler, ZOQ_VIDEO_FRAME_S *videopacket);
@@ -46,12 +51,16 @@ signals:
 
 private:
     QImage *decode(const ZOQ_VIDEO_FRAME_S *frame);
+    bool readJpegHeader(const ZOQ_VIDEO_FRAME_S *frame, int &w, int &h);
+    bool clearUncovered(const ZOQ_VIDEO_FRAME_S *frame, unsigned char *target, std::size_t pitch);
+    QImage *decodeScaled(const ZOQ_VIDEO_FRAME_S *frame, QSize target, QImage::Format screenFormat);
 
     struct FreeDeleter {
         void operator()(unsigned char *p) const;
     };
     std::unique_ptr<unsigned char[], FreeDeleter> workBuffer;
     void *jpegHandle = nullptr;
+    std::atomic<const DisplayTarget *> displayTarget { nullptr };
     int32_t width = 0;
     int32_t height = 0;
 };
