@@ -152,6 +152,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     setupActions();
     setupKeyboard();
+    setupFeedback();
 }
 
 MainWindow::~MainWindow()
