@@ -20,6 +20,7 @@
 #include <array>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <regex>
 
 using json = nlohmann::json;
@@ -51,13 +52,18 @@ bool fileExists(const std::string &path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string tempPath(const std::string &name)
+const std::string &filesDir()
 {
     static const std::string dir = [] {
         char tmpl[] = "/tmp/zoqhox-ctl-files-XXXXXX";
         return std::string(::mkdtemp(tmpl));
     }();
-    return dir + "/" + name;
+    return dir;
+}
+
+std::string tempPath(const std::string &name)
+{
+    return filesDir() + "/" + name;
 }
 
 // A loopback port where nothing listens: bound, read, closed.
@@ -106,6 +112,7 @@ protected:
     {
         delete emu_;
         emu_ = nullptr;
+        std::filesystem::remove_all(filesDir());
     }
     void SetUp() override
     {
