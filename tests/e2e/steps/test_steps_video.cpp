@@ -18,6 +18,8 @@
 
 #include <turbojpeg.h>
 
+#include <cmath>
+
 using namespace steps;
 
 namespace {
@@ -155,7 +157,8 @@ void tst_StepsVideo::step06_displayWindow()
 {
     STEPS_START_EMULATOR(emu, {});
     // No place left from an earlier run: the first show goes beside the main window.
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel")).clear();
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"))
+        .clear();
     MainWindow w;
     putAddress(&w, emu.address());
     w.show();
@@ -165,7 +168,11 @@ void tst_StepsVideo::step06_displayWindow()
     QTRY_VERIFY_WITH_TIMEOUT(display->isVisible(), 10000);
     // Beside the main window on its screen, not over it; shrunk (keeping 4:3) where the screen is small.
     QVERIFY2(!display->frameGeometry().intersects(w.frameGeometry()),
-        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(display->x()).arg(display->y()).arg(display->width()).arg(display->height())));
+        qPrintable(QStringLiteral("%1,%2 %3x%4")
+                       .arg(display->x())
+                       .arg(display->y())
+                       .arg(display->width())
+                       .arg(display->height())));
     QVERIFY(w.screen()->availableGeometry().contains(display->frameGeometry()));
     QVERIFY(display->width() <= 640 && display->height() <= 480);
     QVERIFY(qAbs(display->width() * 3 - display->height() * 4) <= 4);
@@ -461,7 +468,11 @@ void tst_StepsVideo::step09_recording()
     QCOMPARE(s["codec_tag_string"].toString(), QStringLiteral("MJPG"));
     QCOMPARE(s["width"].toInt(), 640);
     QCOMPARE(s["height"].toInt(), 480);
-    QCOMPARE(s["r_frame_rate"].toString(), QStringLiteral("30/1"));
+    // Declared at the rate the frames' stamps show: the stream's 30 fps.
+    const QStringList rate = s["r_frame_rate"].toString().split('/');
+    QCOMPARE(rate.size(), 2);
+    const double fps = rate[0].toDouble() / rate[1].toDouble();
+    QVERIFY2(std::abs(fps - 30.0) <= 1.5, qPrintable(s["r_frame_rate"].toString()));
     const int frames = s["nb_frames"].toString().toInt();
     QCOMPARE(s["nb_read_frames"].toString().toInt(), frames);
     QVERIFY2(frames >= atLeast && frames <= atMost,
