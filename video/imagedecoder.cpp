@@ -323,8 +323,8 @@ QImage *ImageDecoder::decodeScaled(const ZOQ_VIDEO_FRAME_S *frame, QSize target,
         return nullptr;
     }
     if (!direct)
-        picturescale::nearest32(reinterpret_cast<const uint32_t *>(out), sw, sh, static_cast<std::size_t>(outPitch), bits,
-            target.width(), target.height(), pitch);
+        picturescale::nearest32(reinterpret_cast<const uint32_t *>(out), sw, sh, static_cast<std::size_t>(outPitch),
+            bits, target.width(), target.height(), pitch);
     return image;
 }
 

@@ -181,8 +181,8 @@ int main(int argc, char **argv)
         else
             otherMs += ms;
     }
-    std::printf("seconds=%.2f\nframes=%d\nshown=%ld\nshown_per_s=%.2f\n", elapsed, received, pictures,
-        pictures / elapsed);
+    std::printf(
+        "seconds=%.2f\nframes=%d\nshown=%ld\nshown_per_s=%.2f\n", elapsed, received, pictures, pictures / elapsed);
     std::printf("gui_ms_per_frame=%.4f\n", received ? guiMs / received : 0.0);
     std::printf("process_ms_per_shown=%.4f\n", pictures ? processMs / double(pictures) : 0.0);
     std::printf("pool_ms=%.3f\nother_threads_ms=%.3f\ncpu_ms=%.3f\n", poolMs, otherMs, processMs);

@@ -45,10 +45,11 @@ double decoderMs(ImageDecoder &decoder, int format, int w, int h, const std::vec
     for (int i = 0; i < iterations; ++i)
         frames.push_back(frameCopy(format, w, h, payload, ts += 40));
     long shown = 0;
-    auto c = QObject::connect(&decoder, &ImageDecoder::imagetoDisplay, [&shown](QImage *image, int, int, int, int, int) {
-        delete image;
-        ++shown;
-    });
+    auto c
+        = QObject::connect(&decoder, &ImageDecoder::imagetoDisplay, [&shown](QImage *image, int, int, int, int, int) {
+              delete image;
+              ++shown;
+          });
     const auto t0 = Clock::now();
     for (ZOQ_VIDEO_FRAME_S *f : frames)
         decoder.imageDecode(1, f);

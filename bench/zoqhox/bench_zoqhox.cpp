@@ -272,7 +272,6 @@ Result libraryRun(const FrameBytes &frame, int count, int fps, long long &droppe
     return r;
 }
 
-
 struct Spread {
     double median = 0, low = 0, high = 0;
 };
@@ -351,8 +350,8 @@ int main(int argc, char **argv)
     const Spread rf = spread(rawFps), lf = spread(libFps), add = spread(addedUs);
     std::printf("burst: raw TCP %.0f frames/s [%.0f .. %.0f], library %.0f frames/s [%.0f .. %.0f], %lld dropped\n",
         rf.median, rf.low, rf.high, lf.median, lf.low, lf.high, burstDropped);
-    std::printf("paced %d fps: %lld dropped, %d not delivered; added median latency %.0f us [%.0f .. %.0f]\n",
-        pacedFps, pacedDropped, pacedMissing, add.median, add.low, add.high);
+    std::printf("paced %d fps: %lld dropped, %d not delivered; added median latency %.0f us [%.0f .. %.0f]\n", pacedFps,
+        pacedDropped, pacedMissing, add.median, add.low, add.high);
     printRatio("library/raw, burst throughput", burstRatio, "(>= 0.9 wanted)");
     printRatio("library/raw, 60 fps delivered rate", pacedRatio, "(>= 0.9 wanted, zero lost)");
     printRatio("library/raw, 60 fps median latency", latencyRatio, "(lower is better)");

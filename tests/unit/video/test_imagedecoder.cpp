@@ -424,20 +424,15 @@ private slots:
             << 2 << 4 << 4 << QByteArray("jpeg:64x48") << 5000u << false;
         QTest::newRow("JPEG larger than the size, scaled")
             << 2 << 16 << 12 << QByteArray("jpeg:64x48") << 5000u << true;
-        QTest::newRow("JPEG smaller than the size")
-            << 2 << 64 << 48 << QByteArray("jpeg:16x8") << 5000u << true;
-        QTest::newRow("MJPEG 3840x2160 does not fit")
-            << 2 << 3840 << 2160 << QByteArray("jpeg:16x8") << 5000u << false;
-        QTest::newRow("MJPEG 2560x2048 fits")
-            << 2 << 2560 << 2048 << QByteArray("jpeg:2560x2048") << 5000u << true;
+        QTest::newRow("JPEG smaller than the size") << 2 << 64 << 48 << QByteArray("jpeg:16x8") << 5000u << true;
+        QTest::newRow("MJPEG 3840x2160 does not fit") << 2 << 3840 << 2160 << QByteArray("jpeg:16x8") << 5000u << false;
+        QTest::newRow("MJPEG 2560x2048 fits") << 2 << 2560 << 2048 << QByteArray("jpeg:2560x2048") << 5000u << true;
         QTest::newRow("YUYV 4096x2560 fills the buffer exactly")
             << 1 << 4096 << 2560 << QByteArray("yuyv:20971520") << 5000u << true;
-        QTest::newRow("YUYV 4096x2561 does not fit")
-            << 1 << 4096 << 2561 << QByteArray("yuyv:256") << 5000u << false;
+        QTest::newRow("YUYV 4096x2561 does not fit") << 1 << 4096 << 2561 << QByteArray("yuyv:256") << 5000u << false;
         QTest::newRow("YUYV one byte short") << 1 << 16 << 8 << QByteArray("yuyv:255") << 5000u << false;
         QTest::newRow("YUYV half the bytes") << 1 << 640 << 480 << QByteArray("yuyv:307200") << 5000u << false;
-        QTest::newRow("YUYV odd pixels, last group cut")
-            << 1 << 3 << 1 << QByteArray("yuyv:6") << 5000u << false;
+        QTest::newRow("YUYV odd pixels, last group cut") << 1 << 3 << 1 << QByteArray("yuyv:6") << 5000u << false;
         QTest::newRow("YUYV odd pixels, whole groups") << 1 << 3 << 1 << QByteArray("yuyv:8") << 5000u << true;
         QTest::newRow("YUYV empty payload") << 1 << 16 << 8 << QByteArray("none") << 5000u << false;
         QTest::newRow("MJPEG empty payload") << 2 << 16 << 8 << QByteArray("none") << 5000u << false;
@@ -536,8 +531,8 @@ private slots:
             for (int x = 0; x < size.width(); ++x) {
                 const QRgb a = s.image->pixel(x, y), b = reference.pixel(x, y);
                 QCOMPARE(qAlpha(a), 255);
-                const int d = std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                    std::abs(qBlue(a) - qBlue(b)) });
+                const int d = std::max(
+                    { std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)) });
                 sum += d;
                 far += d > 40;
             }
