@@ -61,7 +61,7 @@ void MainWindow::on_pushButton_record_clicked()
             ZOQ_HOX_Mjpeg2Avi_End(h);
         h264File.reset();
         ui->frame_ctrl->setEnabled(true);
-        ui->pushButton_record->setText(QStringLiteral("videotape "));
+        ui->pushButton_record->setText(tr("videotape "));
         recording = false;
         noteRecording(QString());
         return;
@@ -84,7 +84,7 @@ void MainWindow::on_pushButton_record_clicked()
             h264File.reset();
     }
     ui->frame_ctrl->setEnabled(false);
-    ui->pushButton_record->setText(QStringLiteral("stop videotape "));
+    ui->pushButton_record->setText(tr("stop videotape "));
     recording = true;
     noteRecording(name);
 }
@@ -93,11 +93,11 @@ void MainWindow::on_pushButton_batchsnap_clicked()
 {
     if (batchCapture) {
         batchCapture = false;
-        ui->pushButton_batchsnap->setText(QStringLiteral("Batch capture "));
+        ui->pushButton_batchsnap->setText(tr("Batch capture "));
         return;
     }
     makeFolder(QString::fromLatin1(kBatchFolder));
     batchSaved = 0;
     batchCapture = true;
-    ui->pushButton_batchsnap->setText(QStringLiteral("Stop batch capture "));
+    ui->pushButton_batchsnap->setText(tr("Stop batch capture "));
 }
