@@ -76,6 +76,7 @@ public:
     uint32_t highestFps() const { return maxFps; }
     int frameCounter() const { return frameCount; }
     VideoDisplay *videoDisplay() const { return display; }
+    bufferPlayback *audioPlayer() const { return player; }
     QTimer *scanTimer() { return &devscanTimer; }
     video_ctrl *videoCtrlDialog() const { return vctrlDialog; }
     Serial_Ctrl *serialDialog() const { return serialCtrl; }
