@@ -11,14 +11,18 @@ int main(int argc, char *argv[])
 {
     // Qt 6 reads every literal and C string as UTF-8 already.
     QApplication app(argc, argv);
-
     QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("Desktop client for the camera and I/O module."));
     options.addHelpOption();
+    const QCommandLineOption reconnect(QStringLiteral("reconnect"),
+        QStringLiteral("Reconnect automatically when the module is lost (remembered for later runs)."));
+    options.addOption(reconnect);
     const QCommandLineOption lang(QStringLiteral("lang"),
         QStringLiteral("Language of the windows: en, zh, or none for their own texts (default: the system's)."),
         QStringLiteral("en|zh|none"));
     options.addOption(lang);
     options.process(app);
+
     QString language = languageFor(QLocale::system().uiLanguages());
     if (options.isSet(lang)) {
         const QString wanted = options.value(lang);
@@ -34,6 +38,8 @@ int main(int argc, char *argv[])
     int code = 0;
     {
         MainWindow window;
+        if (options.isSet(reconnect))
+            window.setReconnectEnabled(true);
         window.show();
         code = app.exec();
     }
