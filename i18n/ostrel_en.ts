@@ -451,6 +451,26 @@
         <source>Stop batch capture </source>
         <translation>Stop batch capture</translation>
     </message>
+    <message>
+        <source>Reconnect automatically</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stopped reconnecting to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reconnecting to %1 (attempt %2) ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gave up reconnecting to %1 after %2 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The module at %1 is back after %2 s</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Serial_Ctrl</name>

@@ -450,6 +450,26 @@
         <source>Stop batch capture </source>
         <translation>停止连续拍照</translation>
     </message>
+    <message>
+        <source>Reconnect automatically</source>
+        <translation>自动重新连接</translation>
+    </message>
+    <message>
+        <source>Stopped reconnecting to %1</source>
+        <translation>已停止重新连接 %1</translation>
+    </message>
+    <message>
+        <source>Reconnecting to %1 (attempt %2) ...</source>
+        <translation>正在重新连接 %1（第 %2 次）...</translation>
+    </message>
+    <message>
+        <source>Gave up reconnecting to %1 after %2 s</source>
+        <translation>%2 秒后放弃重新连接 %1</translation>
+    </message>
+    <message>
+        <source>The module at %1 is back after %2 s</source>
+        <translation>%1 的设备在 %2 秒后恢复连接</translation>
+    </message>
 </context>
 <context>
     <name>Serial_Ctrl</name>
