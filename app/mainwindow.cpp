@@ -153,6 +153,7 @@ MainWindow::MainWindow(QWidget *parent)
     setupActions();
     setupKeyboard();
     setupFeedback();
+    setupReconnect();
 }
 
 MainWindow::~MainWindow()
