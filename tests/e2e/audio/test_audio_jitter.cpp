@@ -1,6 +1,7 @@
 // The module's tone through a link that delivers in bursts, played by the real main window from the
 // real library and emulator and recorded from the null sink's monitor. Counts the gaps (runs of
 // 2 ms or more near zero) and times each block from its stamp at the emulator to its sound.
+// OSTREL_AUDIO_GAPS=1 lists every gap found.
 #include "bufferplayback.h"
 #include "emulator_process.h"
 #include "mainwindow.h"
