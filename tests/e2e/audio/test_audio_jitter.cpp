@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QAudioDevice>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMediaDevices>
 #include <QPushButton>
@@ -106,6 +107,8 @@ void tst_AudioJitter::gapsAndLag()
     // A fresh null sink can stall for up to about 2 s before it delivers anything.
     QTRY_VERIFY2_WITH_TIMEOUT(recorder->frames() > kRate / 2, qPrintable(recorder->errors()), 10000);
 
+    // Sound only: the figures are about the link and the player, not a machine busy decoding video.
+    widget<QCheckBox>(window.get(), "checkBox_autostart")->setChecked(false);
     widget<QLineEdit>(window.get(), "lineEdit_IP")->setText(emulator->address());
     widget<QPushButton>(window.get(), "pushButton_Connect")->click();
     QTRY_VERIFY_WITH_TIMEOUT(window->isConnected(), 15000);
