@@ -202,8 +202,8 @@ private slots:
 
     void dateText()
     {
-        QCOMPARE(dateText(QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))), QStringLiteral("25-12-31_23-59-59 "));
-        QCOMPARE(dateText(QDateTime(QDate(2009, 10, 1), QTime(12, 0, 30))), QStringLiteral("09-10-1_12-0-30 "));
+        QCOMPARE(::dateText(QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))), QStringLiteral("25-12-31_23-59-59 "));
+        QCOMPARE(::dateText(QDateTime(QDate(2009, 10, 1), QTime(12, 0, 30))), QStringLiteral("09-10-1_12-0-30 "));
     }
 
     void mjpegRecording()
