@@ -36,24 +36,6 @@ void MainWindow::savePicture(const char *folder, uint32_t timestamp, int format,
     notePictureSaved(folder, name);
 }
 
-QString MainWindow::dateText(const QDateTime &when)
-{
-    return when.toString(QStringLiteral("yy-M-d_h-m-s "));
-}
-
-QString MainWindow::recordFileName(const QDateTime &when, const VideoParamInfo &p)
-{
-    QString suffix;
-    if (p.format == ZOQ_FORMAT_MJPEG)
-        suffix = QStringLiteral("avi");
-    else if (p.format == ZOQ_FORMAT_H264)
-        suffix = QStringLiteral("h264");
-    else
-        return QString();
-    return QString::fromLatin1(kRecordFolder) + dateText(when) + '_' + sizeText(p.resolution) + '_'
-        + QString::number(static_cast<int32_t>(p.fps)) + QStringLiteral("fps.") + suffix;
-}
-
 void MainWindow::recordProblem(const QString &text)
 {
     QMessageBox::information(this, tr("Recording"), text, QMessageBox::Yes);
@@ -71,7 +53,7 @@ void MainWindow::on_pushButton_record_clicked()
             rc = -1;
         h264File.reset();
         ui->frame_ctrl->setEnabled(true);
-        ui->pushButton_record->setText(QStringLiteral("videotape "));
+        ui->pushButton_record->setText(tr("videotape "));
         recording = false;
         recordFormat = 0;
         const QString path = recordPath;
@@ -123,7 +105,7 @@ void MainWindow::on_pushButton_record_clicked()
     }
     recordFormat = param.format;
     ui->frame_ctrl->setEnabled(false);
-    ui->pushButton_record->setText(QStringLiteral("stop videotape "));
+    ui->pushButton_record->setText(tr("stop videotape "));
     recording = true;
     noteRecording(name);
 }
@@ -144,11 +126,11 @@ void MainWindow::on_pushButton_batchsnap_clicked()
 {
     if (batchCapture) {
         batchCapture = false;
-        ui->pushButton_batchsnap->setText(QStringLiteral("Batch capture "));
+        ui->pushButton_batchsnap->setText(tr("Batch capture "));
         return;
     }
     makeFolder(QString::fromLatin1(kBatchFolder));
     batchSaved = 0;
     batchCapture = true;
-    ui->pushButton_batchsnap->setText(QStringLiteral("Stop batch capture "));
+    ui->pushButton_batchsnap->setText(tr("Stop batch capture "));
 }

@@ -3,6 +3,7 @@
 #include "imagedecoder.h"
 #include "picturescale.h"
 #include "video_fixtures.h"
+#include "yuyv.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -271,7 +272,7 @@ private slots:
                 }
         const size_t pixels = src.size() / 2;
         std::vector<uint8_t> out(pixels * 2);
-        ImageDecoder::yuyvToRgb565(src.data(), out.data(), pixels);
+        yuyvToRgb565(src.data(), out.data(), pixels);
         for (size_t i = 0; i < pixels; ++i) {
             const uint8_t *g = &src[(i / 2) * 4];
             const uint16_t want = referencePixel(g[(i % 2) * 2], g[1], g[3]);
@@ -281,8 +282,8 @@ private slots:
         for (size_t count = 0; count < 70; ++count) {
             for (size_t offset = 0; offset < 4; offset += 2) {
                 std::vector<uint8_t> fast(count * 2 + 4, 0xAA), plain(count * 2 + 4, 0xAA);
-                ImageDecoder::yuyvToRgb565(src.data() + 4 * 1000 + 4 * offset, fast.data(), count);
-                ImageDecoder::yuyvToRgb565Scalar(src.data() + 4 * 1000 + 4 * offset, plain.data(), count);
+                yuyvToRgb565(src.data() + 4 * 1000 + 4 * offset, fast.data(), count);
+                yuyvToRgb565Scalar(src.data() + 4 * 1000 + 4 * offset, plain.data(), count);
                 QVERIFY2(fast == plain, qPrintable(QString("count %1").arg(count)));
                 QCOMPARE(int(fast[count * 2]), 0xAA); // nothing written past the picture
             }
@@ -345,7 +346,7 @@ private slots:
         } else {
             payload = videofix::yuyv(w, h);
             reference.resize(size_t(w) * h * 2);
-            ImageDecoder::yuyvToRgb565Scalar(payload.data(), reference.data(), size_t(w) * h);
+            yuyvToRgb565Scalar(payload.data(), reference.data(), size_t(w) * h);
             pitch = 2 * w;
         }
         ImageDecoder::gate.reset();
