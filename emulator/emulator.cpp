@@ -1,5 +1,8 @@
 #include "emulator.h"
 
+#include "av_audio_input.h"
+#include "av_video_input.h"
+#include "serial_tty.h"
 #include "session.h"
 
 #include "tone.h"
@@ -86,6 +89,15 @@ bool Emulator::listen(std::string &error)
         return false;
     if (options_.serialPty && !openPty(error))
         return false;
+    if (!options_.serialDevice.empty() && !openSerialDevice(error))
+        return false;
+    if (!options_.videoSource.empty() && !probeVideoSource(error))
+        return false;
+    if (!options_.audioSource.empty()) {
+        AvAudioInput probe; // only to fail at start, clearly, rather than at the first audio start
+        if (!probe.open(options_.audioSource, error))
+            return false;
+    }
     accept();
     receiveProbe();
     scheduleAbilityChange();
@@ -109,8 +121,8 @@ void Emulator::shutdown()
     udp_.close(ec);
     abilityTimer_.cancel();
     refuseTimer_.cancel();
-    if (ptyMaster_)
-        ptyMaster_->close(ec);
+    if (uart_)
+        uart_->close(ec);
     auto sessions = sessions_;
     for (const auto &s : sessions)
         s->close();
@@ -230,6 +242,7 @@ StreamSettings Emulator::streamSettings() const
     s.controls = effectiveControls(state_);
     s.load.jpegQuality = options_.jpegQuality;
     s.load.detailed = options_.detailedPattern;
+    s.load.source = options_.videoSource;
     return s;
 }
 
@@ -265,28 +278,66 @@ bool Emulator::openPty(std::string &error)
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     // Keeping the slave open means the master does not see a hang-up between terminal programs.
     ptySlave_ = slave;
-    ptyMaster_ = std::make_unique<asio::posix::stream_descriptor>(io_, master);
+    uart_ = std::make_unique<asio::posix::stream_descriptor>(io_, master);
     std::cerr << "serial-pty " << name << std::endl;
-    readPty();
+    readUart();
     return true;
 }
 
-void Emulator::readPty()
+bool Emulator::openSerialDevice(std::string &error)
 {
-    ptyMaster_->async_read_some(asio::buffer(ptyBuffer_), [this](const asio::error_code &ec, size_t n) {
+    auto tty = std::make_unique<SerialTty>();
+    if (!tty->open(options_.serialDevice, error) || !tty->apply(state_.serial(), error))
+        return false;
+    uart_ = std::make_unique<asio::posix::stream_descriptor>(io_, ::dup(tty->fd()));
+    tty_ = std::move(tty);
+    log("serial device " + options_.serialDevice);
+    readUart();
+    return true;
+}
+
+bool Emulator::probeVideoSource(std::string &error)
+{
+    // Opened once to learn what it delivers; each stream opens its own while it runs.
+    AvVideoInput probe;
+    if (!probe.open(options_.videoSource, error))
+        return false;
+    const AvVideoInput::Info &i = probe.info();
+    const int32_t native = i.native == AvVideoInput::Native::Yuyv ? ZOQ_FORMAT_YUYV : ZOQ_FORMAT_MJPEG;
+    state_.useSource(resolutionCode(static_cast<uint32_t>(i.width), static_cast<uint32_t>(i.height)),
+        static_cast<uint32_t>(i.fps), native);
+    log("video source " + options_.videoSource + ": " + std::to_string(i.width) + "x" + std::to_string(i.height)
+        + " at " + std::to_string(i.fps) + " fps");
+    return true;
+}
+
+bool Emulator::serialSettingsChanged()
+{
+    if (!tty_)
+        return true;
+    std::string error;
+    if (tty_->apply(state_.serial(), error))
+        return true;
+    std::cerr << "zoqhox-emu: " << error << std::endl;
+    return false;
+}
+
+void Emulator::readUart()
+{
+    uart_->async_read_some(asio::buffer(uartBuffer_), [this](const asio::error_code &ec, size_t n) {
         if (ec || stopped_)
             return;
         for (const auto &s : sessions_)
-            s->serialIn(ptyBuffer_.data(), n);
-        readPty();
+            s->serialIn(uartBuffer_.data(), n);
+        readUart();
     });
 }
 
 void Emulator::serialOut(const uint8_t *data, size_t n, Session *from)
 {
-    if (ptyMaster_) {
+    if (uart_) {
         // A terminal that nobody reads fills up; drop rather than stall the module.
-        const ssize_t w = ::write(ptyMaster_->native_handle(), data, n);
+        const ssize_t w = ::write(uart_->native_handle(), data, n);
         (void)w;
         return;
     }

@@ -108,9 +108,19 @@ Video:
   --jpeg-quality N         JPEG quality of video frames and pictures, 1..100 (default 85)
   --detailed-pattern       fine texture and noise over the bars: 1920x1080 JPEG frames of
                            about 400 KB at the default quality, as a real camera sends
+  --video-source SOURCE    real pictures instead of the pattern: a V4L2 camera (/dev/video0), a
+                           file (looped at its own rate) or a filter graph (lavfi:GRAPH); its
+                           size and rate are the only ones offered, in every format; MJPEG and
+                           YUYV from the source pass unchanged, anything else is converted
+Audio:
+  --audio-source SOURCE    real sound instead of the tone: pulse:SOURCE (e.g. pulse:default),
+                           alsa:DEVICE (alsa:hw:0), a file (looped) or lavfi:GRAPH; resampled
+                           to 8000 Hz, 16-bit, stereo
 Serial:
   --serial-pty             make the module's UART a pseudo-terminal (its path is printed on
                            standard error as "serial-pty PATH") instead of echoing sent bytes
+  --serial-device PATH     use a real serial device (a tty, opened raw) as the UART; speed,
+                           data bits, stop bits, parity and time-out follow the client's settings
 Faults:
   --drop-after-frames N    close the connection after N video frames
   --drop-after-seconds S   close the connection S seconds (decimals allowed) after it was accepted
@@ -195,6 +205,21 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
                 return true;
             } },
         { "--id", count(o.id) },
+        { "--audio-source",
+            [&](const std::string &v) {
+                o.audioSource = v;
+                return !v.empty();
+            } },
+        { "--video-source",
+            [&](const std::string &v) {
+                o.videoSource = v;
+                return !v.empty();
+            } },
+        { "--serial-device",
+            [&](const std::string &v) {
+                o.serialDevice = v;
+                return !v.empty();
+            } },
         { "--alias",
             [&](const std::string &v) {
                 o.alias = v;
@@ -305,6 +330,10 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
 
     if (!o.allowLan && !isLoopbackAddress(o.address)) {
         error = "refusing to listen on non-loopback address " + o.address + " without --allow-lan";
+        return ParseResult::Error;
+    }
+    if (o.serialPty && !o.serialDevice.empty()) {
+        error = "--serial-pty and --serial-device cannot be combined";
         return ParseResult::Error;
     }
 
