@@ -92,6 +92,7 @@ public:
     void setReconnectEnabled(bool on);
 
 signals:
+    // "sendt_" is the established spelling of these signals' names, kept so connections by name hold.
     void sendt_response_signal(int cmd, int ret);
     void sendt_cmd_signal(const CommandRequest &request);
     void Recv_Process_Signal(int type, int ret);
