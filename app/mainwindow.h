@@ -62,7 +62,7 @@ public:
     void savePicture(const char *folder, uint32_t timestamp, int format, const unsigned char *data, uint32_t length,
         const char *sizeText);
 
-    // State, read by tests and the tool windows.
+    // Read-only views of the window's state and windows, for the tests; the program does not call them.
     DeviceHandle deviceHandle() const { return handle.load(); }
     bool isConnected() const { return connected; }
     bool isVideoOn() const { return videoOn; }
