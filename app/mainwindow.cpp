@@ -152,6 +152,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     setupActions();
     setupKeyboard();
+    setupFeedback();
+    setupReconnect();
 }
 
 MainWindow::~MainWindow()

@@ -5,6 +5,7 @@
 #include "zoq_hox.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QMainWindow>
@@ -23,6 +24,7 @@ class MainWindow;
 class QAbstractButton;
 class QAction;
 class QKeySequence;
+class QLabel;
 class QMenu;
 class QTableWidgetItem;
 class QThread;
@@ -32,6 +34,7 @@ class CMD_Sender;
 class Gpio_Ctrl;
 class I2C_Ctrl;
 class ImageDecoder;
+class Reconnector;
 class RecvThread;
 class Serial_Ctrl;
 class video_ctrl;
@@ -74,6 +77,7 @@ public:
     uint32_t highestFps() const { return maxFps; }
     int frameCounter() const { return frameCount; }
     VideoDisplay *videoDisplay() const { return display; }
+    bufferPlayback *audioPlayer() const { return player; }
     QTimer *scanTimer() { return &devscanTimer; }
     video_ctrl *videoCtrlDialog() const { return vctrlDialog; }
     Serial_Ctrl *serialDialog() const { return serialCtrl; }
@@ -86,6 +90,10 @@ public:
     const QList<QAction *> &toolWindowActions() const { return toolActions; }
     // The menu a right click on the window opens; other actions may be added to it.
     QMenu *contextMenu() const { return windowMenu; }
+    // The status line in the title row.
+    QString statusText() const;
+    // Reconnect automatically after a loss (the actionReconnect action); remembered across runs.
+    void setReconnectEnabled(bool on);
 
 signals:
     void sendt_response_signal(int cmd, int ret);
@@ -145,6 +153,19 @@ private:
     // A window action that clicks `button`, enabled exactly when the button is.
     QAction *buttonAction(QAbstractButton *button, const char *objectName, const QKeySequence &shortcut);
     void showContextMenu(const QPoint &globalPos);
+    void setupFeedback();
+    void setStatus(const QString &text);
+    // The poll thread saw the connection drop.
+    void moduleLost();
+    void notePictureSaved(const char *folder, const QString &path);
+    // A recording started into `path`; an empty path: it stopped.
+    void noteRecording(const QString &path);
+    void showRecordingProgress();
+    void setupReconnect();
+    // The module was lost while connected: remember what ran, then try to get it back.
+    void beginReconnect();
+    void reconnectResult(int cmd, int ret);
+    void restoreSession();
 
     Ui::MainWindow *ui = nullptr;
     QPixmap connectedLamp;
@@ -157,6 +178,27 @@ private:
     QPoint pressWindow;
     QMenu *windowMenu = nullptr;
     QList<QAction *> toolActions;
+    QLabel *statusLabel = nullptr;
+    QString connectingTo;
+    QString lostNotice;
+    int batchSaved = 0;
+    QString recordPath;
+    QElapsedTimer recordClock;
+    QTimer recordTicker;
+    QAction *reconnectAction = nullptr;
+    Reconnector *reconnector = nullptr;
+    // What ran when the module was lost, brought back when it returns.
+    struct RestorePlan {
+        bool video = false;
+        int32_t format = 0;
+        ResolutionCode resolution = 0;
+        uint32_t fps = 0;
+        bool audio = false;
+        bool serial = false;
+        bool recording = false;
+    } restorePlan;
+    int restoreSettingsPending = 0;
+    bool restoreRecording = false;
 
     std::atomic<DeviceHandle> handle { 0 };
     std::atomic<bool> pollRunning { false };

@@ -2,6 +2,7 @@
 
 #include "mainwindow_support.h"
 #include "names.h"
+#include "reconnector.h"
 #include "ui_mainwindow.h"
 
 #include "advanced_ctrl.h"
@@ -130,7 +131,9 @@ void MainWindow::sendt_response_slot(int cmd, int ret)
     switch (cmd) {
     case CMD_CONNECT:
         if (ret != 0) {
-            QMessageBox::information(this, QStringLiteral("Connect Failed "), error_text(ret), QMessageBox::Yes);
+            // An automatic retry fails quietly; the status line counts the attempts.
+            if (!reconnector->isAttemptRunning())
+                QMessageBox::information(this, QStringLiteral("Connect Failed "), error_text(ret), QMessageBox::Yes);
             ui->pushButton_Connect->setEnabled(true);
             break;
         }

@@ -1,5 +1,7 @@
 #include "emulator.h"
 
+#include "av_video_input.h"
+#include "serial_tty.h"
 #include "session.h"
 
 #include "tone.h"
@@ -30,6 +32,7 @@ Emulator::Emulator(asio::io_context &io, const Options &options)
     , acceptor_(io)
     , udp_(io)
     , abilityTimer_(io)
+    , refuseTimer_(io)
 {
     state_.setMaxFps(options.maxFps);
     state_.setParams(options.video);
@@ -60,15 +63,7 @@ bool Emulator::listen(std::string &error)
     const int attempts = options_.port == 0 ? 20 : 1;
     for (int i = 0; i < attempts; ++i) {
         asio::ip::tcp::acceptor acc(io_);
-        asio::ip::tcp::endpoint ep(addr, options_.port);
-        acc.open(ep.protocol(), ec);
-        if (!ec)
-            acc.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
-        if (!ec)
-            acc.bind(ep, ec);
-        if (!ec)
-            acc.listen(asio::socket_base::max_listen_connections, ec);
-        if (ec) {
+        if (!openAcceptor(acc, asio::ip::tcp::endpoint(addr, options_.port), ec)) {
             error = "cannot listen on TCP " + listenText() + ": " + ec.message();
             return false;
         }
@@ -82,6 +77,7 @@ bool Emulator::listen(std::string &error)
             error = "cannot bind UDP port " + std::to_string(port) + ": " + ec.message();
             continue;
         }
+        listenEndpoint_ = acc.local_endpoint();
         acceptor_ = std::move(acc);
         udp_ = std::move(udp);
         port_ = port;
@@ -91,6 +87,10 @@ bool Emulator::listen(std::string &error)
     if (!port_)
         return false;
     if (options_.serialPty && !openPty(error))
+        return false;
+    if (!options_.serialDevice.empty() && !openSerialDevice(error))
+        return false;
+    if (!options_.videoSource.empty() && !probeVideoSource(error))
         return false;
     accept();
     receiveProbe();
@@ -114,8 +114,9 @@ void Emulator::shutdown()
     acceptor_.close(ec);
     udp_.close(ec);
     abilityTimer_.cancel();
-    if (ptyMaster_)
-        ptyMaster_->close(ec);
+    refuseTimer_.cancel();
+    if (uart_)
+        uart_->close(ec);
     auto sessions = sessions_;
     for (const auto &s : sessions)
         s->close();
@@ -125,8 +126,8 @@ void Emulator::shutdown()
 void Emulator::accept()
 {
     acceptor_.async_accept([this](const asio::error_code &ec, asio::ip::tcp::socket socket) {
-        if (stopped_)
-            return;
+        if (stopped_ || !acceptor_.is_open())
+            return; // shut down, or refusing for a while: dropped() listens again
         if (!ec) {
             asio::error_code ignored;
             socket.set_option(asio::ip::tcp::no_delay(true), ignored);
@@ -142,6 +143,45 @@ void Emulator::accept()
 void Emulator::sessionEnded(const std::shared_ptr<Session> &s)
 {
     sessions_.erase(s);
+}
+
+bool Emulator::openAcceptor(asio::ip::tcp::acceptor &acc, const asio::ip::tcp::endpoint &ep, asio::error_code &ec)
+{
+    acc.open(ep.protocol(), ec);
+    if (!ec)
+        acc.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
+    if (!ec)
+        acc.bind(ep, ec);
+    if (!ec)
+        acc.listen(asio::socket_base::max_listen_connections, ec);
+    return !ec;
+}
+
+void Emulator::dropped()
+{
+    const uint32_t ms = options_.faults.refuseForMs;
+    if (!ms || stopped_ || !acceptor_.is_open())
+        return;
+    // A closed port answers connects with a reset, as a module that is still starting does.
+    log("refusing connections for " + std::to_string(ms) + " ms");
+    asio::error_code ec;
+    acceptor_.close(ec);
+    refuseTimer_.expires_after(std::chrono::milliseconds(ms));
+    refuseTimer_.async_wait([this](const asio::error_code &wait) {
+        if (wait || stopped_)
+            return;
+        asio::ip::tcp::acceptor acc(io_);
+        asio::error_code open;
+        if (!openAcceptor(acc, listenEndpoint_, open)) {
+            std::cerr << "zoqhox-emu: cannot listen again on " << listenText() << ": " << open.message() << std::endl;
+            return;
+        }
+        acceptor_ = std::move(acc);
+        // Back from its reboot with the stream settings it starts with.
+        state_.setParams(options_.video);
+        log("accepting connections again");
+        accept();
+    });
 }
 
 void Emulator::receiveProbe()
@@ -196,6 +236,7 @@ StreamSettings Emulator::streamSettings() const
     s.controls = effectiveControls(state_);
     s.load.jpegQuality = options_.jpegQuality;
     s.load.detailed = options_.detailedPattern;
+    s.load.source = options_.videoSource;
     return s;
 }
 
@@ -231,28 +272,66 @@ bool Emulator::openPty(std::string &error)
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     // Keeping the slave open means the master does not see a hang-up between terminal programs.
     ptySlave_ = slave;
-    ptyMaster_ = std::make_unique<asio::posix::stream_descriptor>(io_, master);
+    uart_ = std::make_unique<asio::posix::stream_descriptor>(io_, master);
     std::cerr << "serial-pty " << name << std::endl;
-    readPty();
+    readUart();
     return true;
 }
 
-void Emulator::readPty()
+bool Emulator::openSerialDevice(std::string &error)
 {
-    ptyMaster_->async_read_some(asio::buffer(ptyBuffer_), [this](const asio::error_code &ec, size_t n) {
+    auto tty = std::make_unique<SerialTty>();
+    if (!tty->open(options_.serialDevice, error) || !tty->apply(state_.serial(), error))
+        return false;
+    uart_ = std::make_unique<asio::posix::stream_descriptor>(io_, ::dup(tty->fd()));
+    tty_ = std::move(tty);
+    log("serial device " + options_.serialDevice);
+    readUart();
+    return true;
+}
+
+bool Emulator::probeVideoSource(std::string &error)
+{
+    // Opened once to learn what it delivers; each stream opens its own while it runs.
+    AvVideoInput probe;
+    if (!probe.open(options_.videoSource, error))
+        return false;
+    const AvVideoInput::Info &i = probe.info();
+    const int32_t native = i.native == AvVideoInput::Native::Yuyv ? ZOQ_FORMAT_YUYV : ZOQ_FORMAT_MJPEG;
+    state_.useSource(resolutionCode(static_cast<uint32_t>(i.width), static_cast<uint32_t>(i.height)),
+        static_cast<uint32_t>(i.fps), native);
+    log("video source " + options_.videoSource + ": " + std::to_string(i.width) + "x" + std::to_string(i.height)
+        + " at " + std::to_string(i.fps) + " fps");
+    return true;
+}
+
+bool Emulator::serialSettingsChanged()
+{
+    if (!tty_)
+        return true;
+    std::string error;
+    if (tty_->apply(state_.serial(), error))
+        return true;
+    std::cerr << "zoqhox-emu: " << error << std::endl;
+    return false;
+}
+
+void Emulator::readUart()
+{
+    uart_->async_read_some(asio::buffer(uartBuffer_), [this](const asio::error_code &ec, size_t n) {
         if (ec || stopped_)
             return;
         for (const auto &s : sessions_)
-            s->serialIn(ptyBuffer_.data(), n);
-        readPty();
+            s->serialIn(uartBuffer_.data(), n);
+        readUart();
     });
 }
 
 void Emulator::serialOut(const uint8_t *data, size_t n, Session *from)
 {
-    if (ptyMaster_) {
+    if (uart_) {
         // A terminal that nobody reads fills up; drop rather than stall the module.
-        const ssize_t w = ::write(ptyMaster_->native_handle(), data, n);
+        const ssize_t w = ::write(uart_->native_handle(), data, n);
         (void)w;
         return;
     }

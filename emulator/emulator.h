@@ -25,6 +25,8 @@ class ToneGenerator;
 
 namespace emu {
 
+class SerialTty;
+
 class Session;
 
 class Emulator {
@@ -47,7 +49,11 @@ public:
     void broadcastNotice(int event);
     void streamSettingsChanged();
     void serialOut(const uint8_t *data, size_t n, Session *from);
+    // The client changed the serial settings; a real device takes them. False when it refuses.
+    bool serialSettingsChanged();
     void sessionEnded(const std::shared_ptr<Session> &s);
+    // A drop fault fired: with --refuse-for-seconds the port stops accepting for that long.
+    void dropped();
     void log(const std::string &line) const;
 
 private:
@@ -55,7 +61,10 @@ private:
     void receiveProbe();
     void scheduleAbilityChange();
     bool openPty(std::string &error);
-    void readPty();
+    bool openAcceptor(asio::ip::tcp::acceptor &acc, const asio::ip::tcp::endpoint &ep, asio::error_code &ec);
+    bool openSerialDevice(std::string &error);
+    bool probeVideoSource(std::string &error);
+    void readUart();
 
     asio::io_context &io_;
     Options options_;
@@ -63,14 +72,18 @@ private:
     asio::ip::tcp::acceptor acceptor_;
     asio::ip::udp::socket udp_;
     asio::steady_timer abilityTimer_;
+    asio::steady_timer refuseTimer_;
+    asio::ip::tcp::endpoint listenEndpoint_;
     std::set<std::shared_ptr<Session>> sessions_;
     uint16_t port_ = 0;
     bool stopped_ = false;
     std::array<uint8_t, 2048> probeBuffer_ {};
     asio::ip::udp::endpoint probeSender_;
-    std::unique_ptr<asio::posix::stream_descriptor> ptyMaster_;
+    // The UART's far end: a pseudo-terminal's master or a real serial device.
+    std::unique_ptr<asio::posix::stream_descriptor> uart_;
     int ptySlave_ = -1;
-    std::array<uint8_t, 4096> ptyBuffer_ {};
+    std::unique_ptr<SerialTty> tty_;
+    std::array<uint8_t, 4096> uartBuffer_ {};
 };
 
 } // namespace emu

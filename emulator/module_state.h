@@ -3,6 +3,7 @@
 // owner serialises access (the emulator touches it only from its network thread).
 #pragma once
 
+#include "resolution_code.h"
 #include "zoq_hox_records.h"
 
 #include <array>
@@ -14,15 +15,15 @@ namespace emu {
 
 constexpr uint32_t resolutionCode(uint32_t width, uint32_t height)
 {
-    return ((width & 0xFFFFu) << 16) | (height & 0xFFFFu);
+    return zoq_resolution_code(width, height);
 }
 constexpr uint32_t widthOf(uint32_t code)
 {
-    return (code >> 16) & 0xFFFFu;
+    return zoq_resolution_width(code);
 }
 constexpr uint32_t heightOf(uint32_t code)
 {
-    return code & 0xFFFFu;
+    return zoq_resolution_height(code);
 }
 
 struct ResolutionCap {
@@ -129,6 +130,8 @@ public:
     // move because they no longer fit.
     bool toggleCapabilities();
     bool alternateCapabilities() const { return alternate_; }
+    // A real picture source offers its own size and rate, in every format (its own first).
+    void useSource(uint32_t resolution, uint32_t fps, int32_t nativeFormat);
 
     // Camera controls.
     const Control &control(int index) const { return controls_.at(static_cast<size_t>(index)); }
@@ -145,6 +148,7 @@ public:
     int setSerialStopBits(int32_t bits);
     int setSerialParity(int32_t parity);
     int setSerialTimeout(int32_t timeout);
+    void restoreSerial(const SerialSettings &s) { serial_ = s; }
 
     // GPIO; `changed` tells whether the level actually moved.
     int gpio(int line, int32_t &level) const;
@@ -170,6 +174,8 @@ public:
 
 private:
     void buildCapabilities();
+    ResolutionCap source_ {}; // resolution 0: the generated pattern
+    int32_t sourceFormat_ = 0;
     void fitParams();
 
     uint32_t id_;

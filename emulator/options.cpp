@@ -108,14 +108,26 @@ Video:
   --jpeg-quality N         JPEG quality of video frames and pictures, 1..100 (default 85)
   --detailed-pattern       fine texture and noise over the bars: 1920x1080 JPEG frames of
                            about 400 KB at the default quality, as a real camera sends
+  --video-source SOURCE    real pictures instead of the pattern: a V4L2 camera (/dev/video0), a
+                           file (looped at its own rate) or a filter graph (lavfi:GRAPH); its
+                           size and rate are the only ones offered, in every format; MJPEG and
+                           YUYV from the source pass unchanged, anything else is converted
 Serial:
   --serial-pty             make the module's UART a pseudo-terminal (its path is printed on
                            standard error as "serial-pty PATH") instead of echoing sent bytes
+  --serial-device PATH     use a real serial device (a tty, opened raw) as the UART; speed,
+                           data bits, stop bits, parity and time-out follow the client's settings
 Faults:
   --drop-after-frames N    close the connection after N video frames
   --drop-after-seconds S   close the connection S seconds (decimals allowed) after it was accepted
+  --refuse-for-seconds S   after a drop fault, refuse connections for S seconds (a rebooting module)
   --stop-answering-after N answer N requests of a connection, then stay silent while keeping the
                            connection open (0: not even the greeting)
+  --stop-reading-after N   read N requests of a connection, then never read from it again while
+                           still sending its video, audio and notices (0: not even the greeting)
+  --stall-mid-message-after N
+                           answer N requests of a connection, then send the first half of the next
+                           message and nothing more on that connection (0: half the greeting's reply)
   --corrupt-jpeg-every N   damage every Nth JPEG (video frames and pictures)
   --oversize-every N       pad every Nth video frame to more than 20 MiB
   --short-yuyv-every N     cut every Nth YUYV frame to half of width x height x 2 bytes
@@ -125,6 +137,8 @@ Faults:
   --event-burst N          send N change notices of each kind (4, 5, 6, 8, 9) in a burst
   --event-burst-interval MS
                            time between bursts (default 1000)
+  --burst-ms N             hold everything the module sends and let it out every N ms (10 to
+                           2000), as a busy wireless link delivers it
   --timestamp-start N      first frame time stamp in milliseconds (default: the monotonic clock)
   --timestamp-near-wrap    start time stamps 5 s before the 32-bit wrap
 Other:
@@ -148,6 +162,15 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
             if (!parseUnsigned(v, UINT32_MAX, n))
                 return false;
             field = static_cast<uint32_t>(n);
+            return true;
+        };
+    };
+    auto requests = [](int64_t &field) {
+        return [&field](const std::string &v) {
+            uint64_t n;
+            if (!parseUnsigned(v, INT64_MAX, n))
+                return false;
+            field = static_cast<int64_t>(n);
             return true;
         };
     };
@@ -178,6 +201,16 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
                 return true;
             } },
         { "--id", count(o.id) },
+        { "--video-source",
+            [&](const std::string &v) {
+                o.videoSource = v;
+                return !v.empty();
+            } },
+        { "--serial-device",
+            [&](const std::string &v) {
+                o.serialDevice = v;
+                return !v.empty();
+            } },
         { "--alias",
             [&](const std::string &v) {
                 o.alias = v;
@@ -216,14 +249,10 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
                 return parseUnsigned(v, UINT64_MAX, o.faults.dropAfterFrames) && o.faults.dropAfterFrames;
             } },
         { "--drop-after-seconds", seconds(o.faults.dropAfterMs) },
-        { "--stop-answering-after",
-            [&](const std::string &v) {
-                uint64_t n;
-                if (!parseUnsigned(v, INT64_MAX, n))
-                    return false;
-                o.faults.stopAnsweringAfter = static_cast<int64_t>(n);
-                return true;
-            } },
+        { "--refuse-for-seconds", seconds(o.faults.refuseForMs) },
+        { "--stop-answering-after", requests(o.faults.stopAnsweringAfter) },
+        { "--stop-reading-after", requests(o.faults.stopReadingAfter) },
+        { "--stall-mid-message-after", requests(o.faults.stallMidMessageAfter) },
         { "--corrupt-jpeg-every", count(o.faults.corruptJpegEvery) },
         { "--oversize-every", count(o.faults.oversizeEvery) },
         { "--short-yuyv-every", count(o.faults.shortYuyvEvery) },
@@ -233,6 +262,10 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
         { "--event-burst-interval",
             [&](const std::string &v) {
                 return count(o.faults.eventBurstIntervalMs)(v) && o.faults.eventBurstIntervalMs >= 10;
+            } },
+        { "--burst-ms",
+            [&](const std::string &v) {
+                return count(o.faults.linkBurstMs)(v) && o.faults.linkBurstMs >= 10 && o.faults.linkBurstMs <= 2000;
             } },
         { "--timestamp-start",
             [&](const std::string &v) {
@@ -288,6 +321,10 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
 
     if (!o.allowLan && !isLoopbackAddress(o.address)) {
         error = "refusing to listen on non-loopback address " + o.address + " without --allow-lan";
+        return ParseResult::Error;
+    }
+    if (o.serialPty && !o.serialDevice.empty()) {
+        error = "--serial-pty and --serial-device cannot be combined";
         return ParseResult::Error;
     }
 

@@ -55,6 +55,7 @@ Session::Session(Emulator &module, asio::ip::tcp::socket socket)
     , audioTimer_(module.io())
     , dropTimer_(module.io())
     , burstTimer_(module.io())
+    , linkTimer_(module.io())
 {
 }
 
@@ -65,7 +66,10 @@ Session::~Session()
 
 void Session::start()
 {
-    read();
+    if (faults_.readingStopped())
+        module_.log("stop-reading fault: input left unread");
+    else
+        read();
     const FaultConfig &fc = faults_.config();
     if (fc.dropAfterMs) {
         dropTimer_.expires_after(std::chrono::milliseconds(fc.dropAfterMs));
@@ -73,11 +77,16 @@ void Session::start()
             if (!ec) {
                 self->module_.log("drop fault: time limit reached");
                 self->close();
+                self->module_.dropped();
             }
         });
     }
     if (fc.eventBurst)
         scheduleBurst();
+    if (fc.linkBurstMs) {
+        linkHeld_ = true;
+        scheduleLinkRelease();
+    }
 }
 
 void Session::close()
@@ -91,6 +100,7 @@ void Session::close()
     audioTimer_.cancel();
     dropTimer_.cancel();
     burstTimer_.cancel();
+    linkTimer_.cancel();
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
     socket_.close(ec);
     control_.clear();
@@ -125,6 +135,12 @@ void Session::read()
                 self->handle(m);
                 if (self->closed_)
                     return;
+                if (self->faults_.readingStopped()) {
+                    // What the kernel holds and what comes later stays unread: the peer's
+                    // writes back up.
+                    self->module_.log("stop-reading fault: input left unread");
+                    return;
+                }
             }
             self->read();
         });
@@ -138,6 +154,14 @@ void Session::handle(const Message &m)
     }
     if (m.seq == 0)
         return; // not a request
+    if (m.type == MsgType::KeepAlive) {
+        // Answered like a request but not one of the module's own: the fault counts skip it.
+        Message reply(MsgType::Reply, m.seq);
+        reply.addI32(Tag::Status, 0);
+        send(reply);
+        return;
+    }
+    faults_.requestRead();
     if (!faults_.answerRequest()) {
         module_.log("stop-answering fault: request ignored");
         return;
@@ -147,6 +171,8 @@ void Session::handle(const Message &m)
     std::vector<Buffer> after;
     const int status = dispatch(m, reply, notices, after);
     reply.addI32(Tag::Status, status);
+    if (faults_.stallDue() && !stalled_)
+        stallNext_ = true;
     send(reply);
     for (auto &a : after) {
         if (!closed_ && !dropping_ && !muted_)
@@ -182,8 +208,14 @@ int Session::paramsChange(Request &r, int status)
 
 int Session::serialChange(Request &r, int status)
 {
-    if (status == 0)
-        r.notices.push_back(POLL_SERIAL_PARAM_CHANGED);
+    if (status != 0)
+        return status;
+    if (!module_.serialSettingsChanged()) {
+        // The real device refused: the module keeps what the device still runs with.
+        module_.state().restoreSerial(r.serialBefore);
+        return -1;
+    }
+    r.notices.push_back(POLL_SERIAL_PARAM_CHANGED);
     return status;
 }
 
@@ -310,6 +342,7 @@ std::optional<int> Session::dispatchAudio(Request &r)
 std::optional<int> Session::dispatchSerial(Request &r)
 {
     ModuleState &st = module_.state();
+    r.serialBefore = st.serial();
     switch (r.m.type) {
     case MsgType::SerialBegin:
         serialOn_ = true;
@@ -336,7 +369,8 @@ std::optional<int> Session::dispatchSerial(Request &r)
     case MsgType::SerialSend: {
         const uint8_t *p = nullptr;
         size_t n = 0;
-        if (!r.m.getBytes(Tag::Data, p, n))
+        // The UART is wired to the client only while its passthrough runs.
+        if (!serialOn_ || !r.m.getBytes(Tag::Data, p, n))
             return -1;
         if (n) {
             // The bytes arrive after the reply, as they would from a real loop-back.
@@ -426,6 +460,8 @@ void Session::notice(int event)
 
 void Session::serialIn(const uint8_t *data, size_t n)
 {
+    if (!serialOn_)
+        return; // what the UART receives with no passthrough running goes nowhere
     Message m(MsgType::SerialData);
     m.addBytes(Tag::Data, data, n);
     send(m);
@@ -446,6 +482,8 @@ void Session::send(const Message &m)
 
 void Session::queueControl(Buffer b)
 {
+    if (stalled_)
+        return;
     controlBytes_ += b->size();
     control_.push_back(std::move(b));
     if (controlBytes_ > kMaxQueuedControlBytes) {
@@ -458,6 +496,8 @@ void Session::queueControl(Buffer b)
 
 void Session::sendFrame(Buffer b)
 {
+    if (stalled_)
+        return;
     // The module's buffer holds at most the peer depth; the oldest waiting frame makes room.
     const uint32_t depth = peerDepth(module_.state());
     while (!frames_.empty() && (frames_.size() >= depth || frameBytes_ + b->size() > kMaxQueuedFrameBytes)) {
@@ -472,7 +512,7 @@ void Session::sendFrame(Buffer b)
 
 void Session::write()
 {
-    if (writing_ || closed_)
+    if (writing_ || closed_ || stalled_ || linkHeld_)
         return;
     Buffer next;
     if (!control_.empty()) {
@@ -484,14 +524,27 @@ void Session::write()
         frames_.pop_front();
         frameBytes_ -= next->size();
     } else {
+        // All that was held is out: hold again until the next release.
+        linkHeld_ = faults_.config().linkBurstMs != 0;
         if (dropping_) {
             module_.log("drop fault: frame limit reached");
             close();
+            module_.dropped();
         }
         return;
     }
     writing_ = true;
-    const std::array<asio::const_buffer, 2> parts { asio::buffer(next->head), asio::buffer(next->payload) };
+    std::array<asio::const_buffer, 2> parts { asio::buffer(next->head), asio::buffer(next->payload) };
+    if (stallNext_) {
+        // The header and half the body, then nothing: the peer waits in the middle of a message.
+        stallNext_ = false;
+        stalled_ = true;
+        const size_t body = next->size() - zoqwire::kHeaderSize;
+        const size_t want = zoqwire::kHeaderSize + (body + 1) / 2;
+        const size_t fromHead = std::min(want, next->head.size());
+        parts = { asio::buffer(next->head.data(), fromHead), asio::buffer(next->payload.data(), want - fromHead) };
+        module_.log("stall fault: half a message sent, nothing more");
+    }
     asio::async_write(socket_, parts, [self = shared_from_this(), next](const asio::error_code &ec, size_t) {
         self->writing_ = false;
         if (self->closed_)
@@ -613,6 +666,18 @@ void Session::scheduleBurst()
                      POLL_GPIO_CHANGED })
                 self->notice(e);
         self->scheduleBurst();
+    });
+}
+
+void Session::scheduleLinkRelease()
+{
+    linkTimer_.expires_after(std::chrono::milliseconds(faults_.config().linkBurstMs));
+    linkTimer_.async_wait([self = shared_from_this()](const asio::error_code &ec) {
+        if (ec || self->closed_)
+            return;
+        self->linkHeld_ = false;
+        self->write();
+        self->scheduleLinkRelease();
     });
 }
 

@@ -54,6 +54,7 @@ private:
         int32_t index = 0;
         bool hasValue = false;
         bool hasIndex = false;
+        SerialSettings serialBefore;
     };
     int dispatch(
         const zoqwire::Message &m, zoqwire::Message &reply, std::vector<int> &notices, std::vector<Buffer> &after);
@@ -75,6 +76,7 @@ private:
     void startAudio();
     void audioTick();
     void scheduleBurst();
+    void scheduleLinkRelease();
     Buffer picture(uint32_t resolution);
 
     Emulator &module_;
@@ -90,6 +92,8 @@ private:
     bool writing_ = false;
     bool closed_ = false;
     bool dropping_ = false; // the drop fault fired: close once the queue is written
+    bool stallNext_ = false; // the stall fault fired: the next message goes out half-way
+    bool stalled_ = false; // half a message went out: nothing more is sent
     uint64_t framesDropped_ = 0;
 
     bool videoOn_ = false;
@@ -102,6 +106,8 @@ private:
     uint32_t audioBlocks_ = 0;
     asio::steady_timer dropTimer_;
     asio::steady_timer burstTimer_;
+    asio::steady_timer linkTimer_;
+    bool linkHeld_ = false; // the link-burst fault holds what is queued until its next release
     bool serialOn_ = false;
     std::unique_ptr<FrameSource> pictures_;
 };

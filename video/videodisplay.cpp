@@ -1,6 +1,7 @@
 #include "videodisplay.h"
 #include "ui_videodisplay.h"
 
+#include "perflog.h"
 #include "picturescale.h"
 #include "placement.h"
 
@@ -36,6 +37,9 @@ VideoDisplay::VideoDisplay(QWidget *parent)
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     setAutoFillBackground(true);
+    black.setColor(QPalette::WindowText, Qt::white);
+    ui->label_Display->setPalette(black);
+    ui->label_Display_2->setPalette(black);
     ui->label_Display->setAlignment(Qt::AlignCenter);
     ui->label_Display_2->setAlignment(Qt::AlignCenter);
     // The format a pixmap keeps without converting: pictures in it reach the screen as they are.
@@ -76,6 +80,21 @@ void VideoDisplay::publishTargets()
         target.setSize(i, pictureSize(i));
 }
 
+// The window's paint pass (children painted and flushed to the screen) is what a shown picture
+// waits for; with the perf log on it is timed here.
+bool VideoDisplay::event(QEvent *event)
+{
+    if (event->type() != QEvent::UpdateRequest || toLog.empty())
+        return QDialog::event(event);
+    const double started = perflog::nowMs();
+    const bool handled = QDialog::event(event);
+    const double ended = perflog::nowMs();
+    for (const Painted &p : toLog)
+        perflog::write(p.stamp, p.decodeMs, ended - started, ended);
+    toLog.clear();
+    return handled;
+}
+
 void VideoDisplay::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
@@ -86,6 +105,10 @@ void VideoDisplay::showPicture(QLabel *label, QImage &image, QSize size)
 {
     // Decoders deliver the picture at this size in the screen's format; only a picture decoded
     // before the last change of size or stream is scaled here.
+    uint32_t stamp = 0;
+    double decodeMs = 0;
+    if (perflog::enabled() && perflog::stampOf(image, stamp, decodeMs))
+        toLog.push_back({ stamp, decodeMs });
     if (image.size() != size)
         image = picturescale::nearest(image, size);
     label->setPixmap(QPixmap::fromImage(std::move(image)));
@@ -113,7 +136,12 @@ void VideoDisplay::Display_draw(QImage *image, int index, int format, int w, int
         showPicture(label, *image, pictureSize(index));
     }
     delete image;
+    undecodableShown = false;
+    setStreamTitle(format, w, h, fps);
+}
 
+void VideoDisplay::setStreamTitle(int format, int w, int h, int fps)
+{
     switch (format) {
     case 1:
         formatName = QStringLiteral("YUYV ");
@@ -127,8 +155,35 @@ void VideoDisplay::Display_draw(QImage *image, int index, int format, int w, int
     default:
         break;
     }
-    setWindowTitle(QStringLiteral("video display:") + formatName + QString::number(w) + QStringLiteral("x")
-        + QString::number(h) + QStringLiteral("  ") + QString::number(fps) + QStringLiteral("fps"));
+    streamTitle = QStringLiteral("video display:") + formatName + QString::number(w) + QStringLiteral("x")
+        + QString::number(h) + QStringLiteral("  ") + QString::number(fps) + QStringLiteral("fps");
+    applyTitle();
+}
+
+void VideoDisplay::applyTitle()
+{
+    if (streamTitle.isEmpty())
+        return;
+    setWindowTitle(titleNote.isEmpty() ? streamTitle : streamTitle + QStringLiteral("  -  ") + titleNote);
+}
+
+void VideoDisplay::setTitleNote(const QString &note)
+{
+    titleNote = note;
+    applyTitle();
+}
+
+void VideoDisplay::showUndecodable(int index, int format, int w, int h, int fps)
+{
+    const QRect rect = labelRect(index);
+    if (!rect.isEmpty() && !undecodableShown) {
+        QLabel *label = index == 1 ? ui->label_Display : ui->label_Display_2;
+        label->setGeometry(rect);
+        label->setPixmap(QPixmap());
+        label->setText(tr("H.264: recording, not displayed"));
+        undecodableShown = true;
+    }
+    setStreamTitle(format, w, h, fps);
 }
 
 void VideoDisplay::on_pushButton_clicked()

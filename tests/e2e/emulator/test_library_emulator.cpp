@@ -4,9 +4,18 @@
 #include "zoq_hox.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -265,6 +274,231 @@ TEST_F(LibEmu, AudioBlocks)
         EXPECT_EQ(ZOQ_HOX_Audio_ReleaseData(handle, a), 0);
     }
     EXPECT_EQ(ZOQ_HOX_Audio_End(handle), 0);
+}
+
+// ---- real picture sources ----
+
+// Takes `want` frames of the running stream.
+std::vector<std::vector<uint8_t>> takeFrames(DeviceHandle h, size_t want, int32_t *format = nullptr)
+{
+    std::vector<std::vector<uint8_t>> got;
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (got.size() < want && Clock::now() < end) {
+        int t = -1;
+        if (ZOQ_HOX_Poll(h, &t, 0, 250) != 0)
+            continue;
+        if (t != POLL_VIDEO_FRAME) {
+            drain(h, t);
+            continue;
+        }
+        ZOQ_VIDEO_FRAME_S *f = nullptr;
+        if (ZOQ_HOX_Video_RequestVideoData(h, &f) != 0 || !f)
+            continue;
+        got.emplace_back(f->data, f->data + f->length);
+        if (format)
+            *format = f->format;
+        ZOQ_HOX_Video_ReleaseVideoData(h, f);
+    }
+    return got;
+}
+
+TEST_F(LibEmu, MjpegFileFramesPassUnchanged)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg is needed to make the clip";
+    QTemporaryDir dir;
+    QProcess make;
+    make.setWorkingDirectory(dir.path());
+    make.start(ffmpeg,
+        { "-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-frames:v", "6", "-q:v", "4",
+            "f%d.jpg" });
+    ASSERT_TRUE(make.waitForFinished(30000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    // A raw MJPEG clip is the pictures one after the other; each is what a camera would send.
+    std::vector<QByteArray> pictures;
+    QFile clip(dir.filePath("clip.mjpeg"));
+    ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 6; ++i) {
+        QFile f(dir.filePath(QStringLiteral("f%1.jpg").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        pictures.push_back(f.readAll());
+        clip.write(pictures.back());
+    }
+    clip.close();
+
+    ASSERT_TRUE(up({ "--video-source", clip.fileName() }));
+    VideoAbilityInfo ability {};
+    ASSERT_EQ(ZOQ_HOX_Video_GetAbility(handle, &ability), 0);
+    EXPECT_EQ(ability.formats[0].format, ZOQ_FORMAT_MJPEG);
+    EXPECT_EQ(ability.formats[0].resolutions[0].resolution, res(320, 240));
+    VideoParamInfo p {};
+    ASSERT_EQ(ZOQ_HOX_Video_GetParam(handle, &p), 0);
+    EXPECT_EQ(p.resolution, res(320, 240));
+    ASSERT_EQ(ZOQ_HOX_Video_Begin(handle), 0);
+    // More than the clip holds: it plays again from the start.
+    const auto frames = takeFrames(handle, 9);
+    ASSERT_EQ(frames.size(), 9u);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const QByteArray got(reinterpret_cast<const char *>(frames[i].data()), int(frames[i].size()));
+        EXPECT_EQ(got, pictures[i % pictures.size()]) << "frame " << i;
+    }
+    EXPECT_EQ(ZOQ_HOX_Video_End(handle), 0);
+}
+
+TEST_F(LibEmu, FilterGraphIsConvertedToTheFormatAsked)
+{
+    ASSERT_TRUE(up({ "--video-source", "lavfi:testsrc=size=320x240:rate=10" }));
+    VideoParamInfo p {};
+    ASSERT_EQ(ZOQ_HOX_Video_GetParam(handle, &p), 0);
+    EXPECT_EQ(p.resolution, res(320, 240));
+    EXPECT_EQ(p.fps, 10u);
+    // Only the source's own size is offered.
+    EXPECT_EQ(ZOQ_HOX_Video_SetResolu(handle, res(640, 480)), ZOQ_ERR_FAILED);
+    ASSERT_EQ(ZOQ_HOX_Video_Begin(handle), 0);
+    const struct {
+        int32_t format;
+    } cases[] = { { ZOQ_FORMAT_MJPEG }, { ZOQ_FORMAT_YUYV }, { ZOQ_FORMAT_H264 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_EQ(ZOQ_HOX_Video_SetFormat(handle, c.format), 0);
+        int32_t format = 0;
+        std::vector<std::vector<uint8_t>> frames;
+        // Frames already on their way may still be in the old format.
+        for (int tries = 0; tries < 20 && format != c.format; ++tries)
+            frames = takeFrames(handle, 1, &format);
+        ASSERT_EQ(format, c.format);
+        frames = takeFrames(handle, 3, &format);
+        ASSERT_EQ(frames.size(), 3u);
+        for (const auto &f : frames) {
+            if (c.format == ZOQ_FORMAT_MJPEG) {
+                int w = 0, h = 0;
+                EXPECT_TRUE(jpegSize(f.data(), uint32_t(f.size()), w, h));
+                EXPECT_EQ(w, 320);
+                EXPECT_EQ(h, 240);
+            } else if (c.format == ZOQ_FORMAT_YUYV) {
+                EXPECT_EQ(f.size(), size_t(320 * 240 * 2));
+            } else {
+                ASSERT_GE(f.size(), 4u);
+                EXPECT_TRUE(f[0] == 0 && f[1] == 0 && (f[2] == 1 || (f[2] == 0 && f[3] == 1)));
+            }
+        }
+    }
+    EXPECT_EQ(ZOQ_HOX_Video_End(handle), 0);
+}
+
+TEST(EmulatorStart, MissingVideoSourceIsAClearErrorAtStart)
+{
+    EmulatorProcess emu({ "--video-source", "/nonexistent/clip.mjpeg" });
+    EXPECT_FALSE(emu.start(10000));
+    EXPECT_NE(emu.exitCode(), 0);
+    EXPECT_TRUE(emu.errorOutput().contains(QLatin1String("cannot open video source /nonexistent/clip.mjpeg: ")))
+        << emu.errorOutput().toStdString();
+}
+
+// A pseudo-terminal stands for a real UART: the emulator opens its far end as a serial device.
+class PtyPair {
+public:
+    PtyPair()
+    {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) {
+            path = name;
+            termios t {};
+            ::tcgetattr(master, &t);
+            ::cfmakeraw(&t);
+            ::tcsetattr(master, TCSANOW, &t);
+        }
+    }
+    ~PtyPair()
+    {
+        if (master >= 0)
+            ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+    }
+    // Reads from the near end until `n` bytes or two seconds.
+    std::string read(size_t n)
+    {
+        std::string got;
+        const auto end = Clock::now() + std::chrono::seconds(2);
+        while (got.size() < n && Clock::now() < end) {
+            char buf[256];
+            fd_set in;
+            FD_ZERO(&in);
+            FD_SET(master, &in);
+            timeval tv { 0, 100000 };
+            if (::select(master + 1, &in, nullptr, nullptr, &tv) == 1) {
+                const ssize_t r = ::read(master, buf, sizeof buf);
+                if (r > 0)
+                    got.append(buf, size_t(r));
+            }
+        }
+        return got;
+    }
+    int master = -1;
+    int slave = -1;
+    std::string path;
+};
+
+TEST_F(LibEmu, RealSerialDeviceCarriesBytesAndTakesTheSettings)
+{
+    PtyPair uart;
+    ASSERT_FALSE(uart.path.empty());
+    ASSERT_TRUE(up({ "--serial-device", QString::fromStdString(uart.path) }));
+    ASSERT_EQ(ZOQ_HOX_Serial_Begin(handle), 0);
+    ASSERT_EQ(ZOQ_HOX_Serial_SetSpeed(handle, 9600), 0);
+    ASSERT_EQ(ZOQ_HOX_Serial_SetStopBit(handle, 2), 0);
+    ASSERT_EQ(ZOQ_HOX_Serial_SetTimeout(handle, 5), 0);
+    // A pseudo-terminal takes only 8 data bits and no parity: the device's refusal is the module's.
+    EXPECT_EQ(ZOQ_HOX_Serial_SetDataBit(handle, 7), ZOQ_ERR_FAILED);
+    EXPECT_EQ(ZOQ_HOX_Serial_SetParity(handle, 'E'), ZOQ_ERR_FAILED);
+    SerialParamInfo sp {};
+    ASSERT_EQ(ZOQ_HOX_Serial_GetParam(handle, &sp), 0);
+    EXPECT_EQ(sp.speed, 9600);
+    EXPECT_EQ(sp.dataBits, 8);
+    EXPECT_EQ(sp.stopBits, 2);
+    EXPECT_EQ(sp.parity, 'N');
+
+    // The device itself runs with them, as another program on the machine sees it.
+    QProcess stty;
+    stty.start(
+        QStringLiteral("stty"), { QStringLiteral("-F"), QString::fromStdString(uart.path), QStringLiteral("-a") });
+    ASSERT_TRUE(stty.waitForFinished(10000));
+    const QString seen = QString::fromLocal8Bit(stty.readAllStandardOutput());
+    EXPECT_TRUE(seen.contains(QLatin1String("speed 9600 baud;"))) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QLatin1String("time = 5;"))) << seen.toStdString();
+    for (const char *flag : { "cs8", "cstopb", "-parenb" }) {
+        const QRegularExpression word(QStringLiteral("(^|\\s)%1(\\s|$)").arg(QLatin1String(flag)));
+        EXPECT_TRUE(word.match(seen).hasMatch()) << flag << " in " << seen.toStdString();
+    }
+
+    const unsigned char out[] = { 'h', 'e', 'l', 'l', 'o', 0, 0xFF };
+    ASSERT_EQ(ZOQ_HOX_Serial_SendData(handle, out, sizeof out), 0);
+    EXPECT_EQ(uart.read(sizeof out), std::string(reinterpret_cast<const char *>(out), sizeof out));
+
+    ASSERT_EQ(::write(uart.master, "world", 5), 5);
+    std::string back;
+    while (back.size() < 5 && waitEvent(POLL_SERIAL_DATA)) {
+        unsigned char *bytes = nullptr;
+        int count = 0;
+        ASSERT_EQ(ZOQ_HOX_Serial_RequestData(handle, &bytes, &count), 0);
+        back.append(reinterpret_cast<const char *>(bytes), size_t(count));
+        EXPECT_EQ(ZOQ_HOX_Serial_ReleaseData(handle, bytes), 0);
+    }
+    EXPECT_EQ(back, "world");
+    EXPECT_EQ(ZOQ_HOX_Serial_End(handle), 0);
+}
+
+TEST(EmulatorStart, MissingSerialDeviceIsAClearErrorAtStart)
+{
+    EmulatorProcess emu({ "--serial-device", "/nonexistent/ttyS9" });
+    EXPECT_FALSE(emu.start(5000));
+    EXPECT_FALSE(emu.running());
+    EXPECT_NE(emu.exitCode(), 0);
+    EXPECT_TRUE(emu.errorOutput().contains(
+        QLatin1String("cannot open serial device /nonexistent/ttyS9: No such file or directory")))
+        << emu.errorOutput().toStdString();
 }
 
 TEST_F(LibEmu, SerialEchoAndSettings)
