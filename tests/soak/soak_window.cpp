@@ -141,6 +141,7 @@ int main(int argc, char **argv)
     w.findChild<QPushButton *>(QStringLiteral("pushButton_record"))->click();
     w.findChild<QPushButton *>(QStringLiteral("pushButton_Connect"))->click();
     waitFor([&] { return !w.isConnected(); }, 10000);
-    std::printf("# end: lent %d, %s\n", ZOQ_HOX_LentRecordCount(), failures ? "the link or the recording stopped" : "ok");
+    std::printf(
+        "# end: lent %d, %s\n", ZOQ_HOX_LentRecordCount(), failures ? "the link or the recording stopped" : "ok");
     return failures ? 1 : 0;
 }
