@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "av_audio_input.h"
+
 #include "emulator.h"
 
 #include "tone.h"
@@ -96,6 +98,7 @@ void Session::close()
     closed_ = true;
     stopVideo();
     audioOn_ = false;
+    audioIn_.reset();
     asio::error_code ec;
     audioTimer_.cancel();
     dropTimer_.cancel();
@@ -206,13 +209,13 @@ int Session::paramsChange(Request &r, int status)
     return status;
 }
 
-int Session::serialChange(Request &r, int status)
+int Session::serialChange(Request &r, const SerialSettings &before, int status)
 {
     if (status != 0)
         return status;
     if (!module_.serialSettingsChanged()) {
         // The real device refused: the module keeps what the device still runs with.
-        module_.state().restoreSerial(r.serialBefore);
+        module_.state().restoreSerial(before);
         return -1;
     }
     r.notices.push_back(POLL_SERIAL_PARAM_CHANGED);
@@ -333,6 +336,7 @@ std::optional<int> Session::dispatchAudio(Request &r)
     case MsgType::AudioEnd:
         audioOn_ = false;
         audioTimer_.cancel();
+        audioIn_.reset(); // a device is not held while nobody listens
         return 0;
     default:
         return std::nullopt;
@@ -342,7 +346,7 @@ std::optional<int> Session::dispatchAudio(Request &r)
 std::optional<int> Session::dispatchSerial(Request &r)
 {
     ModuleState &st = module_.state();
-    r.serialBefore = st.serial();
+    const SerialSettings before = st.serial();
     switch (r.m.type) {
     case MsgType::SerialBegin:
         serialOn_ = true;
@@ -357,15 +361,15 @@ std::optional<int> Session::dispatchSerial(Request &r)
         return 0;
     }
     case MsgType::SerialSetSpeed:
-        return r.hasValue ? serialChange(r, st.setSerialSpeed(r.value)) : -1;
+        return r.hasValue ? serialChange(r, before, st.setSerialSpeed(r.value)) : -1;
     case MsgType::SerialSetDataBit:
-        return r.hasValue ? serialChange(r, st.setSerialDataBits(r.value)) : -1;
+        return r.hasValue ? serialChange(r, before, st.setSerialDataBits(r.value)) : -1;
     case MsgType::SerialSetStopBit:
-        return r.hasValue ? serialChange(r, st.setSerialStopBits(r.value)) : -1;
+        return r.hasValue ? serialChange(r, before, st.setSerialStopBits(r.value)) : -1;
     case MsgType::SerialSetTimeout:
-        return r.hasValue ? serialChange(r, st.setSerialTimeout(r.value)) : -1;
+        return r.hasValue ? serialChange(r, before, st.setSerialTimeout(r.value)) : -1;
     case MsgType::SerialSetParity:
-        return r.hasValue ? serialChange(r, st.setSerialParity(r.value)) : -1;
+        return r.hasValue ? serialChange(r, before, st.setSerialParity(r.value)) : -1;
     case MsgType::SerialSend: {
         const uint8_t *p = nullptr;
         size_t n = 0;
@@ -389,18 +393,17 @@ std::optional<int> Session::dispatchSerial(Request &r)
 
 std::optional<int> Session::dispatchIo(Request &r)
 {
-    ModuleState &st = module_.state();
     switch (r.m.type) {
     case MsgType::GpioGet: {
         int32_t level = 0;
-        if (!r.hasIndex || st.gpio(r.index, level) != 0)
+        if (!r.hasIndex || module_.gpio().get(r.index, level) != 0)
             return -1;
         r.reply.addI32(Tag::Value, level);
         return 0;
     }
     case MsgType::GpioSet: {
         bool changed = false;
-        if (!r.hasIndex || !r.hasValue || st.setGpio(r.index, r.value, &changed) != 0)
+        if (!r.hasIndex || !r.hasValue || module_.gpio().set(r.index, r.value, &changed) != 0)
             return -1;
         if (changed)
             r.notices.push_back(POLL_GPIO_CHANGED);
@@ -408,7 +411,7 @@ std::optional<int> Session::dispatchIo(Request &r)
     }
     case MsgType::I2CGet: {
         I2CTransfer t;
-        if (!r.m.getRecord(t) || st.i2cRead(t) != 0)
+        if (!r.m.getRecord(t) || module_.i2c().read(t) != 0)
             return -1;
         r.reply.addRecord(t);
         return 0;
@@ -417,7 +420,7 @@ std::optional<int> Session::dispatchIo(Request &r)
         I2CTransfer t;
         if (!r.m.getRecord(t))
             return -1;
-        return st.i2cWrite(t);
+        return module_.i2c().write(t);
     }
     default:
         return std::nullopt;
@@ -624,6 +627,17 @@ void Session::startAudio()
     audioOn_ = true;
     if (!tone_)
         tone_ = std::make_unique<media::ToneGenerator>();
+    const std::string &source = module_.options().audioSource;
+    if (!source.empty() && !audioIn_) {
+        auto in = std::make_unique<AvAudioInput>();
+        std::string error;
+        if (in->open(source, error)) {
+            in->start();
+            audioIn_ = std::move(in);
+        } else {
+            module_.log(error);
+        }
+    }
     audioNext_ = std::chrono::steady_clock::now() + kAudioBlock;
     audioTimer_.expires_at(audioNext_);
     audioTimer_.async_wait([self = shared_from_this()](const asio::error_code &ec) {
@@ -637,12 +651,19 @@ void Session::audioTick()
     if (!audioOn_ || closed_)
         return;
     std::vector<uint8_t> pcm;
-    tone_->generate(tone_->framesPerBlock(kAudioBlockMs), pcm);
+    const size_t frames = tone_->framesPerBlock(kAudioBlockMs);
+    bool have = true;
+    if (!module_.options().audioSource.empty())
+        have = audioIn_ && audioIn_->take(frames * media::ToneGenerator::kBytesPerFrame, pcm);
+    else
+        tone_->generate(frames, pcm);
     uint32_t header[4] = { ++audioBlocks_, faults_.timestamp(FaultSwitch::Clock::now()),
         static_cast<uint32_t>(tone_->settings().sampleRate), static_cast<uint32_t>(media::ToneGenerator::kChannels) };
-    Message m(MsgType::AudioBlock);
-    m.addBytes(Tag::Data, pcm.data(), pcm.size()).addBytes(Tag::Record, header, sizeof header);
-    send(m);
+    if (have) { // a real source that has not caught up yet sends its block at a later tick
+        Message m(MsgType::AudioBlock);
+        m.addBytes(Tag::Data, pcm.data(), pcm.size()).addBytes(Tag::Record, header, sizeof header);
+        send(m);
+    }
 
     const auto now = std::chrono::steady_clock::now();
     audioNext_ += kAudioBlock;

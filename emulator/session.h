@@ -24,6 +24,7 @@ class ToneGenerator;
 
 namespace emu {
 
+class AvAudioInput;
 class Emulator;
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -54,7 +55,6 @@ private:
         int32_t index = 0;
         bool hasValue = false;
         bool hasIndex = false;
-        SerialSettings serialBefore;
     };
     int dispatch(
         const zoqwire::Message &m, zoqwire::Message &reply, std::vector<int> &notices, std::vector<Buffer> &after);
@@ -65,7 +65,7 @@ private:
     std::optional<int> dispatchSerial(Request &r);
     std::optional<int> dispatchIo(Request &r);
     int paramsChange(Request &r, int status);
-    int serialChange(Request &r, int status);
+    int serialChange(Request &r, const SerialSettings &before, int status);
     void send(const zoqwire::Message &m);
     void queueControl(Buffer b);
     void sendFrame(Buffer b);
@@ -103,6 +103,7 @@ private:
     asio::steady_timer audioTimer_;
     std::chrono::steady_clock::time_point audioNext_;
     std::unique_ptr<media::ToneGenerator> tone_;
+    std::unique_ptr<AvAudioInput> audioIn_; // with --audio-source
     uint32_t audioBlocks_ = 0;
     asio::steady_timer dropTimer_;
     asio::steady_timer burstTimer_;
