@@ -7,6 +7,7 @@
 // 1 + 8 * the high four bits high, as the video window asks); the rest is the payload.
 #include "displaytarget.h"
 #include "imagedecoder.h"
+#include "yuyv.h"
 
 #include <turbojpeg.h>
 
@@ -134,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         expectShown = fits;
         if (expectShown) {
             want.resize(pixels * 2);
-            ImageDecoder::yuyvToRgb565Scalar(frame->data, want.data(), pixels);
+            yuyvToRgb565Scalar(frame->data, want.data(), pixels);
         }
     } else if (format == ZOQ_FORMAT_MJPEG) {
         expectShown = fits;
