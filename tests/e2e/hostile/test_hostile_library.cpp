@@ -113,7 +113,10 @@ TEST(Hostile, NoticeFloodIsBoundedAndTheLinkLives)
     const auto flooded = Clock::now();
     while (peer.stepsDone() < 2 && msSince(flooded) < 20000) // the flood is on its way
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The answer comes after the whole flood on the stream: once it is here, every notice is in.
+    const auto t = Clock::now();
+    EXPECT_EQ(ZOQ_HOX_Video_Begin(link.h), 0);
+    EXPECT_LT(msSince(t), 3000);
     // Every notice that was kept is reported; the rest were dropped, not piled up.
     int events = 0, type = -1, rc;
     while ((rc = ZOQ_HOX_Poll(link.h, &type, 0, 250)) == 0)
@@ -122,10 +125,6 @@ TEST(Hostile, NoticeFloodIsBoundedAndTheLinkLives)
     EXPECT_GE(events, 1);
     EXPECT_LT(events, kFlood / 10);
     EXPECT_LE(rssKiB() - before, 16 * 1024) << "KiB";
-    // The module still answers, and so does the library.
-    const auto t = Clock::now();
-    EXPECT_EQ(ZOQ_HOX_Video_Begin(link.h), 0);
-    EXPECT_LT(msSince(t), 3000);
 }
 
 TEST(Hostile, ModuleThatNeverReadsBoundsTheWrites)
