@@ -9,7 +9,8 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=${OSTREL_SANITIZER_ROOT:-$ROOT}
 SUITE="test_app_mainwindow test_app_commands test_app_dispatch test_imagedecoder test_displaygate
-test_zoqhox test_zoqhox_emulator test_library_emulator test_wire test_hex_token test_emulator_state
+test_zoqhox test_zoqhox_emulator test_library_emulator test_hostile_library test_wire test_hex_token
+test_emulator_state
 fuzz_wire_replay fuzz_decoder_replay fuzz_hex_token_replay"
 
 "$ROOT/scripts/install-deps.sh"
@@ -25,8 +26,9 @@ start_sound_server "$T" || echo "no sound server"
 
 for kind in ${*:-asan tsan}; do
     case $kind in
-    asan) option=-DOSTREL_ASAN=ON tests=$SUITE ;;
-    tsan) option=-DOSTREL_TSAN=ON tests="$SUITE tsan_race_probe" ;;
+    asan) option=-DOSTREL_ASAN=ON tests=$SUITE debug=-g1 ;;
+    # Full debug information: the suppressions name frames that are inlined from Qt's headers.
+    tsan) option=-DOSTREL_TSAN=ON tests="$SUITE tsan_race_probe" debug=-g ;;
     *)
         echo "unknown build: $kind" >&2
         exit 2
@@ -34,8 +36,8 @@ for kind in ${*:-asan tsan}; do
     esac
     build=$OUT/build-$kind
     echo "== $kind: $(echo $tests | wc -w) tests"
-    cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None "-DCMAKE_C_FLAGS=-O1 -g1" \
-        "-DCMAKE_CXX_FLAGS=-O1 -g1" -DOSTREL_BUILD_BENCH=OFF "$option" >/dev/null
+    cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None "-DCMAKE_C_FLAGS=-O1 $debug" \
+        "-DCMAKE_CXX_FLAGS=-O1 $debug" -DOSTREL_BUILD_BENCH=OFF "$option" >/dev/null
     # shellcheck disable=SC2086
     cmake --build "$build" -j "$(nproc)" --target $tests
     regex="^($(echo $tests | tr ' ' '|'))\$"

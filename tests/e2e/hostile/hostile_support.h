@@ -9,6 +9,14 @@
 
 namespace hostile {
 
+// Under a sanitizer freed memory is held back (quarantine) and shadowed, so resident-set bounds
+// get this much room on top.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kSanitizerSlackKiB = 512 * 1024;
+#else
+constexpr long kSanitizerSlackKiB = 0;
+#endif
+
 inline long rssKiB()
 {
     std::FILE *f = std::fopen("/proc/self/status", "r");

@@ -75,7 +75,7 @@ TEST_P(LinkLost, ReportedOnceThenEveryRequestFails)
     const long grown = rssKiB() - before;
     ASSERT_GE(took, 0) << "not reported lost within " << c.withinMs << " ms";
     EXPECT_GE(took, c.notBeforeMs);
-    EXPECT_LE(grown, c.maxGrowthKiB) << "KiB";
+    EXPECT_LE(grown, c.maxGrowthKiB + kSanitizerSlackKiB) << "KiB";
     const auto t = Clock::now();
     EXPECT_EQ(ZOQ_HOX_Video_Begin(link.h), ZOQ_ERR_REMOTE_DISCONNECT);
     EXPECT_LT(msSince(t), 500) << "a request on a lost link fails at once";
@@ -124,7 +124,7 @@ TEST(Hostile, NoticeFloodIsBoundedAndTheLinkLives)
     EXPECT_NE(rc, ZOQ_ERR_REMOTE_DISCONNECT);
     EXPECT_GE(events, 1);
     EXPECT_LT(events, kFlood / 10);
-    EXPECT_LE(rssKiB() - before, 16 * 1024) << "KiB";
+    EXPECT_LE(rssKiB() - before, 16 * 1024 + kSanitizerSlackKiB) << "KiB";
 }
 
 TEST(Hostile, ModuleThatNeverReadsBoundsTheWrites)
@@ -150,7 +150,7 @@ TEST(Hostile, ModuleThatNeverReadsBoundsTheWrites)
     EXPECT_LE(slowest, 3500) << "a send waits at most the request time-out";
     EXPECT_GE(refused, 1);
     // The write queue holds about two of the largest messages; 64 MiB offered must not all stay.
-    EXPECT_LE(rssKiB() - before, 72 * 1024) << "KiB";
+    EXPECT_LE(rssKiB() - before, 72 * 1024 + kSanitizerSlackKiB) << "KiB";
     EXPECT_GE(pollUntilLost(link.h, 25000 - static_cast<int>(msSince(start))), 0) << "never reported lost";
 }
 

@@ -136,7 +136,7 @@ private slots:
         const long grown = rssKiB() - before;
         qInfo("%s: longest GUI stall %lld ms, resident set %+ld KiB", QTest::currentDataTag(), probe.longestMs, grown);
         QVERIFY2(probe.longestMs <= 1000, qPrintable(QString::number(probe.longestMs)));
-        QVERIFY2(grown <= maxGrowthKiB, qPrintable(QString::number(grown)));
+        QVERIFY2(grown <= maxGrowthKiB + kSanitizerSlackKiB, qPrintable(QString::number(grown)));
         window.reset();
         QCOMPARE(ZOQ_HOX_LentRecordCount(), 0);
     }
