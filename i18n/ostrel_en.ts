@@ -182,7 +182,7 @@
     </message>
     <message>
         <source>Device IP</source>
-        <translation>Module IP</translation>
+        <translation>Address</translation>
     </message>
     <message>
         <source>192.168.100.254</source>
@@ -469,6 +469,30 @@
     </message>
     <message>
         <source>The module at %1 is back after %2 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot record: no module is connected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot record: the video format is %1; only MJPEG and H264 can be recorded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot record: the folder %1 cannot be made in %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot record: the file %1 cannot be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording stopped: writing %1 failed (is the disk full?). What was recorded before stays playable.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
