@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>模块视频缓存：</source>
-        <translation>Module video buffer:</translation>
+        <translation>Module buffer:</translation>
     </message>
     <message>
         <source>100</source>
@@ -41,7 +41,7 @@
     </message>
     <message>
         <source>本地视频缓存：</source>
-        <translation>Local video buffer:</translation>
+        <translation>Local buffer:</translation>
     </message>
     <message>
         <source>传输模式 :</source>
@@ -95,7 +95,7 @@
     </message>
     <message>
         <source>设备地址： 0x</source>
-        <translation>Device address: 0x</translation>
+        <translation>Address: 0x</translation>
     </message>
     <message>
         <source>设备子地址：0x</source>
@@ -103,7 +103,7 @@
     </message>
     <message>
         <source>读模式：</source>
-        <translation>Read mode:</translation>
+        <translation>Read:</translation>
     </message>
     <message>
         <source>有停止位</source>
@@ -119,7 +119,7 @@
     </message>
     <message>
         <source>读取字节：</source>
-        <translation>Bytes to read:</translation>
+        <translation>Bytes:</translation>
     </message>
     <message>
         <source>写入</source>
@@ -656,7 +656,7 @@
     </message>
     <message>
         <source>自动发送</source>
-        <translation>Send every</translation>
+        <translation>Repeat</translation>
     </message>
     <message>
         <source>ms</source>
@@ -721,7 +721,7 @@
     </message>
     <message>
         <source>白平衡</source>
-        <translation>White balance</translation>
+        <translation>White bal.</translation>
     </message>
     <message>
         <source>伽  马</source>

@@ -643,7 +643,7 @@
     </message>
     <message>
         <source>Hex</source>
-        <translation>十六进制</translation>
+        <translation>HEX</translation>
     </message>
     <message>
         <source>清空接收</source>
