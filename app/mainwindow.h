@@ -144,6 +144,8 @@ private:
     std::atomic<DeviceHandle> handle { 0 };
     std::atomic<bool> pollRunning { false };
     bool connected = false;
+    // A connect or disconnect is with the worker: further connection actions are ignored until its result.
+    bool linkCommandPending = false;
     bool videoOn = false;
     bool audioOn = false;
     bool batchCapture = false;

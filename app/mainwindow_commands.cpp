@@ -32,6 +32,11 @@ void MainWindow::request(int cmd)
 
 void MainWindow::connectButtonAction()
 {
+    // The button is disabled meanwhile, but a double click or a dropped link can still ask; a second
+    // connect would open a connection whose handle is lost.
+    if (linkCommandPending)
+        return;
+    linkCommandPending = true;
     CommandRequest r;
     r.cmd = connected ? CMD_DISCONNECT : CMD_CONNECT;
     r.ip = ui->lineEdit_IP->text();
@@ -129,6 +134,7 @@ void MainWindow::sendt_response_slot(int cmd, int ret)
     const DeviceHandle h = handle.load();
     switch (cmd) {
     case CMD_CONNECT:
+        linkCommandPending = false;
         if (ret != 0) {
             QMessageBox::information(this, QStringLiteral("Connect Failed "), error_text(ret), QMessageBox::Yes);
             ui->pushButton_Connect->setEnabled(true);
@@ -152,6 +158,7 @@ void MainWindow::sendt_response_slot(int cmd, int ret)
         ui->pushButton_Connect->setEnabled(true);
         break;
     case CMD_DISCONNECT:
+        linkCommandPending = false;
         if (recording)
             on_pushButton_record_clicked();
         ui->pushButton_Connect->setText(QStringLiteral("Connect device  "));
