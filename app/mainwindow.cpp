@@ -1,6 +1,6 @@
 #include "mainwindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include "mainwindow_support.h"
 #include "ui_mainwindow.h"
@@ -147,6 +147,8 @@ MainWindow::MainWindow(QWidget *parent)
     ui->groupBox_Advanced->hide();
     ui->pushButton_Web->hide();
     ui->pushButton_Web_2->hide();
+
+    setupActions();
 }
 
 MainWindow::~MainWindow()
@@ -257,7 +259,11 @@ void MainWindow::mouseMoveEvent(QMouseEvent *event)
         move(pressWindow + (event->globalPosition().toPoint() - pressGlobal));
 }
 
-void MainWindow::mouseReleaseEvent(QMouseEvent *)
+void MainWindow::mouseReleaseEvent(QMouseEvent *event)
 {
     dragging = false;
+    // A right click that did not drag the window opens its menu; a right drag only moves it.
+    const QPoint travel = event->globalPosition().toPoint() - pressGlobal;
+    if (event->button() == Qt::RightButton && travel.manhattanLength() < QApplication::startDragDistance())
+        showContextMenu(event->globalPosition().toPoint());
 }

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QList>
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QPixmap>
@@ -19,6 +20,10 @@ namespace Ui {
 class MainWindow;
 }
 
+class QAbstractButton;
+class QAction;
+class QKeySequence;
+class QMenu;
 class QTableWidgetItem;
 class QThread;
 class Advanced_ctrl;
@@ -77,6 +82,11 @@ public:
     VideoAbiltiy_view *abilityView() const { return abilityViewer; }
     I2C_Ctrl *i2cDialog() const { return i2cCtrl; }
 
+    // One action per tool window (Ctrl+1 to Ctrl+6), in the order of the tool-window buttons.
+    const QList<QAction *> &toolWindowActions() const { return toolActions; }
+    // The menu a right click on the window opens; other actions may be added to it.
+    QMenu *contextMenu() const { return windowMenu; }
+
 signals:
     void sendt_response_signal(int cmd, int ret);
     void sendt_cmd_signal(const CommandRequest &request);
@@ -130,6 +140,10 @@ private:
     void refreshVideoPanel();
     void setupDeviceTable();
     void handleVideoFrame();
+    void setupActions();
+    // A window action that clicks `button`, enabled exactly when the button is.
+    QAction *buttonAction(QAbstractButton *button, const char *objectName, const QKeySequence &shortcut);
+    void showContextMenu(const QPoint &globalPos);
 
     Ui::MainWindow *ui = nullptr;
     QPixmap connectedLamp;
@@ -140,6 +154,8 @@ private:
     bool dragging = false;
     QPoint pressGlobal;
     QPoint pressWindow;
+    QMenu *windowMenu = nullptr;
+    QList<QAction *> toolActions;
 
     std::atomic<DeviceHandle> handle { 0 };
     std::atomic<bool> pollRunning { false };

@@ -47,7 +47,6 @@ public:
     void broadcastNotice(int event);
     void streamSettingsChanged();
     void serialOut(const uint8_t *data, size_t n, Session *from);
-    bool ptyMode() const { return ptyMaster_ != nullptr; }
     void sessionEnded(const std::shared_ptr<Session> &s);
     void log(const std::string &line) const;
 

@@ -67,7 +67,6 @@ void VideoWorker::run()
         if (!source.produce(f.format, f.resolution, f.fps, f.timestamp, frameNumber, s.controls, f.data))
             continue;
         f.byteRate = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(f.data.size()) * f.fps, UINT32_MAX));
-        ++produced_;
         sink_(std::move(f));
     }
 }

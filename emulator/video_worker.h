@@ -31,7 +31,6 @@ public:
 
     void update(const StreamSettings &settings);
     void stop();
-    uint64_t produced() const { return produced_.load(); }
 
 private:
     void run();
@@ -43,7 +42,6 @@ private:
     std::condition_variable wake_;
     StreamSettings settings_;
     bool stopping_ = false;
-    std::atomic<uint64_t> produced_ { 0 };
     std::thread thread_;
 };
 

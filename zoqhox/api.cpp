@@ -599,4 +599,22 @@ long long ZOQHOX_DroppedCount(DeviceHandle handle, int kind)
     return static_cast<long long>(c->dropped(static_cast<Kind>(kind)));
 }
 
+const char *ZOQHOX_StatusName(int status)
+{
+    switch (status) {
+    case ZOQ_OK:
+        return "success";
+    case ZOQ_ERR_FAILED:
+        return "operation failed";
+    case ZOQ_ERR_TIMEOUT:
+        return "timed out";
+    case ZOQ_ERR_CONNECTION:
+        return "connection failed";
+    case ZOQ_ERR_REMOTE_DISCONNECT:
+        return "module disconnected";
+    default:
+        return "unknown status";
+    }
+}
+
 } // extern "C"

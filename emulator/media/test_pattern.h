@@ -47,14 +47,12 @@ public:
     void setControls(const ImageControls &controls);
     const ImageControls &controls() const { return controls_; }
     void setTextOverlay(bool on) { text_ = on; }
-    bool textOverlay() const { return text_; }
 
     Rect barRect(int index) const; // empty for an index outside 0..7
     Rgb barColour(int index) const; // as drawn, controls applied
     Rect stripRect() const; // empty when the picture has no strip
     Rect movingBox(uint32_t timestampMs) const; // empty when the picture has no strip
     Rgb stripColour() const { return stripColour_; }
-    Rgb boxColour() const { return boxColour_; }
 
     // Draws the frame for this time stamp; the pointer stays valid until the next call
     // to render, setSize or setControls.

@@ -19,12 +19,15 @@ fail() {
 P=$T/prefix
 cmake --install "$BUILD" --prefix "$P" >"$T/install.log" 2>&1 || { cat "$T/install.log"; fail "cmake --install"; }
 
-FILES="$BINDIR/ostrel $LIBDIR/libzoqhox.so $DATADIR/applications/ostrel.desktop $DATADIR/icons/hicolor/64x64/apps/ostrel.png"
+FILES="$BINDIR/ostrel $LIBDIR/libzoqhox.so.0 $LIBDIR/libzoqhox.so $LIBDIR/pkgconfig/zoqhox.pc
+$LIBDIR/cmake/zoqhox/zoqhoxConfig.cmake include/zoqhox/zoq_hox.h include/zoqhox/zoq_hox_records.h include/zoqhox/zoqhox_extra.h
+$DATADIR/applications/ostrel.desktop $DATADIR/icons/hicolor/64x64/apps/ostrel.png"
 [ "$WITH_EMU" = 1 ] && FILES="$FILES $BINDIR/zoqhox-emu"
 for f in $FILES; do
     [ -f "$P/$f" ] || fail "not installed: $f"
 done
 [ -x "$P/$BINDIR/ostrel" ] || fail "ostrel is not executable"
+[ "$(readlink "$P/$LIBDIR/libzoqhox.so")" = libzoqhox.so.0 ] || fail "libzoqhox.so does not link to libzoqhox.so.0"
 
 # The icon is a 64x64 PNG.
 [ "$(od -An -tx1 -N8 "$P/$DATADIR/icons/hicolor/64x64/apps/ostrel.png" | tr -d ' \n')" = 89504e470d0a1a0a ] ||
@@ -60,17 +63,14 @@ case $RUNPATH in *'$ORIGIN'*) ;; *) fail "ostrel has no \$ORIGIN run path: $RUNP
 found=""
 for dir in $(echo "$RUNPATH" | tr ':' ' '); do
     dir=$(echo "$dir" | sed "s|\\\$ORIGIN|$P/$BINDIR|")
-    [ -f "$dir/libzoqhox.so" ] && found=$dir
+    [ -f "$dir/libzoqhox.so.0" ] && found=$dir
 done
-[ -n "$found" ] || fail "no directory of the run path $RUNPATH holds libzoqhox.so"
-[ "$(readlink -f "$found/libzoqhox.so")" = "$(readlink -f "$P/$LIBDIR/libzoqhox.so")" ] || fail "run path finds $found"
-if readelf -d "$P/$BINDIR/ostrel" | grep -q 'NEEDED.*\[libzoqhox.so\]'; then
-    ldd "$P/$BINDIR/ostrel" >"$T/ldd.txt"
-    LIB=$(awk '$1 == "libzoqhox.so" { print $3 }' "$T/ldd.txt")
-    [ "$(readlink -f "$LIB")" = "$(readlink -f "$P/$LIBDIR/libzoqhox.so")" ] || fail "libzoqhox.so resolves to $LIB"
-else
-    echo "note: ostrel does not name libzoqhox.so yet"
-fi
+[ -n "$found" ] || fail "no directory of the run path $RUNPATH holds libzoqhox.so.0"
+[ "$(readlink -f "$found/libzoqhox.so.0")" = "$(readlink -f "$P/$LIBDIR/libzoqhox.so.0")" ] || fail "run path finds $found"
+readelf -d "$P/$BINDIR/ostrel" | grep -q 'NEEDED.*\[libzoqhox.so.0\]' || fail "ostrel does not name libzoqhox.so.0"
+ldd "$P/$BINDIR/ostrel" >"$T/ldd.txt"
+LIB=$(awk '$1 == "libzoqhox.so.0" { print $3 }' "$T/ldd.txt")
+[ "$(readlink -f "$LIB")" = "$(readlink -f "$P/$LIBDIR/libzoqhox.so.0")" ] || fail "libzoqhox.so.0 resolves to $LIB"
 
 if [ "$WITH_EMU" = 1 ]; then
     (cd "$T" && "$P/$BINDIR/zoqhox-emu" --help >"$T/emu-help.txt" 2>&1) || { cat "$T/emu-help.txt"; fail "zoqhox-emu --help"; }

@@ -224,12 +224,46 @@ TEST_F(Library, ClosedAndUnknownHandlesFailHarmlessly)
 
 TEST_F(Library, ModuleStatusIsPassedOn)
 {
+    // Every status of ours comes back unchanged; anything else the module sends is a plain failure.
+    const struct {
+        int32_t sent;
+        int returned;
+    } cases[] = {
+        { 0, ZOQ_OK },
+        { -1, ZOQ_ERR_FAILED },
+        { -2, ZOQ_ERR_TIMEOUT },
+        { -3, ZOQ_ERR_CONNECTION },
+        { -6, ZOQ_ERR_REMOTE_DISCONNECT },
+        { -4, ZOQ_ERR_FAILED },
+        { -5, ZOQ_ERR_FAILED },
+        { 1, ZOQ_ERR_FAILED },
+        { 12345, ZOQ_ERR_FAILED },
+    };
     connect();
-    peer.status(MsgType::VideoSetFormat, -1);
-    peer.status(MsgType::VideoSetFps, 12345); // not a status of ours
-    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Video_SetFormat(h, 9));
-    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Video_SetFPS(h, 25));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sent);
+        peer.status(MsgType::VideoSetFormat, c.sent);
+        EXPECT_EQ(c.returned, ZOQ_HOX_Video_SetFormat(h, 9));
+    }
     EXPECT_EQ(0, ZOQ_HOX_Video_SetResolu(h, ZOQ_Video_GroupResolu(640, 480)));
+}
+
+TEST(StatusName, NamesEveryStatusAndOnlyThose)
+{
+    const struct {
+        int status;
+        const char *name;
+    } cases[] = {
+        { ZOQ_OK, "success" },
+        { ZOQ_ERR_FAILED, "operation failed" },
+        { ZOQ_ERR_TIMEOUT, "timed out" },
+        { ZOQ_ERR_CONNECTION, "connection failed" },
+        { ZOQ_ERR_REMOTE_DISCONNECT, "module disconnected" },
+        { -4, "unknown status" },
+        { 7, "unknown status" },
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(c.name, ZOQHOX_StatusName(c.status)) << c.status;
 }
 
 TEST_F(Library, UnansweredRequestTimesOutAndTheLinkStaysUsable)

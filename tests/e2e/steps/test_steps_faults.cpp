@@ -57,4 +57,4 @@ void tst_StepsFaults::step05_faultyStreams()
 }
 
 QTEST_MAIN(tst_StepsFaults)
-#include "tst_steps_faults.moc"
+#include "test_steps_faults.moc"

@@ -373,4 +373,4 @@ private slots:
 };
 
 QTEST_MAIN(TestCommands)
-#include "tst_commands.moc"
+#include "test_commands.moc"

@@ -108,4 +108,4 @@ void tst_StepsAudio::step08_audioPlayback()
 }
 
 QTEST_MAIN(tst_StepsAudio)
-#include "tst_steps_audio.moc"
+#include "test_steps_audio.moc"

@@ -345,4 +345,4 @@ private slots:
 };
 
 QTEST_MAIN(TestDispatch)
-#include "tst_dispatch.moc"
+#include "test_dispatch.moc"

@@ -408,4 +408,4 @@ void tst_StepsTools::step16_advanced()
 }
 
 QTEST_MAIN(tst_StepsTools)
-#include "tst_steps_tools.moc"
+#include "test_steps_tools.moc"

@@ -101,4 +101,4 @@ void tst_StepsDiscovery::step10_moduleLeaves()
 }
 
 QTEST_MAIN(tst_StepsDiscovery)
-#include "tst_steps_discovery.moc"
+#include "test_steps_discovery.moc"

@@ -531,4 +531,4 @@ void tst_StepsVideo::step09_recordingLocksPanel()
 }
 
 QTEST_MAIN(tst_StepsVideo)
-#include "tst_steps_video.moc"
+#include "test_steps_video.moc"

@@ -358,4 +358,4 @@ private slots:
 };
 
 QTEST_MAIN(TestFiles)
-#include "tst_files.moc"
+#include "test_files.moc"

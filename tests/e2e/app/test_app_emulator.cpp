@@ -191,4 +191,4 @@ private slots:
 };
 
 QTEST_MAIN(TestAppEmulator)
-#include "tst_app_emulator.moc"
+#include "test_app_emulator.moc"

@@ -12,6 +12,10 @@ extern "C" {
  * -1 for an unknown handle. */
 long long ZOQHOX_DroppedCount(DeviceHandle handle, int kind);
 
+/* A short English name of a library status ("timed out" for -2), "unknown status" for any other
+ * number; never NULL, owned by the library. */
+const char *ZOQHOX_StatusName(int status);
+
 #ifdef __cplusplus
 }
 #endif

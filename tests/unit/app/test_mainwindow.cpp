@@ -329,6 +329,8 @@ private slots:
         // A disconnect hides every open tool window.
         QVERIFY(disconnectWindow(window.get()));
         QVERIFY(d->isHidden());
+        // and ends the passthrough that was running in it.
+        QCOMPARE(dev().callCount("Serial_End"), serial ? 2 : 0);
     }
 
     // ---- shut-down ----
@@ -463,4 +465,4 @@ private slots:
 };
 
 QTEST_MAIN(TestMainWindow)
-#include "tst_mainwindow.moc"
+#include "test_mainwindow.moc"

@@ -342,4 +342,4 @@ void tst_StepsWindow::step04_droppedConnection()
 }
 
 QTEST_MAIN(tst_StepsWindow)
-#include "tst_steps_window.moc"
+#include "test_steps_window.moc"

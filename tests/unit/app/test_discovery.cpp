@@ -318,4 +318,4 @@ private slots:
 };
 
 QTEST_MAIN(TestDiscovery)
-#include "tst_discovery.moc"
+#include "test_discovery.moc"

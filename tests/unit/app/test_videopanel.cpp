@@ -346,4 +346,4 @@ private slots:
 };
 
 QTEST_MAIN(TestVideoPanel)
-#include "tst_videopanel.moc"
+#include "test_videopanel.moc"

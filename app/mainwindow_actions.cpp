@@ -1,0 +1,80 @@
+// Keyboard and menu ways to the main window's controls: the tool windows, whose buttons stay in
+// their hidden group, and the context menu that lists them.
+#include "mainwindow.h"
+
+#include "ui_mainwindow.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+
+// Keeps an action's enabled state equal to its button's, which follows the button's group.
+class EnabledFollower : public QObject {
+public:
+    EnabledFollower(QAbstractButton *button, QAction *action)
+        : QObject(action)
+        , action(action)
+    {
+        button->installEventFilter(this);
+        action->setEnabled(button->isEnabled());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            action->setEnabled(static_cast<QWidget *>(watched)->isEnabled());
+        return false;
+    }
+
+private:
+    QAction *action;
+};
+
+} // namespace
+
+QAction *MainWindow::buttonAction(QAbstractButton *button, const char *objectName, const QKeySequence &shortcut)
+{
+    auto *action = new QAction(button->text(), this);
+    action->setObjectName(QString::fromLatin1(objectName));
+    action->setShortcut(shortcut);
+    // click() does nothing while the button is disabled, so the action can never do more than it.
+    connect(action, &QAction::triggered, button, &QAbstractButton::click);
+    new EnabledFollower(button, action);
+    addAction(action);
+    return action;
+}
+
+void MainWindow::setupActions()
+{
+    windowMenu = new QMenu(this);
+    windowMenu->setObjectName(QStringLiteral("menu_context"));
+
+    // In the order of the buttons in their group.
+    const struct {
+        QPushButton *button;
+        const char *name;
+    } tools[] = {
+        { ui->pushButton_videoabilityvidew, "actionAbilityView" },
+        { ui->pushButton_dialog_vctrl, "actionVideoCtrl" },
+        { ui->pushButton_diglog_advanced, "actionAdvanced" },
+        { ui->pushButton_diglog_serial, "actionSerial" },
+        { ui->pushButton_diglog_gpio, "actionGpio" },
+        { ui->pushButton_diglog_i2c, "actionI2c" },
+    };
+    int key = Qt::Key_1;
+    for (const auto &tool : tools) {
+        QAction *action = buttonAction(tool.button, tool.name, QKeySequence(Qt::CTRL | Qt::Key(key++)));
+        toolActions.append(action);
+        windowMenu->addAction(action);
+    }
+}
+
+void MainWindow::showContextMenu(const QPoint &globalPos)
+{
+    windowMenu->popup(globalPos);
+}
