@@ -115,11 +115,13 @@ MainWindow::MainWindow(QWidget *parent)
     connect(this, &MainWindow::sendt_response_signal, this, &MainWindow::sendt_response_slot);
 
     decoder1 = new ImageDecoder();
+    decoder1->setDisplayTarget(display->displayTarget());
     decoderThread1 = new QThread(this);
     decoder1->moveToThread(decoderThread1);
     decoderThread1->start();
     connect(decoder1, &ImageDecoder::imagetoDisplay, display, &VideoDisplay::Display_draw);
     decoder2 = new ImageDecoder();
+    decoder2->setDisplayTarget(display->displayTarget());
     decoderThread2 = new QThread(this);
     decoder2->moveToThread(decoderThread2);
     decoderThread2->start();
@@ -149,6 +151,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->pushButton_Web_2->hide();
 
     setupActions();
+    setupKeyboard();
 }
 
 MainWindow::~MainWindow()

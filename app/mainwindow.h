@@ -141,6 +141,7 @@ private:
     void setupDeviceTable();
     void handleVideoFrame();
     void setupActions();
+    void setupKeyboard();
     // A window action that clicks `button`, enabled exactly when the button is.
     QAction *buttonAction(QAbstractButton *button, const char *objectName, const QKeySequence &shortcut);
     void showContextMenu(const QPoint &globalPos);

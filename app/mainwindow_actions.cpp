@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 
@@ -71,6 +72,35 @@ void MainWindow::setupActions()
         QAction *action = buttonAction(tool.button, tool.name, QKeySequence(Qt::CTRL | Qt::Key(key++)));
         toolActions.append(action);
         windowMenu->addAction(action);
+    }
+}
+
+void MainWindow::setupKeyboard()
+{
+    // Enter in the address field connects; while connected it leaves the connection alone.
+    connect(ui->lineEdit_IP, &QLineEdit::returnPressed, this, [this] {
+        if (!connected)
+            ui->pushButton_Connect->click();
+    });
+
+    const struct {
+        QPushButton *button;
+        const char *name;
+        QKeySequence key;
+        const char *hint;
+    } keys[] = {
+        { ui->pushButton_snap, "actionSnapshot", QKeySequence(Qt::CTRL | Qt::Key_S), QT_TR_NOOP("Save a snapshot") },
+        { ui->pushButton_snapresolu, "actionSnapshotLargest", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+            QT_TR_NOOP("Save a snapshot at the camera's largest size") },
+        { ui->pushButton_batchsnap, "actionBatchCapture", QKeySequence(Qt::CTRL | Qt::Key_B),
+            QT_TR_NOOP("Save every frame that arrives, until pressed again") },
+        { ui->pushButton_record, "actionRecord", QKeySequence(Qt::CTRL | Qt::Key_R),
+            QT_TR_NOOP("Record the video to a file, until pressed again") },
+    };
+    for (const auto &k : keys) {
+        QAction *action = buttonAction(k.button, k.name, k.key);
+        k.button->setToolTip(tr("%1 (%2)").arg(tr(k.hint), k.key.toString(QKeySequence::NativeText)));
+        action->setToolTip(k.button->toolTip());
     }
 }
 

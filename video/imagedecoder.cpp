@@ -1,8 +1,11 @@
 #include "imagedecoder.h"
+#include "displaytarget.h"
+#include "picturescale.h"
 
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -227,6 +230,87 @@ QImage *ImageDecoder::decode(const ZOQ_VIDEO_FRAME_S *frame)
     return image;
 }
 
+namespace {
+
+// 32-bit pixels as the screen lays them out: Format_RGB32 is 0xffRRGGBB in native byte order.
+constexpr int kPixelFormat32 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
+
+bool isScreen32(QImage::Format f)
+{
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied || f == QImage::Format_ARGB32;
+}
+
+// The smallest of TurboJPEG's reduced sizes that still covers the target in both directions and
+// whose 32-bit picture fits the buffer; the full size when none covers it.
+tjscalingfactor pickScale(int jw, int jh, QSize target, std::size_t bufferBytes)
+{
+    static int count = 0;
+    static const tjscalingfactor *factors = tjGetScalingFactors(&count);
+    tjscalingfactor cover { 0, 0 }, largest { 1, 1 };
+    std::size_t coverPixels = SIZE_MAX, largestPixels = 0;
+    for (int i = 0; factors && i < count; ++i) {
+        const tjscalingfactor f = factors[i];
+        const int sw = TJSCALED(jw, f), sh = TJSCALED(jh, f);
+        const std::size_t pixels = static_cast<std::size_t>(sw) * static_cast<std::size_t>(sh);
+        if (f.num > f.denom || sw <= 0 || sh <= 0 || pixels * 4 > bufferBytes)
+            continue;
+        if (sw >= target.width() && sh >= target.height() && pixels < coverPixels) {
+            cover = f;
+            coverPixels = pixels;
+        }
+        if (pixels > largestPixels) {
+            largest = f;
+            largestPixels = pixels;
+        }
+    }
+    return cover.num ? cover : largest;
+}
+
+} // namespace
+
+QImage *ImageDecoder::decodeScaled(const ZOQ_VIDEO_FRAME_S *frame, QSize target, QImage::Format screenFormat)
+{
+    const QImage::Format format = isScreen32(screenFormat) ? screenFormat : QImage::Format_RGB32;
+    auto *image = new QImage(target, format);
+    if (image->isNull()) {
+        delete image;
+        return nullptr;
+    }
+    auto *bits = reinterpret_cast<uint32_t *>(image->bits());
+    const auto pitch = static_cast<std::size_t>(image->bytesPerLine());
+
+    if (frame->format == ZOQ_FORMAT_YUYV) {
+        picturescale::yuyvToRgb32Scaled(frame->data, width, height, bits, target.width(), target.height(), pitch);
+        return image;
+    }
+
+    int jw = 0, jh = 0, subsamp = 0, colorspace = 0;
+    if (!jpegHandle || tjDecompressHeader3(jpegHandle, frame->data, frame->length, &jw, &jh, &subsamp, &colorspace) < 0
+        || jw <= 0 || jh <= 0) {
+        delete image;
+        return nullptr;
+    }
+    const tjscalingfactor f = pickScale(jw, jh, target, kWorkBufferSize);
+    const int sw = TJSCALED(jw, f), sh = TJSCALED(jh, f);
+    if (static_cast<std::size_t>(sw) * static_cast<std::size_t>(sh) * 4 > kWorkBufferSize) {
+        delete image;
+        return nullptr;
+    }
+    // Straight into the image when the reduced size is the target; else through the buffer and a
+    // nearest-neighbour pass, which then touches only the target's pixels.
+    const bool direct = sw == target.width() && sh == target.height();
+    unsigned char *out = direct ? image->bits() : workBuffer.get();
+    const int outPitch = direct ? static_cast<int>(pitch) : 4 * sw;
+    if (tjDecompress2(jpegHandle, frame->data, frame->length, out, sw, outPitch, sh, kPixelFormat32, 0) < 0) {
+        delete image;
+        return nullptr;
+    }
+    if (!direct)
+        picturescale::nearest32(reinterpret_cast<const uint32_t *>(out), sw, sh, static_cast<std::size_t>(outPitch), bits,
+            target.width(), target.height(), pitch);
+    return image;
+}
+
 void ImageDecoder::imageDecode(uint handler, ZOQ_VIDEO_FRAME_S *videopacket)
 {
     if (!videopacket)
@@ -243,11 +327,19 @@ void ImageDecoder::imageDecode(uint handler, ZOQ_VIDEO_FRAME_S *videopacket)
         if (accept && format == ZOQ_FORMAT_YUYV)
             accept = videopacket->length >= 4 * ((pixels + 1) / 2);
     }
+    // A channel the view does not show is not worth a decode, nor a display slot.
+    const DisplayTarget *target = displayTarget.load();
+    QSize targetSize;
+    if (accept && target) {
+        targetSize = target->size(videopacket->channel);
+        accept = !targetSize.isEmpty();
+    }
     if (accept)
         accept = passGate(videopacket->timestamp);
 
     if (accept) {
-        if (QImage *image = decode(videopacket))
+        QImage *image = target ? decodeScaled(videopacket, targetSize, target->format()) : decode(videopacket);
+        if (image)
             emit imagetoDisplay(image, videopacket->channel, format, width, height, static_cast<int>(videopacket->fps));
     }
     ZOQ_HOX_Video_ReleaseVideoData(handler, videopacket);

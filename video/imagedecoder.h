@@ -3,6 +3,8 @@
 
 #include "zoq_hox.h"
 
+#include <QSize>
+
 #include <QImage>
 #include <QMetaType>
 #include <QObject>
@@ -13,6 +15,8 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(ZOQ_VIDEO_FRAME_S *)
+
+class DisplayTarget;
 
 // Decodes frames routed to it on its own thread and hands each shown picture to the display.
 class ImageDecoder : public QObject {
@@ -38,6 +42,11 @@ public:
     static void yuyvToRgb565(const unsigned char *src, unsigned char *dst, std::size_t pixels);
     static void yuyvToRgb565Scalar(const unsigned char *src, unsigned char *dst, std::size_t pixels);
 
+    // With a target, pictures come out at the size the display paints and in the screen's format,
+    // and frames of channels the view does not show are released undecoded. Without one, every
+    // picture has the frame's own size (RGB888 or RGB16).
+    void setDisplayTarget(const DisplayTarget *target) { displayTarget.store(target); }
+
 public slots:
     void imageDecode(uint handler, ZOQ_VIDEO_FRAME_S *videopacket);
 
@@ -46,12 +55,14 @@ signals:
 
 private:
     QImage *decode(const ZOQ_VIDEO_FRAME_S *frame);
+    QImage *decodeScaled(const ZOQ_VIDEO_FRAME_S *frame, QSize target, QImage::Format screenFormat);
 
     struct FreeDeleter {
         void operator()(unsigned char *p) const;
     };
     std::unique_ptr<unsigned char[], FreeDeleter> workBuffer;
     void *jpegHandle = nullptr;
+    std::atomic<const DisplayTarget *> displayTarget { nullptr };
     int32_t width = 0;
     int32_t height = 0;
 };

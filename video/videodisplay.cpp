@@ -1,17 +1,10 @@
 #include "videodisplay.h"
 #include "ui_videodisplay.h"
 
+#include "picturescale.h"
+
 #include <QMouseEvent>
 #include <QPixmap>
-
-namespace {
-
-void showScaled(QLabel *label, const QImage &image, int w, int h)
-{
-    label->setPixmap(QPixmap::fromImage(image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
-}
-
-} // namespace
 
 VideoDisplay::VideoDisplay(QWidget *parent)
     : QDialog(parent)
@@ -22,6 +15,9 @@ VideoDisplay::VideoDisplay(QWidget *parent)
     doubleView = false;
     ui->pushButton->hide();
     lower();
+    // The format a pixmap keeps without converting: pictures in it reach the screen as they are.
+    target.setFormat(QPixmap(1, 1).toImage().format());
+    publishTargets();
 }
 
 VideoDisplay::~VideoDisplay()
@@ -29,36 +25,57 @@ VideoDisplay::~VideoDisplay()
     delete ui;
 }
 
+QRect VideoDisplay::labelRect(int index) const
+{
+    const int W = width();
+    const int H = height();
+    const int half = W / 2;
+    if (!doubleView)
+        return index == 1 ? QRect(0, 0, W, H) : QRect();
+    if (zoomedLabel == 0)
+        return index == 1 ? QRect(0, 0, half, H) : index == 2 ? QRect(half, 0, half, H) : QRect();
+    return index == zoomedLabel ? QRect(0, 0, W, H) : QRect();
+}
+
+void VideoDisplay::publishTargets()
+{
+    for (int i = 0; i < DisplayTarget::kChannels; ++i)
+        target.setSize(i, labelRect(i).size());
+}
+
+void VideoDisplay::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    publishTargets();
+}
+
+void VideoDisplay::showPicture(QLabel *label, QImage &image, QSize size)
+{
+    // Decoders deliver the label's size in the screen's format; only a picture decoded before the
+    // last resize is squeezed here.
+    if (image.size() != size)
+        image = picturescale::nearest(image, size);
+    label->setPixmap(QPixmap::fromImage(std::move(image)));
+}
+
 void VideoDisplay::Display_draw(QImage *image, int index, int format, int w, int h, int fps)
 {
     if (!image)
         return;
-    const int W = width();
-    const int H = height();
-    const int half = W / 2;
-
-    if (doubleView) {
-        if (zoomedLabel == 0) {
-            ui->label_Display->setGeometry(0, 0, half, H);
-            ui->label_Display_2->setGeometry(half, 0, half, H);
-            if (index == 1)
-                showScaled(ui->label_Display, *image, half, H);
-            else if (index == 2)
-                showScaled(ui->label_Display_2, *image, half, H);
-        } else if (zoomedLabel == 1 && index == 1) {
-            ui->label_Display->setGeometry(0, 0, W, H);
-            showScaled(ui->label_Display, *image, W, H);
-        } else if (zoomedLabel == 2 && index == 2) {
-            ui->label_Display_2->setGeometry(0, 0, W, H);
-            showScaled(ui->label_Display_2, *image, W, H);
-        }
-    } else {
-        if (index != 1) {
-            delete image;
-            return;
-        }
-        ui->label_Display->setGeometry(0, 0, W, H);
-        showScaled(ui->label_Display, *image, W, H);
+    publishTargets();
+    if (doubleView && zoomedLabel == 0) {
+        ui->label_Display->setGeometry(labelRect(1));
+        ui->label_Display_2->setGeometry(labelRect(2));
+    }
+    if (!doubleView && index != 1) {
+        delete image;
+        return;
+    }
+    const QRect rect = labelRect(index);
+    if (!rect.isEmpty()) {
+        QLabel *label = index == 1 ? ui->label_Display : ui->label_Display_2;
+        label->setGeometry(rect);
+        showPicture(label, *image, rect.size());
     }
     delete image;
 
@@ -93,6 +110,7 @@ void VideoDisplay::on_pushButton_clicked()
         ui->pushButton->setText(QStringLiteral("double"));
         resize(W / 2, H);
     }
+    publishTargets();
 }
 
 void VideoDisplay::mousePressEvent(QMouseEvent *event)
@@ -135,4 +153,5 @@ void VideoDisplay::mouseDoubleClickEvent(QMouseEvent *event)
     } else {
         showFullScreen();
     }
+    publishTargets();
 }

@@ -1,10 +1,14 @@
 #ifndef VIDEODISPLAY_H
 #define VIDEODISPLAY_H
 
+#include "displaytarget.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
 #include <QString>
+
+class QLabel;
 
 namespace Ui {
 class VideoDisplay;
@@ -18,6 +22,9 @@ public:
     explicit VideoDisplay(QWidget *parent = nullptr);
     ~VideoDisplay() override;
 
+    // Sizes and pixel format the decoders produce for this window; follows every change of view or size.
+    const DisplayTarget *displayTarget() const { return &target; }
+
 public slots:
     void Display_draw(QImage *image, int index, int format, int w, int h, int fps);
 
@@ -26,12 +33,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private slots:
     void on_pushButton_clicked();
 
 private:
+    // Where the picture of a channel goes in the current view; empty when the view does not show it.
+    QRect labelRect(int index) const;
+    void publishTargets();
+    void showPicture(QLabel *label, QImage &image, QSize size);
+
     Ui::VideoDisplay *ui;
+    DisplayTarget target;
     bool doubleView = false;
     int zoomedLabel = 0;
     bool dragging = false;

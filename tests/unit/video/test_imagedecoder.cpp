@@ -1,5 +1,7 @@
+#include "displaytarget.h"
 #include "fake_zoqhox.h"
 #include "imagedecoder.h"
+#include "picturescale.h"
 #include "video_fixtures.h"
 
 #include <QSignalSpy>
@@ -414,6 +416,102 @@ private slots:
             QCOMPARE(collector.shown[0].h, h);
         }
         QCOMPARE(ImageDecoder::lastShownTimestamp.load(), gateMoves ? timestamp : 1000u);
+        expectReleasedOnce(1);
+    }
+
+    // With a display target: pictures come at the target's size in the 32-bit format and look like a
+    // plain full decode squeezed to that size.
+    void scaledLikePlain_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1080p into 640x480") << 2 << 1920 << 1080 << QSize(640, 480);
+        QTest::newRow("720p into 640x480") << 2 << 1280 << 720 << QSize(640, 480);
+        QTest::newRow("VGA into its own size") << 2 << 640 << 480 << QSize(640, 480);
+        QTest::newRow("half of 1280x960, decoded straight") << 2 << 1280 << 960 << QSize(640, 480);
+        QTest::newRow("642 wide into an odd size") << 2 << 642 << 362 << QSize(321, 241);
+        QTest::newRow("small picture enlarged") << 2 << 320 << 240 << QSize(641, 479);
+        QTest::newRow("YUYV 1080p into 640x480") << 1 << 1920 << 1080 << QSize(640, 480);
+        QTest::newRow("YUYV odd pixels enlarged") << 1 << 321 << 5 << QSize(700, 13);
+    }
+
+    void scaledLikePlain()
+    {
+        QFETCH(int, format);
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(QSize, size);
+        DisplayTarget target;
+        target.setSize(1, size);
+        decoder->setDisplayTarget(&target);
+
+        std::vector<uint8_t> payload;
+        QImage plain; // the full-size decode of the same frame, 32-bit
+        if (format == 2) {
+            payload = videofix::compress(videofix::pattern(w, h), w, h);
+            std::vector<uint8_t> rgb = videofix::bareDecode(payload, w, h);
+            plain = QImage(rgb.data(), w, h, 3 * w, QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
+        } else {
+            payload = videofix::yuyv(w, h);
+            payload.resize(4 * ((size_t(w) * h + 1) / 2), 0x80); // whole groups for an odd pixel count
+            plain = QImage(w, h, QImage::Format_RGB32);
+            picturescale::yuyvToRgb32Scaled(payload.data(), w, h, reinterpret_cast<uint32_t *>(plain.bits()), w, h,
+                static_cast<std::size_t>(plain.bytesPerLine()));
+        }
+        const QImage reference = picturescale::nearest(plain, size);
+
+        ImageDecoder::lastShownTimestamp = 0;
+        decoder->imageDecode(kHandle, lendFrame(1, format, res(w, h), 100, payload));
+        QCOMPARE(collector.shown.size(), size_t(1));
+        const Shown &s = collector.shown[0];
+        QCOMPARE(s.image->size(), size);
+        QCOMPARE(s.image->format(), QImage::Format_RGB32);
+        QCOMPARE(s.w, w); // the title keeps the stream's own size
+        QCOMPARE(s.h, h);
+
+        // Mean error per channel small, hardly any pixel far off: the same picture to the eye.
+        double sum = 0;
+        int far = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = s.image->pixel(x, y), b = reference.pixel(x, y);
+                QCOMPARE(qAlpha(a), 255);
+                const int d = std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                    std::abs(qBlue(a) - qBlue(b)) });
+                sum += d;
+                far += d > 40;
+            }
+        const double pixels = double(size.width()) * size.height();
+        QVERIFY2(sum / pixels < 3.0, qPrintable(QString("mean error %1").arg(sum / pixels)));
+        QVERIFY2(far < pixels / 100, qPrintable(QString("%1 pixels far off").arg(far)));
+        if (format == 1) // the YUYV path samples exactly
+            QCOMPARE(*s.image, reference);
+        expectReleasedOnce(1);
+    }
+
+    // Channels the view does not show cost no decode and leave the gate alone.
+    void unshownChannelsSkipDecoding_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("channel 1 shown") << 1 << true;
+        QTest::newRow("channel 2 hidden in single view") << 2 << false;
+        QTest::newRow("channel 0 never has a label") << 0 << false;
+    }
+
+    void unshownChannelsSkipDecoding()
+    {
+        QFETCH(int, channel);
+        QFETCH(bool, shown);
+        DisplayTarget target;
+        target.setSize(1, QSize(64, 48));
+        decoder->setDisplayTarget(&target);
+        ImageDecoder::lastShownTimestamp = 1000;
+        decoder->imageDecode(kHandle, lendFrame(channel, 2, res(16, 8), 5000, smallJpeg()));
+        QCOMPARE(collector.shown.size(), size_t(shown ? 1 : 0));
+        QCOMPARE(ImageDecoder::lastShownTimestamp.load(), shown ? 5000u : 1000u);
         expectReleasedOnce(1);
     }
 

@@ -148,6 +148,48 @@ private slots:
         QCOMPARE(display->windowTitle(), title("video display:MJPEG 1280x720  25fps"));
     }
 
+    // What the decoders are asked for follows the view: one size per shown label, nothing for the rest.
+    void targetsFollowTheView()
+    {
+        const DisplayTarget *t = display->displayTarget();
+        QCOMPARE(t->size(1), QSize(640, 480));
+        QVERIFY(t->size(0).isEmpty());
+        QVERIFY(t->size(2).isEmpty());
+        QVERIFY(t->format() == QImage::Format_RGB32 || t->format() == QImage::Format_ARGB32_Premultiplied);
+
+        toDoubleView();
+        QCOMPARE(t->size(1), QSize(640, 480));
+        QCOMPARE(t->size(2), QSize(640, 480));
+        display->resize(1001, 300);
+        draw(1);
+        QCOMPARE(t->size(1), QSize(500, 300));
+        QCOMPARE(t->size(2), QSize(500, 300));
+        button->click();
+        QCOMPARE(t->size(1), QSize(500, 300));
+        QVERIFY(t->size(2).isEmpty());
+
+        display->show();
+        QVERIFY(QTest::qWaitForWindowExposed(display.get()));
+        display->resize(720, 400);
+        QTRY_COMPARE(t->size(1), QSize(720, 400));
+    }
+
+    // A picture already at the label's size in the target format reaches the label unchanged.
+    void pictureOfTheTargetSizeIsShownAsIs()
+    {
+        const DisplayTarget *t = display->displayTarget();
+        auto *img = new CountedImage(640, 480, t->format());
+        img->fill(Qt::black);
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; x += 1 + y % 7)
+                img->setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+        const QImage copy = img->copy();
+        display->Display_draw(img, 1, 2, 1920, 1080, 30);
+        QCOMPARE(liveImages, 0);
+        QCOMPARE(label1->pixmap().toImage().convertToFormat(copy.format()), copy);
+        QCOMPARE(display->windowTitle(), title("video display:MJPEG 1920x1080  30fps"));
+    }
+
     void singleViewIgnoresOtherChannels_data()
     {
         QTest::addColumn<int>("index");
@@ -231,6 +273,8 @@ private slots:
         const QSize screen = display->screen()->geometry().size();
         QTRY_COMPARE(display->size(), screen);
 
+        QCOMPARE(display->displayTarget()->size(bigIndex), screen);
+        QVERIFY(display->displayTarget()->size(otherIndex).isEmpty());
         const qint64 otherBefore = other->pixmap().cacheKey();
         draw(otherIndex);
         QCOMPARE(other->pixmap().cacheKey(), otherBefore);

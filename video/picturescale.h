@@ -1,0 +1,27 @@
+#ifndef PICTURESCALE_H
+#define PICTURESCALE_H
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace picturescale {
+
+// Nearest-neighbour resampling of 32-bit pixels, sampling each output pixel's centre; runs on the
+// calling thread only (Qt's own scaling fans out to its global thread pool).
+void nearest32(const uint32_t *src, int sw, int sh, std::size_t srcPitchBytes, uint32_t *dst, int dw, int dh,
+    std::size_t dstPitchBytes);
+
+// The image squeezed to size with the same sampling; 32-bit formats stay as they are, others
+// become Format_RGB32.
+QImage nearest(const QImage &image, QSize size);
+
+// Packed YUYV (groups walked from the start of the payload, two pixels each) sampled straight to
+// a 32-bit 0xffRRGGBB picture of dw x dh, with the same integer BT.601 formula as the 16-bit path.
+void yuyvToRgb32Scaled(
+    const unsigned char *src, int sw, int sh, uint32_t *dst, int dw, int dh, std::size_t dstPitchBytes);
+
+} // namespace picturescale
+
+#endif
