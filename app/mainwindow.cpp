@@ -102,7 +102,10 @@ MainWindow::MainWindow(QWidget *parent)
     recvThread = new RecvThread(this);
     recvThread->start();
 
-    connect(this, &MainWindow::Recv_Process_Signal, this, &MainWindow::Recv_Process);
+    connect(this, &MainWindow::Recv_Process_Signal, this, [this](int type, int ret) {
+        dataInFlight.fetch_sub(1);
+        Recv_Process(type, ret);
+    });
 
     qRegisterMetaType<CommandRequest>("CommandRequest");
     qRegisterMetaType<ZOQ_VIDEO_FRAME_S *>("ZOQ_VIDEO_FRAME_S*");

@@ -13,6 +13,9 @@
 #include <QPoint>
 #include <QTimer>
 
+#include <QElapsedTimer>
+
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -140,6 +143,11 @@ private:
     void refreshVideoPanel();
     void setupDeviceTable();
     void handleVideoFrame();
+    // Poll thread: hands one change notice to the GUI thread unless one of its kind is on its way.
+    void postNotice(int type);
+    // GUI thread: a notice has arrived; its refresh runs now or, if one ran lately, a little later.
+    void noticeArrived(int type);
+    void runNotice(int type);
     void setupActions();
     void setupKeyboard();
     // A window action that clicks `button`, enabled exactly when the button is.
@@ -160,6 +168,15 @@ private:
 
     std::atomic<DeviceHandle> handle { 0 };
     std::atomic<bool> pollRunning { false };
+    // Data events posted to the GUI thread and not yet handled; the poll thread waits above a bound.
+    std::atomic<int> dataInFlight { 0 };
+    // One bit per kind of notice posted to the GUI thread and not yet taken.
+    std::atomic<uint32_t> pendingNotices { 0 };
+    struct NoticeThrottle {
+        QTimer *timer = nullptr;
+        QElapsedTimer lastRun;
+    };
+    std::array<NoticeThrottle, 10> noticeThrottle {};
     bool connected = false;
     // A connect or disconnect is with the worker: further connection actions are ignored until its result.
     bool linkCommandPending = false;

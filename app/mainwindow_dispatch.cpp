@@ -16,6 +16,29 @@
 
 #include <QDebug>
 #include <QThread>
+#include <QTimer>
+
+namespace {
+
+// Data events (frames, pictures, audio, serial bytes) the GUI thread may have queued at once; beyond
+// it the poll thread stops taking events, and the library's own bounded queues absorb the rest.
+constexpr int kMaxDataInFlight = 64;
+// A kind of change notice refreshes its window at most once in this time: each refresh asks the
+// module synchronously, and a module may send thousands of notices a second.
+constexpr qint64 kNoticeGapMs = 100;
+
+bool isDataEvent(int type)
+{
+    return type >= POLL_VIDEO_FRAME && type <= POLL_SERIAL_DATA;
+}
+
+bool isNotice(int type)
+{
+    return type == POLL_ABILITY_CHANGED || type == POLL_PARAM_CHANGED || type == POLL_VCTRL_CHANGED
+        || type == POLL_SERIAL_PARAM_CHANGED || type == POLL_GPIO_CHANGED;
+}
+
+} // namespace
 
 // ---- poll thread --------------------------------------------------------------------------
 
@@ -32,7 +55,16 @@ void MainWindow::RecvThread_CallBack()
         int type = 0;
         const int status = ZOQ_HOX_Poll(h, &type, 0, 250);
         if (status == 0) {
-            emit Recv_Process_Signal(type, 0);
+            if (isNotice(type)) {
+                postNotice(type);
+            } else if (isDataEvent(type)) {
+                dataInFlight.fetch_add(1);
+                emit Recv_Process_Signal(type, 0);
+                // A busy GUI thread makes the poll loop wait instead of queueing without bound.
+                while (dataInFlight.load() >= kMaxDataInFlight && pollRunning.load())
+                    QThread::msleep(2);
+            }
+            // Any other type means nothing: it is not worth a trip to the GUI thread.
             continue;
         }
         if (status == ZOQ_ERR_REMOTE_DISCONNECT) {
@@ -45,7 +77,42 @@ void MainWindow::RecvThread_CallBack()
     qDebug().noquote() << QStringLiteral(" ============== RecvThread_CallBack exit ===============  ");
 }
 
+void MainWindow::postNotice(int type)
+{
+    const uint32_t bit = 1u << type;
+    if (pendingNotices.fetch_or(bit) & bit)
+        return; // one of this kind is already on its way: it will read the newest state
+    QMetaObject::invokeMethod(this, [this, type] { noticeArrived(type); }, Qt::QueuedConnection);
+}
+
 // ---- dispatch (GUI thread) ----------------------------------------------------------------
+
+void MainWindow::noticeArrived(int type)
+{
+    pendingNotices.fetch_and(~(1u << type));
+    NoticeThrottle &t = noticeThrottle[static_cast<size_t>(type)];
+    if (!t.timer) {
+        t.timer = new QTimer(this);
+        t.timer->setSingleShot(true);
+        connect(t.timer, &QTimer::timeout, this, [this, type] { runNotice(type); });
+    }
+    if (t.timer->isActive())
+        return; // a refresh is already due, and it comes after this notice
+    const qint64 since = t.lastRun.isValid() ? t.lastRun.elapsed() : kNoticeGapMs;
+    if (since >= kNoticeGapMs)
+        runNotice(type);
+    else
+        t.timer->start(static_cast<int>(kNoticeGapMs - since));
+}
+
+void MainWindow::runNotice(int type)
+{
+    // After a disconnect the module holds nothing the window could show.
+    if (connected)
+        Recv_Process(type, 0);
+    // Counted from the end of the refresh, so a slow module still leaves the window time of its own.
+    noticeThrottle[static_cast<size_t>(type)].lastRun.restart();
+}
 
 void MainWindow::Recv_Process(int type, int)
 {
