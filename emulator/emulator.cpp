@@ -31,6 +31,7 @@ Emulator::Emulator(asio::io_context &io, const Options &options)
     , udp_(io)
     , abilityTimer_(io)
 {
+    state_.setMaxFps(options.maxFps);
     state_.setParams(options.video);
 }
 
@@ -193,6 +194,8 @@ StreamSettings Emulator::streamSettings() const
     StreamSettings s;
     s.params = state_.params();
     s.controls = effectiveControls(state_);
+    s.load.jpegQuality = options_.jpegQuality;
+    s.load.detailed = options_.detailedPattern;
     return s;
 }
 

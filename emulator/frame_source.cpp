@@ -29,6 +29,12 @@ FrameSource::FrameSource()
 
 FrameSource::~FrameSource() = default;
 
+void FrameSource::setLoad(const PictureLoad &load)
+{
+    jpeg_->setQuality(load.jpegQuality);
+    pattern_->setDetail(load.detailed);
+}
+
 bool FrameSource::produce(int32_t format, uint32_t resolution, uint32_t fps, uint32_t timestamp, uint32_t frameNumber,
     const ControlValues &controls, std::vector<uint8_t> &out)
 {

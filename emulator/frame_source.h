@@ -22,12 +22,22 @@ namespace emu {
 using ControlValues = std::array<int32_t, CtrlCount>;
 ControlValues effectiveControls(const ModuleState &state);
 
+// How heavy the pictures are: JPEG quality and the detailed pattern.
+struct PictureLoad {
+    int jpegQuality = 85;
+    bool detailed = false;
+    bool operator==(const PictureLoad &o) const { return jpegQuality == o.jpegQuality && detailed == o.detailed; }
+    bool operator!=(const PictureLoad &o) const { return !(*this == o); }
+};
+
 class FrameSource {
 public:
     FrameSource();
     ~FrameSource();
     FrameSource(const FrameSource &) = delete;
     FrameSource &operator=(const FrameSource &) = delete;
+
+    void setLoad(const PictureLoad &load);
 
     // One payload of `format` at `resolution`; false when the encoder refused.
     bool produce(int32_t format, uint32_t resolution, uint32_t fps, uint32_t timestamp, uint32_t frameNumber,

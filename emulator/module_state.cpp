@@ -140,6 +140,17 @@ void ModuleState::buildCapabilities()
     } else {
         caps_ = { mjpeg, yuyv, h264 };
     }
+    if (maxFpsOverride_)
+        for (auto &f : caps_)
+            for (auto &r : f.resolutions)
+                r.maxFps = maxFpsOverride_;
+}
+
+void ModuleState::setMaxFps(uint32_t fps)
+{
+    maxFpsOverride_ = fps;
+    buildCapabilities();
+    fitParams();
 }
 
 void ModuleState::fillAbility(VideoAbilityInfo &out) const

@@ -107,6 +107,8 @@ public:
     static constexpr uint32_t MaxLocalFrames = 1000;
 
     explicit ModuleState(uint32_t id = 1, std::string alias = "zoqhox-emu");
+    // Every resolution offers up to `fps` (0: the built-in ceilings); the stream settings are refitted.
+    void setMaxFps(uint32_t fps);
 
     uint32_t id() const { return id_; }
     const std::string &alias() const { return alias_; }
@@ -174,6 +176,7 @@ private:
     std::string alias_;
     std::vector<FormatCap> caps_;
     bool alternate_ = false;
+    uint32_t maxFpsOverride_ = 0;
     VideoParams params_;
     std::array<Control, CtrlCount> controls_;
     SerialSettings serial_;

@@ -104,6 +104,10 @@ Video:
   --fps N                  starting frame rate (default 30)
   --channel2               send a second stream on channel 2 beside channel 1
   --ability-change-every S switch between two capability sets every S seconds (event 4)
+  --max-fps N              offer frame rates up to N (1..240) at every resolution
+  --jpeg-quality N         JPEG quality of video frames and pictures, 1..100 (default 85)
+  --detailed-pattern       fine texture and noise over the bars: 1920x1080 JPEG frames of
+                           about 400 KB at the default quality, as a real camera sends
 Serial:
   --serial-pty             make the module's UART a pseudo-terminal (its path is printed on
                            standard error as "serial-pty PATH") instead of echoing sent bytes
@@ -191,6 +195,22 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
                 return parseUnsigned(v, 1000, fps) && fps > 0;
             } },
         { "--ability-change-every", seconds(o.abilityChangeMs) },
+        { "--max-fps",
+            [&](const std::string &v) {
+                uint64_t n;
+                if (!parseUnsigned(v, 240, n) || n == 0)
+                    return false;
+                o.maxFps = static_cast<uint32_t>(n);
+                return true;
+            } },
+        { "--jpeg-quality",
+            [&](const std::string &v) {
+                uint64_t n;
+                if (!parseUnsigned(v, 100, n) || n == 0)
+                    return false;
+                o.jpegQuality = static_cast<int>(n);
+                return true;
+            } },
         { "--drop-after-frames",
             [&](const std::string &v) {
                 return parseUnsigned(v, UINT64_MAX, o.faults.dropAfterFrames) && o.faults.dropAfterFrames;
@@ -226,6 +246,7 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
     const std::map<std::string, std::function<void()>> flags = {
         { "--allow-lan", [&] { o.allowLan = true; } },
         { "--channel2", [&] { o.channel2 = true; } },
+        { "--detailed-pattern", [&] { o.detailedPattern = true; } },
         { "--serial-pty", [&] { o.serialPty = true; } },
         { "--timestamp-near-wrap", [&] { o.faults.timestampStart = NearWrapStart; } },
         { "--verbose", [&] { o.verbose = true; } },
@@ -272,6 +293,7 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
 
     // Check the starting video settings against the capabilities, filling what was left out.
     ModuleState probe;
+    probe.setMaxFps(o.maxFps);
     const FormatCap *f = probe.findFormat(o.video.format);
     if (!f) {
         error = "format not offered";

@@ -20,6 +20,9 @@ struct Options {
     VideoParams video; // starting format, resolution and frame rate
     bool serialPty = false;
     uint32_t abilityChangeMs = 0; // switch capability sets this often (0 = never)
+    uint32_t maxFps = 0; // every resolution's frame-rate ceiling (0: the built-in table)
+    int jpegQuality = 85;
+    bool detailedPattern = false;
     bool verbose = false;
     FaultConfig faults;
 };

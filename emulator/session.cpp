@@ -395,6 +395,7 @@ Session::Buffer Session::picture(uint32_t resolution)
     const ModuleState &st = module_.state();
     if (!pictures_)
         pictures_ = std::make_unique<FrameSource>();
+    pictures_->setLoad(module_.streamSettings().load);
     OutFrame f;
     f.channel = 1;
     // Pictures are still images: JPEG, or raw YUYV while the camera streams YUYV.

@@ -64,6 +64,7 @@ void VideoWorker::run()
         f.fps = s.params.fps;
         f.timestamp = stamp_.timestamp(captured);
         ++frameNumber;
+        source.setLoad(s.load);
         if (!source.produce(f.format, f.resolution, f.fps, f.timestamp, frameNumber, s.controls, f.data))
             continue;
         f.byteRate = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(f.data.size()) * f.fps, UINT32_MAX));

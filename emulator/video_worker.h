@@ -17,6 +17,7 @@ namespace emu {
 struct StreamSettings {
     VideoParams params;
     ControlValues controls {};
+    PictureLoad load;
 };
 
 class VideoWorker {

@@ -14,7 +14,7 @@
 #define OSTREL_YUYV_X86 1
 #endif
 
-std::atomic<uint32_t> ImageDecoder::lastShownTimestamp { 0xFFFFFFFFu };
+DisplayGate ImageDecoder::gate;
 
 void ImageDecoder::FreeDeleter::operator()(unsigned char *p) const
 {
@@ -34,17 +34,6 @@ ImageDecoder::~ImageDecoder()
 {
     if (jpegHandle)
         tjDestroy(jpegHandle);
-}
-
-bool ImageDecoder::passGate(uint32_t timestamp)
-{
-    uint32_t last = lastShownTimestamp.load(std::memory_order_relaxed);
-    do {
-        if (static_cast<uint32_t>(timestamp - last) < kMinFrameGapMs)
-            return false;
-    } while (!lastShownTimestamp.compare_exchange_weak(
-        last, timestamp, std::memory_order_acq_rel, std::memory_order_relaxed));
-    return true;
 }
 
 namespace {
@@ -197,6 +186,32 @@ void ImageDecoder::yuyvToRgb565(const unsigned char *src, unsigned char *dst, st
     yuyvToRgb565Scalar(src + 2 * done, dst + 2 * done, pixels - done);
 }
 
+bool ImageDecoder::readJpegHeader(const ZOQ_VIDEO_FRAME_S *frame, int &w, int &h)
+{
+    int subsampling = 0, colorspace = 0;
+    if (!jpegHandle)
+        return false;
+    if (tjDecompressHeader3(jpegHandle, frame->data, frame->length, &w, &h, &subsampling, &colorspace) < 0) {
+        // A failed header read leaves the handle mid-way and the next good picture would fail too.
+        tjDestroy(jpegHandle);
+        jpegHandle = tjInitDecompress();
+        return false;
+    }
+    return w > 0 && h > 0;
+}
+
+// TurboJPEG fills only its scaled size of the target; a picture whose size is not the frame's would
+// leave the rest showing the previous picture or uninitialised memory. False if the header is unreadable.
+bool ImageDecoder::clearUncovered(const ZOQ_VIDEO_FRAME_S *frame, unsigned char *target, std::size_t pitch)
+{
+    int w = 0, h = 0;
+    if (!readJpegHeader(frame, w, h))
+        return false;
+    if (w != width || h != height)
+        std::memset(target, 0, pitch * static_cast<std::size_t>(height));
+    return true;
+}
+
 QImage *ImageDecoder::decode(const ZOQ_VIDEO_FRAME_S *frame)
 {
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -215,7 +230,7 @@ QImage *ImageDecoder::decode(const ZOQ_VIDEO_FRAME_S *frame)
 
     if (yuyv) {
         yuyvToRgb565(frame->data, target, pixels);
-    } else if (!jpegHandle
+    } else if (!clearUncovered(frame, target, pitch)
         || tjDecompress2(
                jpegHandle, frame->data, frame->length, target, width, static_cast<int>(pitch), height, TJPF_RGB, 0)
             < 0) {
@@ -284,9 +299,8 @@ QImage *ImageDecoder::decodeScaled(const ZOQ_VIDEO_FRAME_S *frame, QSize target,
         return image;
     }
 
-    int jw = 0, jh = 0, subsamp = 0, colorspace = 0;
-    if (!jpegHandle || tjDecompressHeader3(jpegHandle, frame->data, frame->length, &jw, &jh, &subsamp, &colorspace) < 0
-        || jw <= 0 || jh <= 0) {
+    int jw = 0, jh = 0;
+    if (!readJpegHeader(frame, jw, jh)) {
         delete image;
         return nullptr;
     }
@@ -334,12 +348,15 @@ void ImageDecoder::imageDecode(uint handler, ZOQ_VIDEO_FRAME_S *videopacket)
         targetSize = target->size(videopacket->channel);
         accept = !targetSize.isEmpty();
     }
+    DisplayGate::Ticket ticket;
     if (accept)
-        accept = passGate(videopacket->timestamp);
+        accept = gate.take(videopacket->timestamp, &ticket);
 
     if (accept) {
         QImage *image = target ? decodeScaled(videopacket, targetSize, target->format()) : decode(videopacket);
-        if (image)
+        if (!image) // a frame that cannot be shown leaves its slot to the next one
+            gate.giveBack(ticket);
+        else
             emit imagetoDisplay(image, videopacket->channel, format, width, height, static_cast<int>(videopacket->fps));
     }
     ZOQ_HOX_Video_ReleaseVideoData(handler, videopacket);

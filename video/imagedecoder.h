@@ -1,6 +1,7 @@
 #ifndef IMAGEDECODER_H
 #define IMAGEDECODER_H
 
+#include "displaygate.h"
 #include "zoq_hox.h"
 
 #include <QSize>
@@ -27,15 +28,10 @@ public:
     ~ImageDecoder() override;
 
     static constexpr std::size_t kWorkBufferSize = 20971520;
-    static constexpr uint32_t kMinFrameGapMs = 40;
 
-    // Time stamp of the last frame either decoder let through; shared so both channels together
-    // stay under 25 shown frames a second. Never reset while the program runs.
-    static std::atomic<uint32_t> lastShownTimestamp;
-
-    // Lets a frame through when at least 40 ms (modulo 2^32) passed since the last one shown,
-    // and then records its time stamp.
-    static bool passGate(uint32_t timestamp);
+    // Shared by both decoders, so both channels together stay at 25 shown pictures a second.
+    // Never reset while the program runs.
+    static DisplayGate gate;
 
     // Packed YUYV to RGB565 (low byte first), BT.601 limited range in 32-bit integers.
     // Reads 4 * ceil(pixels / 2) bytes of src, writes 2 * pixels bytes of dst.
@@ -55,6 +51,8 @@ signals:
 
 private:
     QImage *decode(const ZOQ_VIDEO_FRAME_S *frame);
+    bool readJpegHeader(const ZOQ_VIDEO_FRAME_S *frame, int &w, int &h);
+    bool clearUncovered(const ZOQ_VIDEO_FRAME_S *frame, unsigned char *target, std::size_t pitch);
     QImage *decodeScaled(const ZOQ_VIDEO_FRAME_S *frame, QSize target, QImage::Format screenFormat);
 
     struct FreeDeleter {

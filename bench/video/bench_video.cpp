@@ -80,7 +80,7 @@ void decoderPath(benchmark::State &state, int format, const std::vector<uint8_t>
     });
     FramePtr frame = makeFrame(format, w, h, payload);
     uint32_t ts = 1000;
-    ImageDecoder::lastShownTimestamp = 0;
+    ImageDecoder::gate.reset();
     frame->timestamp = (ts += 40);
     decoder.imageDecode(1, frame.get()); // warm-up: the work buffer's pages, the allocator
     shown = 0;
@@ -221,7 +221,8 @@ void BM_GateDrop(benchmark::State &state)
 {
     ImageDecoder decoder(nullptr);
     FramePtr frame = makeFrame(ZOQ_FORMAT_MJPEG, 1920, 1080, jpegFor(1920, 1080, false));
-    ImageDecoder::lastShownTimestamp = 1000;
+    ImageDecoder::gate.reset();
+    ImageDecoder::gate.take(1000);
     frame->timestamp = 1010;
     for (auto _ : state)
         decoder.imageDecode(1, frame.get());

@@ -131,11 +131,37 @@ void TestPattern::fillRect(const Rect &r, Rgb c)
         std::memcpy(&pixels_[static_cast<size_t>(y) * stride() + x0 * 3], first, n);
 }
 
+void TestPattern::setDetail(bool on)
+{
+    if (on == detail_)
+        return;
+    detail_ = on;
+    paintStatic();
+}
+
 void TestPattern::paintStatic()
 {
     for (int i = 0; i < kBarCount; ++i) {
         bars_[i] = controls_.apply(barColours()[i]);
         fillRect(barRect(i), bars_[i]);
+    }
+    if (detail_) {
+        // A two-pixel weave plus independent noise in each channel: a JPEG of it is several
+        // times the size of the flat bars, about what a camera sends of a busy scene.
+        uint32_t seed = 0x9E3779B9u;
+        for (int y = 0; y < barsHeight_; ++y) {
+            uint8_t *p = &pixels_[static_cast<size_t>(y) * stride()];
+            for (int x = 0; x < width_; ++x, p += 3) {
+                const int weave = ((x >> 1) ^ (y >> 1)) & 1 ? 16 : -16;
+                for (int c = 0; c < 3; ++c) {
+                    seed ^= seed << 13;
+                    seed ^= seed >> 17;
+                    seed ^= seed << 5;
+                    const int v = p[c] + weave + static_cast<int>(seed & 31) - 16;
+                    p[c] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+                }
+            }
+        }
     }
     stripColour_ = controls_.apply(kStripColour);
     boxColour_ = controls_.apply(kBoxColour);

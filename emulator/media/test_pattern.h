@@ -47,6 +47,9 @@ public:
     void setControls(const ImageControls &controls);
     const ImageControls &controls() const { return controls_; }
     void setTextOverlay(bool on) { text_ = on; }
+    // Fine texture and noise over the bars, so encoders work as hard as on a real scene.
+    void setDetail(bool on);
+    bool detail() const { return detail_; }
 
     Rect barRect(int index) const; // empty for an index outside 0..7
     Rgb barColour(int index) const; // as drawn, controls applied
@@ -71,6 +74,7 @@ private:
     std::array<Rgb, kBarCount> bars_ {};
     Rgb stripColour_, boxColour_, textColour_;
     bool text_ = true;
+    bool detail_ = false;
     std::vector<uint8_t> pixels_;
     std::vector<uint8_t> stripRow_;
 };

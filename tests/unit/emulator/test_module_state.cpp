@@ -343,3 +343,32 @@ TEST(ModuleStateSettings, BuffersTransportAndIdentity)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ModuleStateVideo, MaxFpsRaisesEveryCeilingAndSurvivesAbilityChanges)
+{
+    ModuleState s;
+    s.setMaxFps(60);
+    for (int round = 0; round < 2; ++round) {
+        VideoAbilityInfo a;
+        s.fillAbility(a);
+        int sizes = 0;
+        for (const auto &f : a.formats)
+            for (const auto &r : f.resolutions)
+                if (r.resolution) {
+                    EXPECT_EQ(r.maxFps, 60u);
+                    ++sizes;
+                }
+        EXPECT_GT(sizes, 4);
+        s.toggleCapabilities();
+    }
+    VideoParams p;
+    p.resolution = resolutionCode(1920, 1080);
+    p.fps = 60;
+    EXPECT_EQ(s.setParams(p), 0);
+    s.setMaxFps(0); // back to the table: 60 no longer fits and is clamped
+    EXPECT_EQ(s.params().fps, 30u);
+}
+
+} // namespace

@@ -25,6 +25,21 @@ TEST(Options, Defaults)
     EXPECT_FALSE(o.channel2);
     EXPECT_EQ(o.video.format, ZOQ_FORMAT_MJPEG);
     EXPECT_FALSE(o.faults.any());
+    EXPECT_EQ(o.video.fps, 30u);
+    EXPECT_EQ(o.maxFps, 0u);
+    EXPECT_EQ(o.jpegQuality, 85);
+    EXPECT_FALSE(o.detailedPattern);
+}
+
+TEST(Options, MaxFpsOpensHigherRatesAtEveryResolution)
+{
+    Options o;
+    ASSERT_EQ(parse({ "--resolution", "1920x1080", "--fps", "60", "--max-fps", "60" }, o), ParseResult::Ok);
+    EXPECT_EQ(o.video.fps, 60u);
+    ASSERT_EQ(parse({ "--format", "YUYV", "--resolution", "1920x1080", "--fps", "60", "--max-fps", "60" }, o),
+        ParseResult::Ok);
+    EXPECT_EQ(o.video.fps, 60u);
+    EXPECT_EQ(parse({ "--resolution", "1920x1080", "--fps", "61", "--max-fps", "60" }, o), ParseResult::Error);
 }
 
 TEST(Options, EveryOptionIsParsedAndDocumented)
@@ -35,7 +50,8 @@ TEST(Options, EveryOptionIsParsedAndDocumented)
         "--serial-pty", "--verbose", "--drop-after-frames", "5", "--drop-after-seconds", "1.5",
         "--stop-answering-after", "3", "--corrupt-jpeg-every", "4", "--oversize-every", "6", "--short-yuyv-every", "7",
         "--unknown-format-every", "8", "--unknown-channel-every", "9", "--event-burst", "10",
-        "--event-burst-interval=200", "--timestamp-start", "123" };
+        "--event-burst-interval=200", "--timestamp-start", "123", "--max-fps", "60", "--jpeg-quality", "95",
+        "--detailed-pattern" };
     ASSERT_EQ(parse(args, o), ParseResult::Ok);
     EXPECT_EQ(o.address, "127.0.0.2");
     EXPECT_EQ(o.port, 0);
@@ -58,6 +74,9 @@ TEST(Options, EveryOptionIsParsedAndDocumented)
     EXPECT_EQ(o.faults.eventBurst, 10u);
     EXPECT_EQ(o.faults.eventBurstIntervalMs, 200u);
     EXPECT_EQ(o.faults.timestampStart, 123u);
+    EXPECT_EQ(o.maxFps, 60u);
+    EXPECT_EQ(o.jpegQuality, 95);
+    EXPECT_TRUE(o.detailedPattern);
 
     const std::string help = helpText();
     for (const auto &a : args) {
@@ -101,7 +120,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadOptionsTest,
         BadCase { "fps_above_max", { "--format", "YUYV", "--resolution", "1920x1080", "--fps", "6" } },
         BadCase { "h264_qvga", { "--format", "H264", "--resolution", "320x240" } },
         BadCase { "zero_seconds", { "--drop-after-seconds", "0" } },
-        BadCase { "zero_frames", { "--drop-after-frames", "0" } }, BadCase { "trailing_junk", { "--id", "12abc" } }),
+        BadCase { "zero_frames", { "--drop-after-frames", "0" } },
+        BadCase { "fps_60_without_max", { "--resolution", "1920x1080", "--fps", "60" } },
+        BadCase { "max_fps_zero", { "--max-fps", "0" } }, BadCase { "max_fps_too_big", { "--max-fps", "241" } },
+        BadCase { "quality_zero", { "--jpeg-quality", "0" } },
+        BadCase { "quality_too_big", { "--jpeg-quality", "101" } }, BadCase { "trailing_junk", { "--id", "12abc" } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Options, LanNeedsExplicitPermission)

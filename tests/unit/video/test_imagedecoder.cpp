@@ -108,8 +108,8 @@ private:
 private slots:
     void initTestCase()
     {
-        // Nothing has run yet: the shared gate must start at its start value.
-        QCOMPARE(ImageDecoder::lastShownTimestamp.load(), 0xFFFFFFFFu);
+        // Nothing has run yet: the shared gate starts empty.
+        QVERIFY(ImageDecoder::gate.empty());
     }
 
     void init()
@@ -131,45 +131,45 @@ private slots:
 
     void gate_data()
     {
-        QTest::addColumn<uint>("start");
         QTest::addColumn<qint64>("prior"); // a channel 1 frame through the first decoder first; -1: none
         QTest::addColumn<int>("channel"); // 2 goes to the second decoder
         QTest::addColumn<int>("format");
         QTest::addColumn<bool>("goodPayload");
         QTest::addColumn<uint>("timestamp");
         QTest::addColumn<bool>("shown");
-        QTest::addColumn<uint>("gateAfter");
+        QTest::addColumn<qint64>("dueAfter"); // -1: the gate is still empty
 
-        QTest::newRow("38 after the start value")
-            << 0xFFFFFFFFu << qint64(-1) << 1 << 2 << true << 38u << false << 0xFFFFFFFFu;
-        QTest::newRow("39 after the start value") << 0xFFFFFFFFu << qint64(-1) << 1 << 2 << true << 39u << true << 39u;
-        QTest::newRow("1039 after 1000") << 0u << qint64(1000) << 1 << 2 << true << 1039u << false << 1000u;
-        QTest::newRow("1040 after 1000") << 0u << qint64(1000) << 1 << 2 << true << 1040u << true << 1040u;
-        QTest::newRow("24 after 2^32-16") << 0u << qint64(0xFFFFFFF0u) << 1 << 2 << true << 24u << true << 24u;
-        QTest::newRow("23 after 2^32-16") << 0u << qint64(0xFFFFFFF0u) << 1 << 2 << true << 23u << false << 0xFFFFFFF0u;
-        QTest::newRow("channel 2 at 1020 after channel 1 at 1000")
-            << 0u << qint64(1000) << 2 << 2 << true << 1020u << false << 1000u;
+        QTest::newRow("first frame") << qint64(-1) << 1 << 2 << true << 38u << true << qint64(78);
+        QTest::newRow("1019 after 1000") << qint64(1000) << 1 << 2 << true << 1019u << false << qint64(1040);
+        QTest::newRow("1020 after 1000, early within the rate")
+            << qint64(1000) << 1 << 2 << true << 1020u << true << qint64(1080);
+        QTest::newRow("1040 after 1000") << qint64(1000) << 1 << 2 << true << 1040u << true << qint64(1080);
+        QTest::newRow("24 after 2^32-16") << qint64(0xFFFFFFF0u) << 1 << 2 << true << 24u << true << qint64(64);
+        QTest::newRow("3 after 2^32-16") << qint64(0xFFFFFFF0u) << 1 << 2 << true << 3u << false << qint64(24);
+        QTest::newRow("channel 2 at 1010 after channel 1 at 1000")
+            << qint64(1000) << 2 << 2 << true << 1010u << false << qint64(1040);
         QTest::newRow("channel 2 at 1040 after channel 1 at 1000")
-            << 0u << qint64(1000) << 2 << 1 << true << 1040u << true << 1040u;
-        QTest::newRow("YUYV 1040 after 1000") << 0u << qint64(1000) << 1 << 1 << true << 1040u << true << 1040u;
-        QTest::newRow("H264 leaves the gate") << 1000u << qint64(-1) << 1 << 3 << true << 2000u << false << 1000u;
+            << qint64(1000) << 2 << 1 << true << 1040u << true << qint64(1080);
+        QTest::newRow("YUYV 1040 after 1000") << qint64(1000) << 1 << 1 << true << 1040u << true << qint64(1080);
+        QTest::newRow("H264 leaves the gate") << qint64(1000) << 1 << 3 << true << 2000u << false << qint64(1040);
         QTest::newRow("unknown format leaves the gate")
-            << 1000u << qint64(-1) << 1 << 9 << true << 2000u << false << 1000u;
-        QTest::newRow("bad JPEG moves the gate") << 1000u << qint64(-1) << 1 << 2 << false << 2000u << false << 2000u;
+            << qint64(1000) << 1 << 9 << true << 2000u << false << qint64(1040);
+        QTest::newRow("bad JPEG gives its slot back")
+            << qint64(1000) << 1 << 2 << false << 2000u << false << qint64(1040);
+        QTest::newRow("bad JPEG as the first frame") << qint64(-1) << 1 << 2 << false << 2000u << false << qint64(-1);
     }
 
     void gate()
     {
-        QFETCH(uint, start);
         QFETCH(qint64, prior);
         QFETCH(int, channel);
         QFETCH(int, format);
         QFETCH(bool, goodPayload);
         QFETCH(uint, timestamp);
         QFETCH(bool, shown);
-        QFETCH(uint, gateAfter);
+        QFETCH(qint64, dueAfter);
 
-        ImageDecoder::lastShownTimestamp = start;
+        ImageDecoder::gate.reset();
         int frames = 0;
         if (prior >= 0) {
             decoder->imageDecode(kHandle, lendFrame(1, 2, res(16, 8), static_cast<uint32_t>(prior), smallJpeg()));
@@ -194,8 +194,21 @@ private slots:
             QCOMPARE(collector.shown[0].index, channel);
             QCOMPARE(collector.shown[0].format, format);
         }
-        QCOMPARE(ImageDecoder::lastShownTimestamp.load(), gateAfter);
+        QCOMPARE(ImageDecoder::gate.empty(), dueAfter < 0);
+        if (dueAfter >= 0)
+            QCOMPARE(ImageDecoder::gate.due(), static_cast<uint32_t>(dueAfter));
         expectReleasedOnce(frames);
+    }
+
+    // A corrupt frame does not cost the stream a picture: the next good one at the same time shows.
+    void corruptFrameLeavesTheSlot()
+    {
+        ImageDecoder::gate.reset();
+        decoder->imageDecode(kHandle, lendFrame(1, 2, res(16, 8), 1000, smallJpeg()));
+        decoder->imageDecode(kHandle, lendFrame(1, 2, res(16, 8), 1040, badJpeg()));
+        decoder->imageDecode(kHandle, lendFrame(1, 2, res(16, 8), 1041, smallJpeg()));
+        QCOMPARE(collector.shown.size(), size_t(2));
+        expectReleasedOnce(3);
     }
 
     void yuyvColours_data()
@@ -224,7 +237,7 @@ private slots:
         std::vector<uint8_t> payload;
         for (int i = 0; i < w * h / 2; ++i)
             payload.insert(payload.end(), group.begin(), group.end());
-        ImageDecoder::lastShownTimestamp = 0;
+        ImageDecoder::gate.reset();
         decoder->imageDecode(kHandle, lendFrame(1, 1, res(w, h), 100, payload, 30));
         QCOMPARE(collector.shown.size(), size_t(1));
         const Shown &s = collector.shown[0];
@@ -281,7 +294,7 @@ private slots:
         constexpr int w = 64, h = 48;
         const std::vector<uint8_t> rgb = videofix::pattern(w, h);
         const std::vector<uint8_t> jpeg = videofix::compress(rgb, w, h, TJSAMP_444, 100);
-        ImageDecoder::lastShownTimestamp = 0;
+        ImageDecoder::gate.reset();
         decoder->imageDecode(kHandle, lendFrame(1, 2, res(w, h), 40, jpeg, 15));
         QCOMPARE(collector.shown.size(), size_t(1));
         const Shown &s = collector.shown[0];
@@ -335,7 +348,7 @@ private slots:
             ImageDecoder::yuyvToRgb565Scalar(payload.data(), reference.data(), size_t(w) * h);
             pitch = 2 * w;
         }
-        ImageDecoder::lastShownTimestamp = 0;
+        ImageDecoder::gate.reset();
         decoder->imageDecode(kHandle, lendFrame(1, format, res(w, h), 100, payload));
         QCOMPARE(collector.shown.size(), size_t(1));
         const QImage &img = *collector.shown[0].image;
@@ -346,6 +359,52 @@ private slots:
         expectReleasedOnce(1);
     }
 
+    void smallerJpegLeavesNothingStale_data()
+    {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::newRow("straight into the image") << 64 << 48;
+        QTest::newRow("through the work buffer") << 66 << 48;
+    }
+
+    // A JPEG smaller than the frame's size covers only its corner; the rest is black, not what the
+    // previous picture or the allocator left there.
+    void smallerJpegLeavesNothingStale()
+    {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        const std::vector<uint8_t> white(size_t(w) * h * 3, 0xFF);
+        ImageDecoder::lastShownTimestamp = 0;
+        decoder->imageDecode(kHandle, lendFrame(1, 2, res(w, h), 100, videofix::compress(white, w, h)));
+        const std::vector<uint8_t> small = smallJpeg();
+        decoder->imageDecode(kHandle, lendFrame(1, 2, res(w, h), 200, small));
+        QCOMPARE(collector.shown.size(), size_t(2));
+        const QImage &img = *collector.shown[1].image;
+        const std::vector<uint8_t> reference = videofix::bareDecode(small, w, h); // starts zeroed
+        for (int y = 0; y < h; ++y)
+            QVERIFY2(std::memcmp(img.constScanLine(y), &reference[size_t(y) * w * 3], size_t(w) * 3) == 0,
+                qPrintable(QString("line %1 differs").arg(y)));
+        expectReleasedOnce(2);
+    }
+
+    // Whatever way a JPEG is broken, the next good one is shown.
+    void goodJpegAfterEveryCut()
+    {
+        const std::vector<uint8_t> good = smallJpeg();
+        uint32_t ts = 100;
+        int shownGood = 0;
+        ImageDecoder::lastShownTimestamp = 0;
+        for (size_t cut = 1; cut < good.size(); ++cut) {
+            const std::vector<uint8_t> broken(good.begin(), good.begin() + cut);
+            decoder->imageDecode(kHandle, lendFrame(1, 2, res(16, 8), ts += 40, broken));
+            const size_t before = collector.shown.size();
+            decoder->imageDecode(kHandle, lendFrame(1, 2, res(16, 8), ts += 40, good));
+            QVERIFY2(collector.shown.size() == before + 1, qPrintable(QString("after a cut at %1").arg(cut)));
+            ++shownGood;
+        }
+        expectReleasedOnce(2 * shownGood);
+    }
+
     void releaseOnce_data()
     {
         QTest::addColumn<int>("format");
@@ -354,37 +413,36 @@ private slots:
         QTest::addColumn<QByteArray>("payload"); // "jpeg:<w>x<h>", "yuyv:<bytes>", "bad", "none"
         QTest::addColumn<uint>("timestamp");
         QTest::addColumn<bool>("shown");
-        QTest::addColumn<bool>("gateMoves");
 
-        QTest::newRow("MJPEG shown") << 2 << 16 << 8 << QByteArray("jpeg:16x8") << 5000u << true << true;
-        QTest::newRow("YUYV shown") << 1 << 16 << 8 << QByteArray("yuyv:256") << 5000u << true << true;
-        QTest::newRow("dropped by the gate") << 2 << 16 << 8 << QByteArray("jpeg:16x8") << 1010u << false << false;
-        QTest::newRow("H264") << 3 << 16 << 8 << QByteArray("yuyv:100") << 5000u << false << false;
-        QTest::newRow("unknown format") << 0 << 16 << 8 << QByteArray("yuyv:256") << 5000u << false << false;
-        QTest::newRow("bad JPEG") << 2 << 16 << 8 << QByteArray("bad") << 5000u << false << true;
+        QTest::newRow("MJPEG shown") << 2 << 16 << 8 << QByteArray("jpeg:16x8") << 5000u << true;
+        QTest::newRow("YUYV shown") << 1 << 16 << 8 << QByteArray("yuyv:256") << 5000u << true;
+        QTest::newRow("dropped by the gate") << 2 << 16 << 8 << QByteArray("jpeg:16x8") << 1010u << false;
+        QTest::newRow("H264") << 3 << 16 << 8 << QByteArray("yuyv:100") << 5000u << false;
+        QTest::newRow("unknown format") << 0 << 16 << 8 << QByteArray("yuyv:256") << 5000u << false;
+        QTest::newRow("bad JPEG") << 2 << 16 << 8 << QByteArray("bad") << 5000u << false;
         QTest::newRow("JPEG too big to scale into the size")
-            << 2 << 4 << 4 << QByteArray("jpeg:64x48") << 5000u << false << true;
+            << 2 << 4 << 4 << QByteArray("jpeg:64x48") << 5000u << false;
         QTest::newRow("JPEG larger than the size, scaled")
-            << 2 << 16 << 12 << QByteArray("jpeg:64x48") << 5000u << true << true;
+            << 2 << 16 << 12 << QByteArray("jpeg:64x48") << 5000u << true;
         QTest::newRow("JPEG smaller than the size")
-            << 2 << 64 << 48 << QByteArray("jpeg:16x8") << 5000u << true << true;
+            << 2 << 64 << 48 << QByteArray("jpeg:16x8") << 5000u << true;
         QTest::newRow("MJPEG 3840x2160 does not fit")
-            << 2 << 3840 << 2160 << QByteArray("jpeg:16x8") << 5000u << false << false;
+            << 2 << 3840 << 2160 << QByteArray("jpeg:16x8") << 5000u << false;
         QTest::newRow("MJPEG 2560x2048 fits")
-            << 2 << 2560 << 2048 << QByteArray("jpeg:2560x2048") << 5000u << true << true;
+            << 2 << 2560 << 2048 << QByteArray("jpeg:2560x2048") << 5000u << true;
         QTest::newRow("YUYV 4096x2560 fills the buffer exactly")
-            << 1 << 4096 << 2560 << QByteArray("yuyv:20971520") << 5000u << true << true;
+            << 1 << 4096 << 2560 << QByteArray("yuyv:20971520") << 5000u << true;
         QTest::newRow("YUYV 4096x2561 does not fit")
-            << 1 << 4096 << 2561 << QByteArray("yuyv:256") << 5000u << false << false;
-        QTest::newRow("YUYV one byte short") << 1 << 16 << 8 << QByteArray("yuyv:255") << 5000u << false << false;
-        QTest::newRow("YUYV half the bytes") << 1 << 640 << 480 << QByteArray("yuyv:307200") << 5000u << false << false;
+            << 1 << 4096 << 2561 << QByteArray("yuyv:256") << 5000u << false;
+        QTest::newRow("YUYV one byte short") << 1 << 16 << 8 << QByteArray("yuyv:255") << 5000u << false;
+        QTest::newRow("YUYV half the bytes") << 1 << 640 << 480 << QByteArray("yuyv:307200") << 5000u << false;
         QTest::newRow("YUYV odd pixels, last group cut")
-            << 1 << 3 << 1 << QByteArray("yuyv:6") << 5000u << false << false;
-        QTest::newRow("YUYV odd pixels, whole groups") << 1 << 3 << 1 << QByteArray("yuyv:8") << 5000u << true << true;
-        QTest::newRow("YUYV empty payload") << 1 << 16 << 8 << QByteArray("none") << 5000u << false << false;
-        QTest::newRow("MJPEG empty payload") << 2 << 16 << 8 << QByteArray("none") << 5000u << false << false;
-        QTest::newRow("zero width") << 2 << 0 << 8 << QByteArray("jpeg:16x8") << 5000u << false << false;
-        QTest::newRow("zero height") << 1 << 16 << 0 << QByteArray("yuyv:256") << 5000u << false << false;
+            << 1 << 3 << 1 << QByteArray("yuyv:6") << 5000u << false;
+        QTest::newRow("YUYV odd pixels, whole groups") << 1 << 3 << 1 << QByteArray("yuyv:8") << 5000u << true;
+        QTest::newRow("YUYV empty payload") << 1 << 16 << 8 << QByteArray("none") << 5000u << false;
+        QTest::newRow("MJPEG empty payload") << 2 << 16 << 8 << QByteArray("none") << 5000u << false;
+        QTest::newRow("zero width") << 2 << 0 << 8 << QByteArray("jpeg:16x8") << 5000u << false;
+        QTest::newRow("zero height") << 1 << 16 << 0 << QByteArray("yuyv:256") << 5000u << false;
     }
 
     void releaseOnce()
@@ -395,7 +453,6 @@ private slots:
         QFETCH(QByteArray, payload);
         QFETCH(uint, timestamp);
         QFETCH(bool, shown);
-        QFETCH(bool, gateMoves);
 
         std::vector<uint8_t> bytes;
         if (payload.startsWith("jpeg:")) {
@@ -407,7 +464,8 @@ private slots:
         } else if (payload == "bad") {
             bytes = badJpeg();
         }
-        ImageDecoder::lastShownTimestamp = 1000;
+        ImageDecoder::gate.reset();
+        QVERIFY(ImageDecoder::gate.take(1000));
         decoder->imageDecode(kHandle, lendFrame(1, format, res(w, h), timestamp, bytes));
         QCOMPARE(collector.shown.size(), size_t(shown ? 1 : 0));
         if (shown) {
@@ -415,7 +473,7 @@ private slots:
             QCOMPARE(collector.shown[0].w, w);
             QCOMPARE(collector.shown[0].h, h);
         }
-        QCOMPARE(ImageDecoder::lastShownTimestamp.load(), gateMoves ? timestamp : 1000u);
+        QCOMPARE(ImageDecoder::gate.due(), shown ? timestamp + 40 : 1040u);
         expectReleasedOnce(1);
     }
 
@@ -462,7 +520,7 @@ private slots:
         }
         const QImage reference = picturescale::nearest(plain, size);
 
-        ImageDecoder::lastShownTimestamp = 0;
+        ImageDecoder::gate.reset();
         decoder->imageDecode(kHandle, lendFrame(1, format, res(w, h), 100, payload));
         QCOMPARE(collector.shown.size(), size_t(1));
         const Shown &s = collector.shown[0];
@@ -508,10 +566,11 @@ private slots:
         DisplayTarget target;
         target.setSize(1, QSize(64, 48));
         decoder->setDisplayTarget(&target);
-        ImageDecoder::lastShownTimestamp = 1000;
+        ImageDecoder::gate.reset();
+        QVERIFY(ImageDecoder::gate.take(1000));
         decoder->imageDecode(kHandle, lendFrame(channel, 2, res(16, 8), 5000, smallJpeg()));
         QCOMPARE(collector.shown.size(), size_t(shown ? 1 : 0));
-        QCOMPARE(ImageDecoder::lastShownTimestamp.load(), shown ? 5000u : 1000u);
+        QCOMPARE(ImageDecoder::gate.due(), shown ? 5040u : 1040u);
         expectReleasedOnce(1);
     }
 
@@ -541,7 +600,7 @@ private slots:
         connect(&feeder, &Feeder::imageDecode_signal2, d2, &ImageDecoder::imageDecode);
 
         // First one decoder alone, frames 40 ms apart: every one shown, in order.
-        ImageDecoder::lastShownTimestamp = 0;
+        ImageDecoder::gate.reset();
         const std::vector<uint8_t> jpeg = smallJpeg();
         constexpr int spaced = 20;
         for (int i = 0; i < spaced; ++i)

@@ -499,3 +499,41 @@ TEST(Encoders, FactoryGivesEachCodec)
 }
 
 } // namespace
+
+namespace {
+
+// The detailed pattern loads the encoder like a camera's busy scene, and the bars stay the bars.
+TEST(Jpeg, DetailedPatternGivesCameraSizedFrames)
+{
+    TestPattern pattern(1920, 1080);
+    JpegEncoder enc(85);
+    std::vector<uint8_t> flat, detailed;
+    ASSERT_TRUE(enc.encode(frameOf(pattern), flat));
+    pattern.setDetail(true);
+    pattern.render(0, 1);
+    ASSERT_TRUE(enc.encode(frameOf(pattern), detailed));
+    EXPECT_GE(detailed.size(), 200u * 1024) << detailed.size();
+    EXPECT_LE(detailed.size(), 500u * 1024) << detailed.size();
+    EXPECT_GT(detailed.size(), 3 * flat.size());
+
+    for (int i = 0; i < TestPattern::kBarCount; ++i) {
+        const media::Rect r = pattern.barRect(i);
+        long sum[3] = {};
+        long n = 0;
+        for (int y = r.y; y < r.y + r.height; y += 3)
+            for (int x = r.x; x < r.x + r.width; x += 3, ++n)
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += pattern.data()[(static_cast<size_t>(y) * 1920 + x) * 3 + c];
+        const media::Rgb want = pattern.barColour(i);
+        const int wantC[3] = { want.r, want.g, want.b };
+        for (int c = 0; c < 3; ++c) // clipping at 0 and 255 shifts the mean a little
+            EXPECT_NEAR(double(sum[c]) / n, wantC[c], 16.0) << "bar " << i << " channel " << c;
+    }
+    pattern.setDetail(false);
+    pattern.render(0, 1);
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(enc.encode(frameOf(pattern), again));
+    EXPECT_LT(again.size(), detailed.size() / 3);
+}
+
+} // namespace
