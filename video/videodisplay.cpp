@@ -2,9 +2,24 @@
 #include "ui_videodisplay.h"
 
 #include "picturescale.h"
+#include "placement.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
+#include <QSettings>
+
+namespace {
+
+QSettings placeSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"));
+}
+
+const char kPlaceKey[] = "videoDisplay/geometry";
+
+} // namespace
 
 VideoDisplay::VideoDisplay(QWidget *parent)
     : QDialog(parent)
@@ -15,6 +30,14 @@ VideoDisplay::VideoDisplay(QWidget *parent)
     doubleView = false;
     ui->pushButton->hide();
     lower();
+    normalFlags = windowFlags();
+    // Letterboxed: the picture keeps its shape, centred in its label on the window's black.
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
+    ui->label_Display->setAlignment(Qt::AlignCenter);
+    ui->label_Display_2->setAlignment(Qt::AlignCenter);
     // The format a pixmap keeps without converting: pictures in it reach the screen as they are.
     target.setFormat(QPixmap(1, 1).toImage().format());
     publishTargets();
@@ -37,10 +60,20 @@ QRect VideoDisplay::labelRect(int index) const
     return index == zoomedLabel ? QRect(0, 0, W, H) : QRect();
 }
 
+QSize VideoDisplay::pictureSize(int index) const
+{
+    const QSize box = labelRect(index).size();
+    const QSize source = index >= 0 && index < DisplayTarget::kChannels ? sourceSizes[index] : QSize();
+    // Letterboxed: the picture keeps the stream's shape inside its label.
+    if (box.isEmpty() || source.isEmpty())
+        return box;
+    return source.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
 void VideoDisplay::publishTargets()
 {
     for (int i = 0; i < DisplayTarget::kChannels; ++i)
-        target.setSize(i, labelRect(i).size());
+        target.setSize(i, pictureSize(i));
 }
 
 void VideoDisplay::resizeEvent(QResizeEvent *event)
@@ -51,8 +84,8 @@ void VideoDisplay::resizeEvent(QResizeEvent *event)
 
 void VideoDisplay::showPicture(QLabel *label, QImage &image, QSize size)
 {
-    // Decoders deliver the label's size in the screen's format; only a picture decoded before the
-    // last resize is squeezed here.
+    // Decoders deliver the picture at this size in the screen's format; only a picture decoded
+    // before the last change of size or stream is scaled here.
     if (image.size() != size)
         image = picturescale::nearest(image, size);
     label->setPixmap(QPixmap::fromImage(std::move(image)));
@@ -62,6 +95,8 @@ void VideoDisplay::Display_draw(QImage *image, int index, int format, int w, int
 {
     if (!image)
         return;
+    if (index >= 0 && index < DisplayTarget::kChannels)
+        sourceSizes[index] = QSize(w, h);
     publishTargets();
     if (doubleView && zoomedLabel == 0) {
         ui->label_Display->setGeometry(labelRect(1));
@@ -75,7 +110,7 @@ void VideoDisplay::Display_draw(QImage *image, int index, int format, int w, int
     if (!rect.isEmpty()) {
         QLabel *label = index == 1 ? ui->label_Display : ui->label_Display_2;
         label->setGeometry(rect);
-        showPicture(label, *image, rect.size());
+        showPicture(label, *image, pictureSize(index));
     }
     delete image;
 
@@ -144,14 +179,89 @@ void VideoDisplay::mouseDoubleClickEvent(QMouseEvent *event)
             zoomedLabel = 2;
             ui->label_Display->hide();
         }
-        showFullScreen();
+        enterFullScreen();
     } else if (isFullScreen()) {
-        zoomedLabel = 0;
-        ui->label_Display->show();
-        ui->label_Display_2->show();
-        showNormal();
+        leaveFullScreen();
     } else {
-        showFullScreen();
+        enterFullScreen();
     }
+}
+
+void VideoDisplay::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && isFullScreen()) {
+        leaveFullScreen();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void VideoDisplay::enterFullScreen()
+{
+    normalGeometry = geometry();
+    normalFlags = windowFlags();
+    switchingFlags = true;
+    setWindowFlags((normalFlags & ~Qt::WindowType_Mask) | Qt::Window);
+    switchingFlags = false;
+    showFullScreen();
     publishTargets();
+}
+
+void VideoDisplay::leaveFullScreen()
+{
+    zoomedLabel = 0;
+    ui->label_Display->show();
+    ui->label_Display_2->show();
+    switchingFlags = true;
+    setWindowFlags(normalFlags);
+    switchingFlags = false;
+    showNormal();
+    setGeometry(normalGeometry);
+    publishTargets();
+}
+
+void VideoDisplay::showEvent(QShowEvent *event)
+{
+    if (!placed)
+        placeFirstTime();
+    QDialog::showEvent(event);
+}
+
+void VideoDisplay::hideEvent(QHideEvent *event)
+{
+    // A change of window flags hides the window too; that is no place the operator chose.
+    if (placed && !switchingFlags)
+        savePlace();
+    QDialog::hideEvent(event);
+}
+
+void VideoDisplay::placeFirstTime()
+{
+    placed = true;
+    // A window without a main window is placed by whoever shows it.
+    QWidget *anchor = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!anchor)
+        return;
+    QList<QRect> screens;
+    for (const QScreen *s : QGuiApplication::screens())
+        screens.append(s->availableGeometry());
+    const QRect saved = placeSettings().value(QLatin1String(kPlaceKey)).toRect();
+    if (placement::onScreen(saved, screens)) {
+        setGeometry(saved);
+        return;
+    }
+    const QScreen *screen = anchor->screen();
+    const QRect frame = anchor->frameGeometry();
+    const QRect inner = anchor->geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+        frame.bottom() - inner.bottom());
+    const QRect place = placement::beside(frame, screen ? screen->availableGeometry() : frame, size(), margins);
+    if (!place.isEmpty())
+        setGeometry(place);
+}
+
+void VideoDisplay::savePlace() const
+{
+    if (parentWidget())
+        placeSettings().setValue(QLatin1String(kPlaceKey), isFullScreen() ? normalGeometry : geometry());
 }

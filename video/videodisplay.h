@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 class QLabel;
@@ -34,6 +35,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private slots:
     void on_pushButton_clicked();
@@ -41,11 +45,25 @@ private slots:
 private:
     // Where the picture of a channel goes in the current view; empty when the view does not show it.
     QRect labelRect(int index) const;
+    // The size a channel's picture is shown at: its stream's shape fitted into its label.
+    QSize pictureSize(int index) const;
     void publishTargets();
     void showPicture(QLabel *label, QImage &image, QSize size);
 
+    // Window managers refuse full screen to tool windows: it is entered as a plain window.
+    void enterFullScreen();
+    void leaveFullScreen();
+    // First show: where the operator last left it, else beside the main window without covering it.
+    void placeFirstTime();
+    void savePlace() const;
+
     Ui::VideoDisplay *ui;
     DisplayTarget target;
+    QSize sourceSizes[DisplayTarget::kChannels];
+    bool placed = false;
+    bool switchingFlags = false;
+    Qt::WindowFlags normalFlags;
+    QRect normalGeometry;
     bool doubleView = false;
     int zoomedLabel = 0;
     bool dragging = false;

@@ -95,8 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     frame->byteRate = 0;
     frame->length = static_cast<uint32_t>(length);
     std::memcpy(frame->data, data + 7, length);
-    // Every frame comes 40 ms after the last one shown, so the gate never hides a decode.
-    frame->timestamp = ImageDecoder::lastShownTimestamp.load() + 40;
+    // An empty gate lets any frame through, so it never hides a decode.
+    ImageDecoder::gate.reset();
+    frame->timestamp = 1000;
 
     lent = frame;
     released = 0;

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -153,22 +154,25 @@ void tst_StepsVideo::step05_displayRateGate()
 void tst_StepsVideo::step06_displayWindow()
 {
     STEPS_START_EMULATOR(emu, {});
+    // No place left from an earlier run: the first show goes beside the main window.
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel")).clear();
     MainWindow w;
-    const int xAtConstruction = w.x();
     putAddress(&w, emu.address());
     w.show();
     VideoDisplay *display = w.videoDisplay();
     QVERIFY(!display->isVisible());
     QVERIFY(connectWindow(&w, true));
     QTRY_VERIFY_WITH_TIMEOUT(display->isVisible(), 10000);
-    // The offscreen platform may shift a shown window by its frame margin.
-    QVERIFY2(
-        qAbs(display->geometry().x() - xAtConstruction) <= 4, qPrintable(QString::number(display->geometry().x())));
-    QVERIFY(qAbs(display->geometry().y() - 50) <= 4);
-    QCOMPARE(display->size(), QSize(640, 480));
+    // Beside the main window on its screen, not over it; shrunk (keeping 4:3) where the screen is small.
+    QVERIFY2(!display->frameGeometry().intersects(w.frameGeometry()),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(display->x()).arg(display->y()).arg(display->width()).arg(display->height())));
+    QVERIFY(w.screen()->availableGeometry().contains(display->frameGeometry()));
+    QVERIFY(display->width() <= 640 && display->height() <= 480);
+    QVERIFY(qAbs(display->width() * 3 - display->height() * 4) <= 4);
+    const QSize normalSize = display->size();
     QTRY_COMPARE_WITH_TIMEOUT(display->windowTitle(), QStringLiteral("video display:MJPEG 640x480  30fps"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!shownImage(&w).isNull(), 10000);
-    QCOMPARE(shownImage(&w).size(), QSize(640, 480));
+    QTRY_COMPARE_WITH_TIMEOUT(shownImage(&w).size(), QSize(640, 480).scaled(normalSize, Qt::KeepAspectRatio), 10000);
 
     // The moving box in the bottom strip: two pictures a second apart differ there.
     const QImage first = shownImage(&w);
@@ -186,14 +190,14 @@ void tst_StepsVideo::step06_displayWindow()
     sendMouse(display, QEvent::MouseButtonDblClick, { 100, 100 }, Qt::LeftButton, Qt::LeftButton);
     QTRY_VERIFY(display->isFullScreen());
     const QSize screen = display->screen()->geometry().size();
-    QTRY_COMPARE_WITH_TIMEOUT(shownImage(&w).size(), screen, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(shownImage(&w).size(), QSize(640, 480).scaled(screen, Qt::KeepAspectRatio), 10000);
     QVERIFY(barMismatch(shownImage(&w), 24).isEmpty());
     sendMouse(display, QEvent::MouseButtonDblClick, { 100, 100 }, Qt::RightButton, Qt::RightButton);
     QTest::qWait(100);
     QVERIFY(display->isFullScreen()); // only the left button switches
     sendMouse(display, QEvent::MouseButtonDblClick, { 100, 100 }, Qt::LeftButton, Qt::LeftButton);
     QTRY_VERIFY(!display->isFullScreen());
-    QTRY_COMPARE_WITH_TIMEOUT(shownImage(&w).size(), QSize(640, 480), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(shownImage(&w).size(), QSize(640, 480).scaled(normalSize, Qt::KeepAspectRatio), 10000);
 
     // Closed while video runs, the next frame brings it back; once video stops it stays closed.
     display->close();

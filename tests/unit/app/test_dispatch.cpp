@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QFile>
 #include <QSemaphore>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -293,13 +294,14 @@ private slots:
     void displayShownWhileVideoOn()
     {
         VideoDisplay *display = window->videoDisplay();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel")).clear();
         QVERIFY(window->isVideoOn());
         QVERIFY(!display->isVisible());
         dev().queueFrame(0, ZOQ_FORMAT_H264, fakezoq::res(2, 2), 25, 0, 200, bytes(8));
         dev().queuePoll(0, 0);
         QTRY_VERIFY_WITH_TIMEOUT(display->isVisible(), 5000);
-        QCOMPARE(display->geometry().topLeft().y(), 50);
-        QCOMPARE(display->size(), QSize(640, 480));
+        // Beside the main window, not over it.
+        QVERIFY(!display->frameGeometry().intersects(window->frameGeometry()));
         // Closed by the operator: the next frame opens it again.
         display->hide();
         dev().queueFrame(0, ZOQ_FORMAT_H264, fakezoq::res(2, 2), 25, 0, 300, bytes(8));

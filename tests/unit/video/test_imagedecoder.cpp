@@ -374,7 +374,7 @@ private slots:
         QFETCH(int, w);
         QFETCH(int, h);
         const std::vector<uint8_t> white(size_t(w) * h * 3, 0xFF);
-        ImageDecoder::lastShownTimestamp = 0;
+        ImageDecoder::gate.reset();
         decoder->imageDecode(kHandle, lendFrame(1, 2, res(w, h), 100, videofix::compress(white, w, h)));
         const std::vector<uint8_t> small = smallJpeg();
         decoder->imageDecode(kHandle, lendFrame(1, 2, res(w, h), 200, small));
@@ -393,7 +393,7 @@ private slots:
         const std::vector<uint8_t> good = smallJpeg();
         uint32_t ts = 100;
         int shownGood = 0;
-        ImageDecoder::lastShownTimestamp = 0;
+        ImageDecoder::gate.reset();
         for (size_t cut = 1; cut < good.size(); ++cut) {
             const std::vector<uint8_t> broken(good.begin(), good.begin() + cut);
             decoder->imageDecode(kHandle, lendFrame(1, 2, res(16, 8), ts += 40, broken));

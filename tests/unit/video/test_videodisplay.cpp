@@ -139,12 +139,14 @@ private slots:
         draw(1, 2, 1280, 720, 25);
         QCOMPARE(label1->geometry(), QRect(0, 0, 640, 480));
         const QImage shown = label1->pixmap().toImage();
-        QCOMPARE(shown.size(), QSize(640, 480));
-        // Squeezed, not cropped: each quadrant lands in its own quarter of the window.
+        // Letterboxed: 16:9 keeps its shape across the width, centred in the label.
+        QCOMPARE(shown.size(), QSize(640, 360));
+        QCOMPARE(label1->alignment(), Qt::AlignCenter);
+        // Scaled, not cropped: each quadrant lands in its own quarter of the picture.
         QCOMPARE(QColor(shown.pixel(5, 5)), QColor(Qt::red));
         QCOMPARE(QColor(shown.pixel(634, 5)), QColor(Qt::green));
-        QCOMPARE(QColor(shown.pixel(5, 474)), QColor(Qt::blue));
-        QCOMPARE(QColor(shown.pixel(634, 474)), QColor(Qt::white));
+        QCOMPARE(QColor(shown.pixel(5, 354)), QColor(Qt::blue));
+        QCOMPARE(QColor(shown.pixel(634, 354)), QColor(Qt::white));
         QCOMPARE(display->windowTitle(), title("video display:MJPEG 1280x720  25fps"));
     }
 
@@ -162,25 +164,27 @@ private slots:
         QCOMPARE(t->size(2), QSize(640, 480));
         display->resize(1001, 300);
         draw(1);
-        QCOMPARE(t->size(1), QSize(500, 300));
+        // Once a channel's stream is known its picture keeps the stream's shape (1280x720 here).
+        QCOMPARE(t->size(1), QSize(500, 281));
         QCOMPARE(t->size(2), QSize(500, 300));
         button->click();
-        QCOMPARE(t->size(1), QSize(500, 300));
+        QCOMPARE(t->size(1), QSize(500, 281));
         QVERIFY(t->size(2).isEmpty());
 
         display->show();
         QVERIFY(QTest::qWaitForWindowExposed(display.get()));
         display->resize(720, 400);
-        QTRY_COMPARE(t->size(1), QSize(720, 400));
+        QTRY_COMPARE(t->size(1), QSize(711, 400));
     }
 
     // A picture already at the label's size in the target format reaches the label unchanged.
     void pictureOfTheTargetSizeIsShownAsIs()
     {
         const DisplayTarget *t = display->displayTarget();
-        auto *img = new CountedImage(640, 480, t->format());
+        // 1920x1080 letterboxed into 640x480.
+        auto *img = new CountedImage(640, 360, t->format());
         img->fill(Qt::black);
-        for (int y = 0; y < 480; ++y)
+        for (int y = 0; y < 360; ++y)
             for (int x = 0; x < 640; x += 1 + y % 7)
                 img->setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
         const QImage copy = img->copy();
@@ -233,10 +237,10 @@ private slots:
         draw(1);
         QCOMPARE(label1->geometry(), QRect(0, 0, 640, 480));
         QCOMPARE(label2->geometry(), QRect(640, 0, 640, 480));
-        QCOMPARE(label1->pixmap().size(), QSize(640, 480));
+        QCOMPARE(label1->pixmap().size(), QSize(640, 360));
         QVERIFY(label2->pixmap().isNull());
         draw(2);
-        QCOMPARE(label2->pixmap().size(), QSize(640, 480));
+        QCOMPARE(label2->pixmap().size(), QSize(640, 360));
         QCOMPARE(label2->geometry().right(), 1279); // the last column of 1281 stays bare
         // A channel the view has no label for still sets the title.
         draw(0, 1, 16, 8, 3);
@@ -273,14 +277,14 @@ private slots:
         const QSize screen = display->screen()->geometry().size();
         QTRY_COMPARE(display->size(), screen);
 
-        QCOMPARE(display->displayTarget()->size(bigIndex), screen);
+        QCOMPARE(display->displayTarget()->size(bigIndex), QSize(1280, 720).scaled(screen, Qt::KeepAspectRatio));
         QVERIFY(display->displayTarget()->size(otherIndex).isEmpty());
         const qint64 otherBefore = other->pixmap().cacheKey();
         draw(otherIndex);
         QCOMPARE(other->pixmap().cacheKey(), otherBefore);
         draw(bigIndex);
         QCOMPARE(big->geometry(), QRect(QPoint(0, 0), screen));
-        QCOMPARE(big->pixmap().size(), screen);
+        QCOMPARE(big->pixmap().size(), QSize(1280, 720).scaled(screen, Qt::KeepAspectRatio));
 
         sendMouse(display.get(), QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(5, 5),
             display->mapToGlobal(QPoint(5, 5)));
@@ -362,6 +366,72 @@ private slots:
         sendMouse(display.get(), QEvent::MouseMove, Qt::NoButton, QPoint(60, 90), QPoint(320, 350));
         QTest::qWait(50);
         QCOMPARE(display->pos(), QPoint(100, 120));
+    }
+
+    void letterbox_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("wide picture, bars above and below") << QSize(640, 480) << QSize(1920, 1080) << QSize(640, 360);
+        QTest::newRow("narrow picture, bars left and right") << QSize(640, 480) << QSize(480, 640) << QSize(360, 480);
+        QTest::newRow("same shape, no bars") << QSize(640, 480) << QSize(320, 240) << QSize(640, 480);
+    }
+
+    void letterbox()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QSize, picture);
+        QFETCH(QSize, shown);
+        display->resize(window);
+        draw(1, 2, picture.width(), picture.height(), 30);
+        QCOMPARE(label1->geometry(), QRect(QPoint(0, 0), window));
+        QCOMPARE(label1->pixmap().size(), shown);
+        // The bars are the window's black.
+        QCOMPARE(display->palette().color(QPalette::Window), QColor(Qt::black));
+        QVERIFY(display->autoFillBackground());
+    }
+
+    // Window managers refuse full screen to a tool window: it goes full screen as a plain window
+    // and is a tool window again afterwards, where it was.
+    void fullScreenAsPlainWindowAndBack()
+    {
+        display->show();
+        QVERIFY(QTest::qWaitForWindowExposed(display.get()));
+        display->move(100, 120);
+        QTRY_COMPARE(display->pos(), QPoint(100, 120));
+        const QRect before = display->geometry();
+        sendMouse(display.get(), QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(10, 10),
+            display->mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(display->isFullScreen());
+        QCOMPARE(display->windowFlags() & Qt::WindowType_Mask, Qt::Window);
+        QVERIFY(display->isVisible());
+        sendMouse(display.get(), QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(10, 10),
+            display->mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(!display->isFullScreen());
+        QVERIFY(display->windowFlags() & Qt::Tool);
+        QVERIFY(display->isVisible());
+        QTRY_COMPARE(display->geometry(), before);
+    }
+
+    void escapeLeavesFullScreen()
+    {
+        toDoubleView();
+        display->show();
+        QVERIFY(QTest::qWaitForWindowExposed(display.get()));
+        sendMouse(display.get(), QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(10, 10),
+            display->mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(display->isFullScreen());
+        QVERIFY(label2->isHidden());
+        QTest::keyClick(display.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!display->isFullScreen());
+        QVERIFY(display->isVisible());
+        QVERIFY(!label1->isHidden());
+        QVERIFY(!label2->isHidden());
+        QTRY_COMPARE(display->size(), QSize(1280, 480));
+        // Escape on the normal window keeps a dialog's meaning: it closes (hides) the window.
+        QTest::keyClick(display.get(), Qt::Key_Escape);
+        QTRY_VERIFY(display->isHidden());
     }
 };
 

@@ -103,8 +103,9 @@ TEST_F(Avi, EachHandleHasItsOwnFile)
     auto small = makeJpeg(160, 120, 1), big = makeJpeg(320, 240, 2);
     for (int i = 0; i < 6; ++i) {
         ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_PutData(h, small.data(), static_cast<unsigned>(small.size())));
-        if (i % 2)
+        if (i % 2) {
             ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_PutData(h2, big.data(), static_cast<unsigned>(big.size())));
+        }
     }
     ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_End(h));
     ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_End(h2));

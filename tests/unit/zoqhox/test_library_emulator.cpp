@@ -50,8 +50,9 @@ class Emu : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        if (h)
+        if (h) {
             EXPECT_EQ(0, ZOQ_HOX_Disconnect(h));
+        }
         EXPECT_EQ(0, ZOQ_HOX_LentRecordCount()) << "every loan came back";
     }
     void up(std::vector<std::string> args = {})
