@@ -146,7 +146,19 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&devscanTimer, &QTimer::timeout, this, &MainWindow::Devscan_timer_timeout);
     devscanTimer.start(500);
 
+    // The spin box shows the slider's value however it moves, not only while it is dragged.
     connect(ui->hs_fps, &QSlider::sliderMoved, ui->spinBox_fps, &QSpinBox::setValue);
+    connect(ui->hs_fps, &QSlider::valueChanged, ui->spinBox_fps, &QSpinBox::setValue);
+    // Keys, the wheel and clicks in the groove move the slider without a release: the rate goes to
+    // the camera once the slider has rested for a moment (a held groove click repeats every 50 ms
+    // after half a second).
+    fpsSettle.setSingleShot(true);
+    fpsSettle.setInterval(600);
+    connect(&fpsSettle, &QTimer::timeout, this, &MainWindow::sendFrameRate);
+    connect(ui->hs_fps, &QSlider::actionTriggered, this, [this](int) {
+        if (!ui->hs_fps->isSliderDown())
+            fpsSettle.start();
+    });
 
     ui->groupBox_realparam->hide();
     ui->groupBox_Advanced->hide();

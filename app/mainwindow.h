@@ -147,7 +147,10 @@ private:
     void postNotice(int type);
     // GUI thread: a notice has arrived; its refresh runs now or, if one ran lately, a little later.
     void noticeArrived(int type);
-    void runNotice(int type);
+    // Runs the refresh of one kind of notice (capabilities and parameters are one kind here).
+    void runNotice(int key);
+    // Sends the frame-rate slider's value as the camera's new rate.
+    void sendFrameRate();
     void setupActions();
     void setupKeyboard();
     // A window action that clicks `button`, enabled exactly when the button is.
@@ -177,6 +180,11 @@ private:
         QElapsedTimer lastRun;
     };
     std::array<NoticeThrottle, 10> noticeThrottle {};
+    // A capability notice came in since the last video-panel refresh.
+    bool abilityRefreshDue = false;
+    // Runs while the operator moves the frame-rate slider by keys, wheel or groove clicks; the rate
+    // is sent when it ends.
+    QTimer fpsSettle;
     bool connected = false;
     // A connect or disconnect is with the worker: further connection actions are ignored until its result.
     bool linkCommandPending = false;

@@ -90,9 +90,19 @@ void MainWindow::on_comboBox_resolu_activated(const QString &text)
 
 void MainWindow::on_hs_fps_sliderReleased()
 {
+    sendFrameRate();
+}
+
+void MainWindow::sendFrameRate()
+{
+    fpsSettle.stop();
+    // Disabled: a rate is already with the worker, or the panel is off.
+    if (!ui->hs_fps->isEnabled())
+        return;
     CommandRequest r;
     r.cmd = CMD_SET_FPS;
-    r.fps = ui->spinBox_fps->value();
+    r.fps = ui->hs_fps->value();
+    ui->spinBox_fps->setValue(r.fps);
     request(r);
     ui->hs_fps->setEnabled(false);
 }

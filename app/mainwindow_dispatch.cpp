@@ -24,8 +24,9 @@ namespace {
 // it the poll thread stops taking events, and the library's own bounded queues absorb the rest.
 constexpr int kMaxDataInFlight = 64;
 // A kind of change notice refreshes its window at most once in this time: each refresh asks the
-// module synchronously, and a module may send thousands of notices a second.
-constexpr qint64 kNoticeGapMs = 100;
+// module synchronously (the window waits for the answers, which may queue behind thousands of
+// notices), and a module may send thousands of notices a second.
+constexpr qint64 kNoticeGapMs = 250;
 
 bool isDataEvent(int type)
 {
@@ -81,37 +82,53 @@ void MainWindow::postNotice(int type)
 {
     const uint32_t bit = 1u << type;
     if (pendingNotices.fetch_or(bit) & bit)
-        return; // one of this kind is already on its way: it will read the newest state
-    QMetaObject::invokeMethod(this, [this, type] { noticeArrived(type); }, Qt::QueuedConnection);
+        return; // a refresh of this kind is on its way and will read the newest state
+    QMetaObject::invokeMethod(
+        this, [this, type] { noticeArrived(type); }, Qt::QueuedConnection);
 }
 
 // ---- dispatch (GUI thread) ----------------------------------------------------------------
 
 void MainWindow::noticeArrived(int type)
 {
-    pendingNotices.fetch_and(~(1u << type));
-    NoticeThrottle &t = noticeThrottle[static_cast<size_t>(type)];
+    // The kind's bit stays set until its refresh starts: until then the poll thread has no reason
+    // to wake this thread for it again.
+    // Capabilities and parameters both refresh the video panel: they share one refresh.
+    int key = type;
+    if (type == POLL_ABILITY_CHANGED)
+        abilityRefreshDue = true;
+    else if (type == POLL_PARAM_CHANGED)
+        key = POLL_ABILITY_CHANGED;
+    NoticeThrottle &t = noticeThrottle[static_cast<size_t>(key)];
     if (!t.timer) {
         t.timer = new QTimer(this);
         t.timer->setSingleShot(true);
-        connect(t.timer, &QTimer::timeout, this, [this, type] { runNotice(type); });
+        connect(t.timer, &QTimer::timeout, this, [this, key] { runNotice(key); });
     }
     if (t.timer->isActive())
         return; // a refresh is already due, and it comes after this notice
     const qint64 since = t.lastRun.isValid() ? t.lastRun.elapsed() : kNoticeGapMs;
     if (since >= kNoticeGapMs)
-        runNotice(type);
+        runNotice(key);
     else
         t.timer->start(static_cast<int>(kNoticeGapMs - since));
 }
 
-void MainWindow::runNotice(int type)
+void MainWindow::runNotice(int key)
 {
+    int type = key;
+    if (key == POLL_ABILITY_CHANGED) {
+        type = abilityRefreshDue ? POLL_ABILITY_CHANGED : POLL_PARAM_CHANGED;
+        abilityRefreshDue = false;
+        pendingNotices.fetch_and(~(1u << POLL_PARAM_CHANGED));
+    }
+    // Cleared before the module is asked: a notice from now on gets a refresh of its own.
+    pendingNotices.fetch_and(~(1u << key));
     // After a disconnect the module holds nothing the window could show.
     if (connected)
         Recv_Process(type, 0);
     // Counted from the end of the refresh, so a slow module still leaves the window time of its own.
-    noticeThrottle[static_cast<size_t>(type)].lastRun.restart();
+    noticeThrottle[static_cast<size_t>(key)].lastRun.restart();
 }
 
 void MainWindow::Recv_Process(int type, int)

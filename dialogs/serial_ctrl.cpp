@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDebug>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
@@ -276,24 +277,42 @@ void Serial_Ctrl::clearView()
     utf8.resetState();
 }
 
+QString Serial_Ctrl::refusedTitle()
+{
+    return tr("Setting refused ");
+}
+
+QString Serial_Ctrl::refusedText()
+{
+    return tr("The module refused the serial setting; the window shows the module's settings again. ");
+}
+
+void Serial_Ctrl::settingDone(int status)
+{
+    if (status == 0)
+        return;
+    serial_refresh();
+    QMessageBox::information(this, refusedTitle(), refusedText(), QMessageBox::Yes);
+}
+
 void Serial_Ctrl::on_comboBox_speed_activated(const QString &text)
 {
-    ZOQ_HOX_Serial_SetSpeed(handle, text.toInt(nullptr, 10));
+    settingDone(ZOQ_HOX_Serial_SetSpeed(handle, text.toInt(nullptr, 10)));
 }
 
 void Serial_Ctrl::on_comboBox_databit_activated(const QString &text)
 {
-    ZOQ_HOX_Serial_SetDataBit(handle, text.toInt(nullptr, 10));
+    settingDone(ZOQ_HOX_Serial_SetDataBit(handle, text.toInt(nullptr, 10)));
 }
 
 void Serial_Ctrl::on_comboBox_stopbit_activated(const QString &text)
 {
-    ZOQ_HOX_Serial_SetStopBit(handle, text.toInt(nullptr, 10));
+    settingDone(ZOQ_HOX_Serial_SetStopBit(handle, text.toInt(nullptr, 10)));
 }
 
 void Serial_Ctrl::on_comboBox_parity_activated(const QString &text)
 {
-    ZOQ_HOX_Serial_SetParity(handle, parityCode(text));
+    settingDone(ZOQ_HOX_Serial_SetParity(handle, parityCode(text)));
 }
 
 void Serial_Ctrl::on_comboBox_timeout_activated(const QString &text)
@@ -301,7 +320,12 @@ void Serial_Ctrl::on_comboBox_timeout_activated(const QString &text)
     // "2000ms" -> 20: the library counts in units of 100 ms.
     const qsizetype cut = text.indexOf(QLatin1String("ms"));
     const QString number = cut < 0 ? text : text.left(cut);
-    ZOQ_HOX_Serial_SetTimeout(handle, number.toInt(nullptr, 10) / 100);
+    if (ZOQ_HOX_Serial_SetTimeout(handle, number.toInt(nullptr, 10) / 100) == 0) {
+        timeoutIndex = ui->comboBox_timeout->currentIndex();
+        return;
+    }
+    ui->comboBox_timeout->setCurrentIndex(timeoutIndex);
+    QMessageBox::information(this, refusedTitle(), refusedText(), QMessageBox::Yes);
 }
 
 void Serial_Ctrl::on_pushButton_serial_send_clicked()

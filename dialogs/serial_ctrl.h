@@ -28,6 +28,9 @@ public:
     void serial_refresh();
     void serial_recv_show(const unsigned char *bytes, int count);
 
+    static QString refusedTitle();
+    static QString refusedText();
+
     // Received bytes the receive view shows now; never more than recvViewLimit.
     int recvViewBytesCount() const { return viewBytes; }
     // The view keeps the newest this many received bytes; older text is trimmed from the top.
@@ -59,6 +62,11 @@ private:
     int32_t recvTotal = 0;
     SerialParamInfo param {};
     QTimer *sendTimer;
+    // The time-out the module last accepted: the module cannot be asked for it.
+    int timeoutIndex = 0;
+
+    // After a setter: a refusal reads the module's settings back and says so.
+    void settingDone(int status);
 
     // One piece of the receive view per shown chunk: its text and the received bytes it stands for.
     struct ViewPiece {

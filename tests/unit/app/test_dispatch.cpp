@@ -5,11 +5,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QFile>
 #include <QSemaphore>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 
@@ -225,7 +225,7 @@ private slots:
         widget<QPushButton>(window.get(), "pushButton_batchsnap")->click();
     }
 
-    // A flood of notices of one kind is taken as a few refreshes, at most one every 100 ms, the last
+    // A flood of notices of one kind is taken as a few refreshes, at most one every 250 ms, the last
     // after the last notice; the frames among them still arrive, each once and in order.
     void noticeFloodIsCoalesced()
     {
@@ -253,7 +253,7 @@ private slots:
         const qint64 elapsed = clock.elapsed();
         const int refreshes = dev().callCount("Video_GetAbility");
         QVERIFY(refreshes >= 1);
-        QVERIFY2(refreshes <= elapsed / 100 + 2, qPrintable(QStringLiteral("%1 in %2 ms").arg(refreshes).arg(elapsed)));
+        QVERIFY2(refreshes <= elapsed / 250 + 2, qPrintable(QStringLiteral("%1 in %2 ms").arg(refreshes).arg(elapsed)));
         QCOMPARE(widget<QSpinBox>(window.get(), "spinBox_fps")->value(), 7);
         std::vector<uint32_t> want;
         for (uint32_t t = 0; t < 1000; t += 50)
@@ -294,7 +294,8 @@ private slots:
     void displayShownWhileVideoOn()
     {
         VideoDisplay *display = window->videoDisplay();
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel")).clear();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"))
+            .clear();
         QVERIFY(window->isVideoOn());
         QVERIFY(!display->isVisible());
         dev().queueFrame(0, ZOQ_FORMAT_H264, fakezoq::res(2, 2), 25, 0, 200, bytes(8));

@@ -70,6 +70,8 @@ private slots:
     void setters();
     void refresh_data();
     void refresh();
+    void refusedSettingReadsBack_data();
+    void refusedSettingReadsBack();
 
     void autoSend();
     void autoSendSurvivesFailure();
@@ -514,9 +516,9 @@ void SerialCtrlTest::viewWindow_data()
         << false << QList<QByteArray> { QByteArray("x"), QByteArray("\xe4\xb8\xad").repeated(3414) }
         << QString(QChar(0x4e2d)) << 10242 - 3;
     // A CR LF pair in the oldest text goes as one line break.
-    QTest::newRow("ascii crlf lines")
-        << false << QList<QByteArray> { QByteArray("ab\r\n").repeated(2560), QByteArray("cd\r\n") }
-        << QString("ab\ncd\n") << 10240;
+    QTest::newRow("ascii crlf lines") << false
+                                      << QList<QByteArray> { QByteArray("ab\r\n").repeated(2560), QByteArray("cd\r\n") }
+                                      << QString("ab\ncd\n") << 10240;
 }
 
 void SerialCtrlTest::viewWindow()
@@ -699,6 +701,65 @@ void SerialCtrlTest::setters()
     QVERIFY(fake().calls().empty());
     emit combo->textActivated(item);
     QCOMPARE(fake().callCount(fn.toStdString()), 1);
+}
+
+void SerialCtrlTest::refusedSettingReadsBack_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("fn");
+    QTest::addColumn<QString>("shownAfter");
+
+    QTest::newRow("speed") << "comboBox_speed"
+                           << "115200"
+                           << "Serial_SetSpeed"
+                           << "9600";
+    QTest::newRow("data bits") << "comboBox_databit"
+                               << "7"
+                               << "Serial_SetDataBit"
+                               << "8";
+    QTest::newRow("stop bits") << "comboBox_stopbit"
+                               << "0"
+                               << "Serial_SetStopBit"
+                               << "1";
+    QTest::newRow("parity") << "comboBox_parity"
+                            << "EVEN"
+                            << "Serial_SetParity"
+                            << "ODD";
+    // The time-out cannot be read from the module: the last accepted choice comes back.
+    QTest::newRow("time-out") << "comboBox_timeout"
+                              << "2000ms"
+                              << "Serial_SetTimeout"
+                              << "500ms";
+}
+
+void SerialCtrlTest::refusedSettingReadsBack()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, item);
+    QFETCH(QString, fn);
+    QFETCH(QString, shownAfter);
+
+    fake().serialParam = { 9600, 8, 1, 'O', 0 };
+    dlg->serial_refresh();
+    choose(child<QComboBox>(dlg, "comboBox_timeout"), "500ms"); // accepted
+    auto *combo = child<QComboBox>(dlg, qPrintable(box));
+    fake().clearCalls();
+    fake().setStatus(fn.toStdString(), -1);
+    MessageBoxCloser boxes;
+    // One keyboard step onto the item, as choose() does; the refusal then puts the box back.
+    const int index = combo->findText(item);
+    QVERIFY(index >= 0);
+    combo->setCurrentIndex(index > 0 ? index - 1 : 1);
+    QTest::keyClick(combo, index > 0 ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(fake().callCount(fn.toStdString()), 1);
+    QCOMPARE(combo->currentText(), shownAfter);
+    QCOMPARE(fake().callCount("Serial_GetParam"), box == QLatin1String("comboBox_timeout") ? 0 : 1);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].title, Serial_Ctrl::refusedTitle());
+    QCOMPARE(boxes.boxes[0].text, Serial_Ctrl::refusedText());
+    QCOMPARE(boxes.boxes[0].parent, dlg);
+    QVERIFY(boxes.boxes[0].onlyYes);
 }
 
 void SerialCtrlTest::refresh_data()
