@@ -167,6 +167,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     setupActions();
     setupKeyboard();
+    setupFeedback();
 }
 
 MainWindow::~MainWindow()

@@ -5,6 +5,7 @@
 #include "zoq_hox.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QMainWindow>
@@ -26,6 +27,7 @@ class MainWindow;
 class QAbstractButton;
 class QAction;
 class QKeySequence;
+class QLabel;
 class QMenu;
 class QTableWidgetItem;
 class QThread;
@@ -77,6 +79,7 @@ public:
     uint32_t highestFps() const { return maxFps; }
     int frameCounter() const { return frameCount; }
     VideoDisplay *videoDisplay() const { return display; }
+    bufferPlayback *audioPlayer() const { return player; }
     QTimer *scanTimer() { return &devscanTimer; }
     video_ctrl *videoCtrlDialog() const { return vctrlDialog; }
     Serial_Ctrl *serialDialog() const { return serialCtrl; }
@@ -89,6 +92,8 @@ public:
     const QList<QAction *> &toolWindowActions() const { return toolActions; }
     // The menu a right click on the window opens; other actions may be added to it.
     QMenu *contextMenu() const { return windowMenu; }
+    // The status line in the title row.
+    QString statusText() const;
 
 signals:
     void sendt_response_signal(int cmd, int ret);
@@ -156,6 +161,14 @@ private:
     // A window action that clicks `button`, enabled exactly when the button is.
     QAction *buttonAction(QAbstractButton *button, const char *objectName, const QKeySequence &shortcut);
     void showContextMenu(const QPoint &globalPos);
+    void setupFeedback();
+    void setStatus(const QString &text);
+    // The poll thread saw the connection drop.
+    void moduleLost();
+    void notePictureSaved(const char *folder, const QString &path);
+    // A recording started into `path`; an empty path: it stopped.
+    void noteRecording(const QString &path);
+    void showRecordingProgress();
 
     Ui::MainWindow *ui = nullptr;
     QPixmap connectedLamp;
@@ -168,6 +181,13 @@ private:
     QPoint pressWindow;
     QMenu *windowMenu = nullptr;
     QList<QAction *> toolActions;
+    QLabel *statusLabel = nullptr;
+    QString connectingTo;
+    QString lostNotice;
+    int batchSaved = 0;
+    QString recordPath;
+    QElapsedTimer recordClock;
+    QTimer recordTicker;
 
     std::atomic<DeviceHandle> handle { 0 };
     std::atomic<bool> pollRunning { false };

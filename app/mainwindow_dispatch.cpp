@@ -70,7 +70,7 @@ void MainWindow::RecvThread_CallBack()
         }
         if (status == ZOQ_ERR_REMOTE_DISCONNECT) {
             // Connected or not is known only on the GUI thread; it picks connect or disconnect there.
-            QMetaObject::invokeMethod(this, &MainWindow::connectButtonAction, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &MainWindow::moduleLost, Qt::QueuedConnection);
             continue;
         }
         QThread::msleep(100);
@@ -203,6 +203,10 @@ void MainWindow::handleVideoFrame()
     // The raw H.264 payloads, concatenated, are a playable elementary stream.
     if (recording && frame->format == ZOQ_FORMAT_H264 && h264File && h264File->isOpen())
         h264File->write(reinterpret_cast<const char *>(frame->data), frame->length);
+    // Received and recorded, but no decoder draws it: say so instead of leaving the last picture.
+    if (frame->format == ZOQ_FORMAT_H264 && videoOn)
+        display->showUndecodable(frame->channel == 0 ? 1 : int(frame->channel), frame->format,
+            int(widthOf(frame->resolution)), int(heightOf(frame->resolution)), int(frame->fps));
     switch (frame->channel) {
     case 0:
     case 1:

@@ -31,6 +31,7 @@ void MainWindow::savePicture(const char *folder, uint32_t timestamp, int format,
         return;
     file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(length));
     file.close();
+    notePictureSaved(folder, name);
 }
 
 QString MainWindow::dateText(const QDateTime &when)
@@ -62,6 +63,7 @@ void MainWindow::on_pushButton_record_clicked()
         ui->frame_ctrl->setEnabled(true);
         ui->pushButton_record->setText(QStringLiteral("videotape "));
         recording = false;
+        noteRecording(QString());
         return;
     }
     readParam(h, param);
@@ -84,6 +86,7 @@ void MainWindow::on_pushButton_record_clicked()
     ui->frame_ctrl->setEnabled(false);
     ui->pushButton_record->setText(QStringLiteral("stop videotape "));
     recording = true;
+    noteRecording(name);
 }
 
 void MainWindow::on_pushButton_batchsnap_clicked()
@@ -94,6 +97,7 @@ void MainWindow::on_pushButton_batchsnap_clicked()
         return;
     }
     makeFolder(QString::fromLatin1(kBatchFolder));
+    batchSaved = 0;
     batchCapture = true;
     ui->pushButton_batchsnap->setText(QStringLiteral("Stop batch capture "));
 }

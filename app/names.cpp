@@ -1,13 +1,15 @@
 #include "names.h"
 
+#include "resolution_code.h"
+
 // Both halves of a resolution code are unsigned 16-bit numbers.
 uint32_t widthOf(ResolutionCode code)
 {
-    return (static_cast<uint32_t>(code) >> 16) & 0xFFFFu;
+    return zoq_resolution_width(static_cast<uint32_t>(code));
 }
 uint32_t heightOf(ResolutionCode code)
 {
-    return static_cast<uint32_t>(code) & 0xFFFFu;
+    return zoq_resolution_height(static_cast<uint32_t>(code));
 }
 
 QString sizeText(ResolutionCode code)

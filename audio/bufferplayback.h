@@ -2,21 +2,41 @@
 #define BUFFERPLAYBACK_H
 
 #include <QAudioFormat>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 
+#include <array>
 #include <memory>
 
 class QAudioSink;
 class QIODevice;
 
-// Plays the module's PCM audio on the default output. The output runs in push mode for the
-// player's whole life; what the output cannot take at once is dropped, so a write never waits.
+// Plays the module's PCM audio on the default output. Blocks go into a ring (the jitter buffer)
+// and from there to the output as it frees room, from writeAudio and from a short timer. After the
+// output ran dry, playback resumes only once enough is queued to ride out the longest recent gap
+// between blocks; past a bound the oldest whole blocks are dropped, so the lag cannot grow.
+// A write never waits and allocates nothing.
 class bufferPlayback : public QObject {
     Q_OBJECT
 
 public:
-    // The staging buffer's size: one packet's worth, 6.4 s of 8000 Hz 16-bit stereo.
+    // The ring's size: 6.4 s of 8000 Hz 16-bit stereo.
     static constexpr int kStagingSize = 204800;
+    // Most audio queued (ring and output together) before the oldest blocks are dropped.
+    static constexpr int kMaxQueuedMs = 500;
+    // The output's own buffer.
+    static constexpr int kSinkBufferMs = 100;
+    // Kept on top of the longest recent gap before playing resumes.
+    static constexpr int kMarginMs = 20;
+    // How often the ring is moved on to the output while it holds audio.
+    static constexpr int kPumpMs = 10;
+    // When the least queued over a while stays above kTrimAboveMs, the oldest audio in the ring is
+    // cut so that it would have been kTrimToMs: a lag that a late start or a stall left behind
+    // does not stay.
+    static constexpr int kTrimWindowMs = 4000;
+    static constexpr int kTrimAboveMs = 35;
+    static constexpr int kTrimToMs = 25;
 
     enum State {
         NoOutput, // the default output refused the format; permanent
@@ -30,16 +50,53 @@ public:
     void writeAudio(const unsigned char *data, int length);
 
     State state() const; // for tests
+    // Audio waiting in the ring, in bytes and milliseconds.
+    int ringBytes() const { return m_ringUsed; }
+    int queuedMs() const;
+    // Whole blocks dropped because the queue passed its bound.
+    qint64 droppedBlocks() const { return m_dropped; }
+    // Bytes cut from the oldest audio to bring a lag down.
+    qint64 trimmedBytes() const { return m_trimmed; }
+    // The gap that playback currently rides out, in milliseconds.
+    int jitterMs() const { return static_cast<int>(m_gapMs); }
 
 private:
     friend class tst_bufferPlayback;
 
     void startPush();
+    void pump();
+    // Bytes handed to the output and not yet played.
+    qint64 sinkQueuedBytes() const;
+    void dropOldest();
+    void consume(int bytes);
+    int msFor(qint64 bytes) const;
 
-    std::unique_ptr<char[]> m_staging;
+    std::unique_ptr<char[]> m_staging; // the ring
+    int m_ringHead = 0; // next byte to play
+    int m_ringUsed = 0;
+    // Lengths of the blocks in the ring, oldest first; the first may be partly played.
+    static constexpr int kMaxBlocks = 512;
+    std::array<int, kMaxBlocks> m_blocks {};
+    int m_blockHead = 0;
+    int m_blockCount = 0;
+    qint64 m_dropped = 0;
+    qint64 m_trimmed = 0;
+    qint64 m_windowStart = 0;
+    int m_windowMinMs = -1; // the least queued at an arrival in this window; -1: none yet
+
+    qint64 m_written = 0; // bytes given to the output since its start
+    bool m_holding = true; // the output ran dry: gather before playing again
+    QElapsedTimer m_clock;
+    qint64 m_lastArrival = -1;
+    qint64 m_holdSince = 0;
+    double m_gapMs = 0;
+    int m_frameBytes = 0;
+    int m_bytesPerSecond = 0;
+
     QAudioFormat m_format;
     QAudioSink *m_output = nullptr;
     QIODevice *m_device = nullptr;
+    QTimer m_pump;
 };
 
 #endif

@@ -1,35 +1,127 @@
 # Installation of the program, the device library, the module emulator and the desktop entry,
-# and the Debian package built from the same rules. The program and the library set their own
-# install rules in their folders; this file adds what belongs to no single folder.
+# and the Debian packages built from the same rules, one per install component:
+#   program -> ostrel, runtime -> libzoqhox0, dev -> libzoqhox-dev, emulator -> zoqhox-emu,
+#   ctl -> zoqhox-ctl. The program and the library set their own install rules in their folders;
+# this file adds what belongs to no single folder.
 
 # The program carries its own run path ($ORIGIN/../lib, set beside its target); the emulator gets
 # the same, so both find the installed library whatever the working directory.
 if(TARGET zoqhox-emu)
     set_property(TARGET zoqhox-emu PROPERTY INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-    install(TARGETS zoqhox-emu RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS zoqhox-emu RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT emulator)
 endif()
 
-install(FILES ${PROJECT_SOURCE_DIR}/resources/ostrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/ostrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+    COMPONENT program)
 
-# ---- Debian package ----
+# ---- manual pages and the files every package carries ----
+find_program(OSTREL_HELP2MAN help2man REQUIRED)
+find_program(OSTREL_GZIP gzip REQUIRED)
+set(_man ${CMAKE_BINARY_DIR}/man)
+file(MAKE_DIRECTORY ${_man})
+
+# ostrel_help2man(<target> <one-line summary> <component>): section 1 page from the program's --help.
+function(ostrel_help2man target summary component)
+    set(page ${_man}/${target}.1)
+    add_custom_command(OUTPUT ${page}.gz
+        COMMAND ${OSTREL_HELP2MAN} --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
+            --name=${summary} --output=${page} $<TARGET_FILE:${target}>
+        COMMAND ${OSTREL_GZIP} -9nf ${page}
+        DEPENDS ${target} VERBATIM)
+    add_custom_target(${target}_manpage ALL DEPENDS ${page}.gz)
+    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+endfunction()
+
+# The program has no --help of its own (Qt takes its options): a written page.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/ostrel.1.in ${_man}/ostrel.1 @ONLY)
+add_custom_command(OUTPUT ${_man}/ostrel.1.gz
+    COMMAND ${OSTREL_GZIP} -9nkf ${_man}/ostrel.1
+    DEPENDS ${_man}/ostrel.1 VERBATIM)
+add_custom_command(OUTPUT ${_man}/changelog.Debian.gz
+    COMMAND ${OSTREL_GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${_man}/changelog.Debian.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog VERBATIM)
+add_custom_target(ostrel_package_docs ALL DEPENDS ${_man}/ostrel.1.gz ${_man}/changelog.Debian.gz)
+install(FILES ${_man}/ostrel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+if(TARGET zoqhox-emu)
+    ostrel_help2man(zoqhox-emu "emulator of a networked camera and I/O module" emulator)
+endif()
+if(TARGET zoqhox-ctl)
+    ostrel_help2man(zoqhox-ctl "command line client for networked camera and I/O modules" ctl)
+endif()
+
+set(_packages program:ostrel runtime:libzoqhox0 dev:libzoqhox-dev)
+if(TARGET zoqhox-emu)
+    list(APPEND _packages emulator:zoqhox-emu)
+endif()
+if(TARGET zoqhox-ctl)
+    list(APPEND _packages ctl:zoqhox-ctl)
+endif()
+foreach(_pair ${_packages})
+    string(REPLACE ":" ";" _pair ${_pair})
+    list(GET _pair 0 _component)
+    list(GET _pair 1 _package)
+    string(TOUPPER ${_component} _upper)
+    set(CPACK_DEBIAN_${_upper}_PACKAGE_NAME ${_package})
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${_man}/changelog.Debian.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${_package} COMPONENT ${_component})
+endforeach()
+
+# ---- Debian packages ----
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "ostrel")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Ostrel")
-set(CPACK_PACKAGE_CONTACT "Ostrel developers <ostrel@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop client for networked camera and I/O modules")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Finds modules on the network, shows their live video, plays their audio, saves snapshots and \
-recordings, and drives their serial port, GPIO lines, I2C bus and camera controls. Ships its device \
-library and a module emulator for use without hardware.")
+# A reserved domain: lintian takes it, and no mail reaches a stranger.
+set(CPACK_PACKAGE_CONTACT "Ostrel developers <dev@ostrel.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION "video")
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(_debversion "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+set(CPACK_DEBIAN_PACKAGE_SOURCE "ostrel")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-# Library dependencies come from dpkg-shlibdeps; our own library is found inside the package.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+# Library dependencies come from dpkg-shlibdeps; our own library is named by hand below.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/zoqhox")
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION "video")
 # Loaded at run time, so no shared-library dependency names them: the window system plugins, and
 # a font with Chinese glyphs (fontconfig falls back to it for the form's Chinese family names).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei")
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libzoqhox0 (= ${_debversion}), qt6-qpa-plugins, fonts-wqy-microhei")
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "desktop client for networked camera and I/O modules
+Finds camera and I/O modules on the network, shows their live video, plays
+their audio, saves snapshots and recordings, and drives their serial port,
+GPIO lines, I2C bus and camera controls.")
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION "libs")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/triggers")
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "library for networked camera and I/O modules
+Connects to camera and I/O modules over the network and exchanges video
+frames, pictures, audio, serial data, GPIO and I2C values and settings with
+them through a C interface. Also writes MJPEG recordings as AVI files.")
+
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION "libdevel")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libzoqhox0 (= ${_debversion})")
+set(CPACK_DEBIAN_DEV_DESCRIPTION "library for networked camera and I/O modules - development files
+Headers, pkg-config file and CMake package (find_package(zoqhox), target
+zoqhox::zoqhox) for building programs on the zoqhox library.")
+
+set(CPACK_DEBIAN_EMULATOR_PACKAGE_SECTION "misc")
+set(CPACK_DEBIAN_EMULATOR_DESCRIPTION "emulator of a networked camera and I/O module
+Plays one camera and I/O module on a loopback address: a moving test pattern
+as MJPEG, YUYV or H.264, a stereo tone, a serial port, GPIO lines, an I2C
+register file, camera controls and settings, with switches for faults. For
+trying and testing clients without hardware.")
+
+set(CPACK_DEBIAN_CTL_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_CTL_DESCRIPTION "command line client for networked camera and I/O modules
+Queries and drives camera and I/O modules from the shell through the zoqhox
+library.")
+if(TARGET zoqhox-ctl)
+    set(CPACK_DEBIAN_CTL_PACKAGE_DEPENDS "libzoqhox0 (= ${_debversion})")
+endif()
 include(CPack)

@@ -9,7 +9,7 @@ namespace emu {
 bool FaultConfig::any() const
 {
     return dropAfterFrames || dropAfterMs || stopAnsweringAfter >= 0 || corruptJpegEvery || oversizeEvery
-        || shortYuyvEvery || unknownFormatEvery || unknownChannelEvery || eventBurst || timestampStart;
+        || shortYuyvEvery || unknownFormatEvery || unknownChannelEvery || eventBurst || timestampStart || linkBurstMs;
 }
 
 void corruptJpeg(std::vector<uint8_t> &jpeg)

@@ -28,6 +28,7 @@ struct FaultConfig {
     uint32_t unknownChannelEvery = 0; // send every Nth frame on an unknown channel
     uint32_t eventBurst = 0; // change notices per burst (0 = no bursts)
     uint32_t eventBurstIntervalMs = 1000;
+    uint32_t linkBurstMs = 0; // hold everything sent and let it out every this many ms (0 = never held)
     std::optional<uint32_t> timestampStart; // first time stamp; unset: the monotonic clock in ms
 
     bool any() const;

@@ -3,6 +3,7 @@
 // owner serialises access (the emulator touches it only from its network thread).
 #pragma once
 
+#include "resolution_code.h"
 #include "zoq_hox_records.h"
 
 #include <array>
@@ -14,15 +15,15 @@ namespace emu {
 
 constexpr uint32_t resolutionCode(uint32_t width, uint32_t height)
 {
-    return ((width & 0xFFFFu) << 16) | (height & 0xFFFFu);
+    return zoq_resolution_code(width, height);
 }
 constexpr uint32_t widthOf(uint32_t code)
 {
-    return (code >> 16) & 0xFFFFu;
+    return zoq_resolution_width(code);
 }
 constexpr uint32_t heightOf(uint32_t code)
 {
-    return code & 0xFFFFu;
+    return zoq_resolution_height(code);
 }
 
 struct ResolutionCap {

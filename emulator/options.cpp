@@ -125,6 +125,8 @@ Faults:
   --event-burst N          send N change notices of each kind (4, 5, 6, 8, 9) in a burst
   --event-burst-interval MS
                            time between bursts (default 1000)
+  --burst-ms N             hold everything the module sends and let it out every N ms (10 to
+                           2000), as a busy wireless link delivers it
   --timestamp-start N      first frame time stamp in milliseconds (default: the monotonic clock)
   --timestamp-near-wrap    start time stamps 5 s before the 32-bit wrap
 Other:
@@ -233,6 +235,10 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
         { "--event-burst-interval",
             [&](const std::string &v) {
                 return count(o.faults.eventBurstIntervalMs)(v) && o.faults.eventBurstIntervalMs >= 10;
+            } },
+        { "--burst-ms",
+            [&](const std::string &v) {
+                return count(o.faults.linkBurstMs)(v) && o.faults.linkBurstMs >= 10 && o.faults.linkBurstMs <= 2000;
             } },
         { "--timestamp-start",
             [&](const std::string &v) {

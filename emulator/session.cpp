@@ -55,6 +55,7 @@ Session::Session(Emulator &module, asio::ip::tcp::socket socket)
     , audioTimer_(module.io())
     , dropTimer_(module.io())
     , burstTimer_(module.io())
+    , linkTimer_(module.io())
 {
 }
 
@@ -78,6 +79,10 @@ void Session::start()
     }
     if (fc.eventBurst)
         scheduleBurst();
+    if (fc.linkBurstMs) {
+        linkHeld_ = true;
+        scheduleLinkRelease();
+    }
 }
 
 void Session::close()
@@ -91,6 +96,7 @@ void Session::close()
     audioTimer_.cancel();
     dropTimer_.cancel();
     burstTimer_.cancel();
+    linkTimer_.cancel();
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
     socket_.close(ec);
     control_.clear();
@@ -472,7 +478,7 @@ void Session::sendFrame(Buffer b)
 
 void Session::write()
 {
-    if (writing_ || closed_)
+    if (writing_ || closed_ || linkHeld_)
         return;
     Buffer next;
     if (!control_.empty()) {
@@ -484,6 +490,8 @@ void Session::write()
         frames_.pop_front();
         frameBytes_ -= next->size();
     } else {
+        // All that was held is out: hold again until the next release.
+        linkHeld_ = faults_.config().linkBurstMs != 0;
         if (dropping_) {
             module_.log("drop fault: frame limit reached");
             close();
@@ -613,6 +621,18 @@ void Session::scheduleBurst()
                      POLL_GPIO_CHANGED })
                 self->notice(e);
         self->scheduleBurst();
+    });
+}
+
+void Session::scheduleLinkRelease()
+{
+    linkTimer_.expires_after(std::chrono::milliseconds(faults_.config().linkBurstMs));
+    linkTimer_.async_wait([self = shared_from_this()](const asio::error_code &ec) {
+        if (ec || self->closed_)
+            return;
+        self->linkHeld_ = false;
+        self->write();
+        self->scheduleLinkRelease();
     });
 }
 

@@ -75,6 +75,7 @@ private:
     void startAudio();
     void audioTick();
     void scheduleBurst();
+    void scheduleLinkRelease();
     Buffer picture(uint32_t resolution);
 
     Emulator &module_;
@@ -102,6 +103,8 @@ private:
     uint32_t audioBlocks_ = 0;
     asio::steady_timer dropTimer_;
     asio::steady_timer burstTimer_;
+    asio::steady_timer linkTimer_;
+    bool linkHeld_ = false; // the link-burst fault holds what is queued until its next release
     bool serialOn_ = false;
     std::unique_ptr<FrameSource> pictures_;
 };

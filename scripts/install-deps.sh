@@ -6,7 +6,7 @@ qt6-base-dev qt6-multimedia-dev libgl-dev libturbojpeg0-dev
 libasio-dev libavformat-dev libavcodec-dev libavutil-dev libx264-dev libyuv-dev
 libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
 xvfb xauth imagemagick x11-apps pulseaudio pulseaudio-utils sox ffmpeg socat desktop-file-utils
-fonts-wqy-microhei"
+fonts-wqy-microhei file help2man lintian"
 
 missing=""
 for p in $PACKAGES; do

@@ -36,6 +36,9 @@ VideoDisplay::VideoDisplay(QWidget *parent)
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     setAutoFillBackground(true);
+    black.setColor(QPalette::WindowText, Qt::white);
+    ui->label_Display->setPalette(black);
+    ui->label_Display_2->setPalette(black);
     ui->label_Display->setAlignment(Qt::AlignCenter);
     ui->label_Display_2->setAlignment(Qt::AlignCenter);
     // The format a pixmap keeps without converting: pictures in it reach the screen as they are.
@@ -113,7 +116,12 @@ void VideoDisplay::Display_draw(QImage *image, int index, int format, int w, int
         showPicture(label, *image, pictureSize(index));
     }
     delete image;
+    undecodableShown = false;
+    setStreamTitle(format, w, h, fps);
+}
 
+void VideoDisplay::setStreamTitle(int format, int w, int h, int fps)
+{
     switch (format) {
     case 1:
         formatName = QStringLiteral("YUYV ");
@@ -127,8 +135,35 @@ void VideoDisplay::Display_draw(QImage *image, int index, int format, int w, int
     default:
         break;
     }
-    setWindowTitle(QStringLiteral("video display:") + formatName + QString::number(w) + QStringLiteral("x")
-        + QString::number(h) + QStringLiteral("  ") + QString::number(fps) + QStringLiteral("fps"));
+    streamTitle = QStringLiteral("video display:") + formatName + QString::number(w) + QStringLiteral("x")
+        + QString::number(h) + QStringLiteral("  ") + QString::number(fps) + QStringLiteral("fps");
+    applyTitle();
+}
+
+void VideoDisplay::applyTitle()
+{
+    if (streamTitle.isEmpty())
+        return;
+    setWindowTitle(titleNote.isEmpty() ? streamTitle : streamTitle + QStringLiteral("  -  ") + titleNote);
+}
+
+void VideoDisplay::setTitleNote(const QString &note)
+{
+    titleNote = note;
+    applyTitle();
+}
+
+void VideoDisplay::showUndecodable(int index, int format, int w, int h, int fps)
+{
+    const QRect rect = labelRect(index);
+    if (!rect.isEmpty() && !undecodableShown) {
+        QLabel *label = index == 1 ? ui->label_Display : ui->label_Display_2;
+        label->setGeometry(rect);
+        label->setPixmap(QPixmap());
+        label->setText(tr("H.264: recording, not displayed"));
+        undecodableShown = true;
+    }
+    setStreamTitle(format, w, h, fps);
 }
 
 void VideoDisplay::on_pushButton_clicked()

@@ -26,6 +26,11 @@ public:
     // Sizes and pixel format the decoders produce for this window; follows every change of view or size.
     const DisplayTarget *displayTarget() const { return &target; }
 
+    // Said after the stream in the title (a recording's progress); empty: the title alone.
+    void setTitleNote(const QString &note);
+    // A frame no decoder draws (H.264): a notice in its label instead of the last picture.
+    void showUndecodable(int index, int format, int w, int h, int fps);
+
 public slots:
     void Display_draw(QImage *image, int index, int format, int w, int h, int fps);
 
@@ -56,6 +61,8 @@ private:
     // First show: where the operator last left it, else beside the main window without covering it.
     void placeFirstTime();
     void savePlace() const;
+    void setStreamTitle(int format, int w, int h, int fps);
+    void applyTitle();
 
     Ui::VideoDisplay *ui;
     DisplayTarget target;
@@ -70,6 +77,9 @@ private:
     QPoint pressGlobalPos;
     QPoint pressWindowPos;
     QString formatName;
+    QString streamTitle;
+    QString titleNote;
+    bool undecodableShown = false;
 };
 
 #endif

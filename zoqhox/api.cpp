@@ -1,5 +1,6 @@
 // The C operations: each finds its connection, checks its arguments and turns a call into a request.
 #pragma GCC visibility push(default)
+#include "resolution_code.h"
 #include "zoq_hox.h"
 #include "zoqhox_extra.h"
 #pragma GCC visibility pop
@@ -587,8 +588,8 @@ int ZOQ_HOX_LentRecordCount(void)
 
 ResolutionCode ZOQ_Video_GroupResolu(int width, int height)
 {
-    const uint32_t code = ((static_cast<uint32_t>(width) & 0xFFFFu) << 16) | (static_cast<uint32_t>(height) & 0xFFFFu);
-    return static_cast<ResolutionCode>(code);
+    return static_cast<ResolutionCode>(
+        zoq_resolution_code(static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
 }
 
 long long ZOQHOX_DroppedCount(DeviceHandle handle, int kind)

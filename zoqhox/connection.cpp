@@ -64,6 +64,7 @@ Connection::Connection(DeviceHandle h)
 Connection::~Connection()
 {
     close();
+    std::free(frameIn_.record); // a frame cut off half-way
     for (Queue &q : queues_)
         for (Item &it : q.items)
             std::free(it.record);
@@ -347,6 +348,8 @@ void Connection::readHeader()
         zoqwire::Header h;
         if (zoqwire::decodeHeader(head_, sizeof head_, h) != Error::Ok)
             return lost(ZOQ_ERR_REMOTE_DISCONNECT);
+        if (h.type == MsgType::VideoFrame || h.type == MsgType::Picture)
+            return readFrameBody(h);
         readBody(h);
     });
 }
@@ -367,36 +370,120 @@ void Connection::readBody(const zoqwire::Header &h)
     });
 }
 
-bool Connection::pushFrame(const Message &m, Kind kind)
+namespace {
+
+    uint32_t le32(const uint8_t *p)
+    {
+        return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
+            | static_cast<uint32_t>(p[3]) << 24;
+    }
+
+    uint16_t le16(const uint8_t *p)
+    {
+        return static_cast<uint16_t>(p[0] | p[1] << 8);
+    }
+
+} // namespace
+
+void Connection::readFrameBody(const zoqwire::Header &h)
 {
-    const uint8_t *data;
-    size_t n;
+    std::free(frameIn_.record);
+    frameIn_.header = h;
+    frameIn_.consumed = 0;
+    frameIn_.fields.clear();
+    frameIn_.record = nullptr;
+    readFrameField();
+}
+
+void Connection::readFrameField()
+{
+    FrameIn &in = frameIn_;
+    const uint32_t left = in.header.length - in.consumed;
+    if (left == 0)
+        return finishFrame();
+    if (left < zoqwire::kFieldHeaderSize)
+        return lost(ZOQ_ERR_REMOTE_DISCONNECT);
+    asio::async_read(sock_, asio::buffer(in.fieldHead), [this](const asio::error_code &ec, size_t) {
+        if (ec)
+            return lost(ZOQ_ERR_REMOTE_DISCONNECT);
+        frameIn_.consumed += static_cast<uint32_t>(zoqwire::kFieldHeaderSize);
+        onFrameFieldHeader();
+    });
+}
+
+// Each field's value is read together with the header of the field after it, so a frame costs
+// one read per field; the payload's read goes straight into the record that Poll will lend.
+void Connection::onFrameFieldHeader()
+{
+    FrameIn &in = frameIn_;
+    const uint16_t tag = le16(in.fieldHead);
+    const uint32_t len = le32(in.fieldHead + 2);
+    if (len > in.header.length - in.consumed)
+        return lost(ZOQ_ERR_REMOTE_DISCONNECT);
+    in.consumed += len;
+    const bool withNext = in.header.length - in.consumed >= zoqwire::kFieldHeaderSize;
+    std::array<asio::mutable_buffer, 2> bufs;
+    if (static_cast<Tag>(tag) == Tag::Data) {
+        if (in.record)
+            return lost(ZOQ_ERR_REMOTE_DISCONNECT); // the payload twice
+        // malloc, not calloc: every payload byte is about to be written by the read.
+        in.record = static_cast<ZOQ_VIDEO_FRAME_S *>(std::malloc(sizeof(ZOQ_VIDEO_FRAME_S) + len));
+        if (!in.record)
+            return lost(ZOQ_ERR_REMOTE_DISCONNECT);
+        in.record->length = len;
+        bufs[0] = asio::buffer(in.record->data, len);
+    } else {
+        const size_t at = in.fields.size();
+        in.fields.resize(at + zoqwire::kFieldHeaderSize + len);
+        std::memcpy(in.fields.data() + at, in.fieldHead, zoqwire::kFieldHeaderSize);
+        bufs[0] = asio::buffer(in.fields.data() + at + zoqwire::kFieldHeaderSize, len);
+    }
+    bufs[1] = asio::buffer(in.fieldHead, withNext ? zoqwire::kFieldHeaderSize : 0);
+    asio::async_read(sock_, bufs, [this, withNext](const asio::error_code &ec, size_t) {
+        if (ec)
+            return lost(ZOQ_ERR_REMOTE_DISCONNECT);
+        if (!withNext)
+            return readFrameField();
+        frameIn_.consumed += static_cast<uint32_t>(zoqwire::kFieldHeaderSize);
+        onFrameFieldHeader();
+    });
+}
+
+void Connection::finishFrame()
+{
+    FrameIn &in = frameIn_;
+    ZOQ_VIDEO_FRAME_S *f = in.record;
+    in.record = nullptr;
+    Message m(in.header.type, in.header.seq);
     uint32_t channel, format, resolution, fps, byteRate, timestamp;
-    if (!m.getBytes(Tag::Data, data, n) || !optionalU32(m, Tag::Channel, channel)
-        || !optionalU32(m, Tag::Format, format) || !optionalU32(m, Tag::Resolution, resolution)
-        || !optionalU32(m, Tag::Fps, fps) || !optionalU32(m, Tag::ByteRate, byteRate)
-        || !optionalU32(m, Tag::Timestamp, timestamp))
-        return false;
-    auto *f = static_cast<ZOQ_VIDEO_FRAME_S *>(std::malloc(sizeof(ZOQ_VIDEO_FRAME_S) + n));
-    if (!f)
-        return false;
+    if (!f || m.parseBody(std::move(in.fields)) != Error::Ok || m.fieldCount() + 1 > zoqwire::kMaxFields
+        || !optionalU32(m, Tag::Channel, channel) || !optionalU32(m, Tag::Format, format)
+        || !optionalU32(m, Tag::Resolution, resolution) || !optionalU32(m, Tag::Fps, fps)
+        || !optionalU32(m, Tag::ByteRate, byteRate) || !optionalU32(m, Tag::Timestamp, timestamp)) {
+        std::free(f);
+        return lost(ZOQ_ERR_REMOTE_DISCONNECT);
+    }
+    in.fields = {};
     f->channel = static_cast<int32_t>(channel);
     f->format = static_cast<int32_t>(format);
     f->resolution = static_cast<ResolutionCode>(resolution);
     f->fps = fps;
     f->byteRate = byteRate;
     f->timestamp = timestamp;
-    f->length = static_cast<uint32_t>(n);
-    if (n)
-        std::memcpy(f->data, data, n);
+    pushFrame(in.header.type == MsgType::VideoFrame ? Kind::Frame : Kind::Picture, f);
+    if (sock_.is_open())
+        readHeader();
+}
+
+void Connection::pushFrame(Kind kind, ZOQ_VIDEO_FRAME_S *f)
+{
     std::lock_guard<std::mutex> lk(m_);
     if (state_ != State::Open) {
         std::free(f);
-        return true;
+        return;
     }
-    push(kind, Item { f, sizeof(ZOQ_VIDEO_FRAME_S) + n, 0 });
+    push(kind, Item { f, sizeof(ZOQ_VIDEO_FRAME_S) + f->length, 0 });
     cv_.notify_all();
-    return true;
 }
 
 void Connection::dispatch(Message &m)
@@ -414,11 +501,6 @@ void Connection::dispatch(Message &m)
         }
         return; // a late reply to a request that timed out is dropped
     }
-    case MsgType::VideoFrame:
-    case MsgType::Picture:
-        if (!pushFrame(m, m.type == MsgType::VideoFrame ? Kind::Frame : Kind::Picture))
-            lost(ZOQ_ERR_REMOTE_DISCONNECT);
-        return;
     case MsgType::AudioBlock: {
         uint32_t header[4] = {};
         if (!m.getBytes(Tag::Data, data, n) || (m.has(Tag::Record) && !m.getRecord(header)))

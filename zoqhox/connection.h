@@ -72,11 +72,16 @@ private:
     // I/O thread
     void readHeader();
     void readBody(const zoqwire::Header &h);
+    // Frames and pictures: small fields apart, the payload straight into the record to be lent.
+    void readFrameBody(const zoqwire::Header &h);
+    void readFrameField();
+    void onFrameFieldHeader();
+    void finishFrame();
     void dispatch(zoqwire::Message &m);
     void queueWrite(std::shared_ptr<std::vector<uint8_t>> bytes);
     void writeNext();
     void lost(int status);
-    bool pushFrame(const zoqwire::Message &m, Kind kind);
+    void pushFrame(Kind kind, ZOQ_VIDEO_FRAME_S *f);
 
     // Under m_
     Queue &queueOf(Kind k) { return queues_[static_cast<size_t>(k)]; }
@@ -95,6 +100,14 @@ private:
     // Touched only on the I/O thread
     uint8_t head_[zoqwire::kHeaderSize];
     std::vector<uint8_t> body_;
+    struct FrameIn {
+        zoqwire::Header header;
+        uint32_t consumed = 0; // body bytes read so far
+        uint8_t fieldHead[zoqwire::kFieldHeaderSize] = {};
+        std::vector<uint8_t> fields; // every field but the payload, as on the wire
+        ZOQ_VIDEO_FRAME_S *record = nullptr;
+    };
+    FrameIn frameIn_;
     std::deque<std::shared_ptr<std::vector<uint8_t>>> writes_;
     bool closing_ = false;
 

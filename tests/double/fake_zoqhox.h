@@ -4,6 +4,7 @@
 #ifndef FAKE_ZOQHOX_H
 #define FAKE_ZOQHOX_H
 
+#include "resolution_code.h"
 #include "zoq_hox.h"
 
 #include <condition_variable>
@@ -115,7 +116,7 @@ private:
 // Builds a resolution code the way the real library does.
 inline ResolutionCode res(int w, int h)
 {
-    return static_cast<ResolutionCode>((static_cast<uint32_t>(w) << 16) | (static_cast<uint32_t>(h) & 0xFFFFu));
+    return static_cast<ResolutionCode>(zoq_resolution_code(static_cast<uint32_t>(w), static_cast<uint32_t>(h)));
 }
 
 } // namespace fakezoq

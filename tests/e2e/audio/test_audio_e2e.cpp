@@ -4,6 +4,7 @@
 // at the emulator to its sound in the recording.
 #include "emulator_process.h"
 #include "mainwindow.h"
+#include "recorder.h"
 #include "taken_blocks.h"
 #include "window_test_support.h"
 
@@ -30,66 +31,6 @@ constexpr double kLeftHz = 440.0;
 constexpr double kRightHz = 660.0;
 constexpr double kToleranceHz = 3.0;
 constexpr int kBlockMs = 40;
-
-// parecord writing raw frames to a pipe; each arrival is timed, so that a frame of the recording
-// can be placed on the monotonic clock.
-class Recorder : public QObject {
-public:
-    bool start()
-    {
-        connect(&process, &QProcess::readyReadStandardOutput, this, [this] { take(); });
-        process.start(QStringLiteral("parecord"),
-            { "--raw", "--latency-msec=20", "--device=@DEFAULT_MONITOR@", "--rate=8000", "--channels=2",
-                "--format=s16le" });
-        return process.waitForStarted(5000);
-    }
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(2000);
-        }
-        take();
-    }
-    ~Recorder() override { stop(); }
-
-    qint64 frames() const { return bytes.size() / 4; }
-    int16_t left(qint64 frame) const { return sampleAt(frame * 2); }
-    int16_t right(qint64 frame) const { return sampleAt(frame * 2 + 1); }
-    // The monotonic time of frame 0: data never arrives before it was recorded, so the earliest
-    // arrival, less the length of what had arrived, bounds it most closely.
-    double originMs() const { return origin; }
-    double frameMs(qint64 frame) const { return origin + frame * 1000.0 / kRate; }
-    qint64 frameAt(double ms) const { return static_cast<qint64>(std::floor((ms - origin) * kRate / 1000.0)); }
-    QString errors() { return QString::fromLocal8Bit(process.readAllStandardError()); }
-
-private:
-    void take()
-    {
-        const QByteArray chunk = process.readAllStandardOutput();
-        if (chunk.isEmpty())
-            return;
-        const double now = nowMs();
-        bytes += chunk;
-        const double estimate = now - (bytes.size() / 4) * 1000.0 / kRate;
-        if (!started || estimate < origin)
-            origin = estimate;
-        started = true;
-    }
-    int16_t sampleAt(qint64 index) const
-    {
-        const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData()) + index * 2;
-        return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
-    }
-
-    QProcess process;
-    QByteArray bytes;
-    double origin = 0;
-    bool started = false;
-};
 
 // Magnitude of one frequency in a Hann-windowed stretch of one channel.
 double magnitude(const std::vector<double> &x, double hz)

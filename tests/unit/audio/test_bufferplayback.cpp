@@ -11,7 +11,32 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+// Counts allocations the test's own thread makes while it watches, to show that a write makes
+// none (the sound system's threads allocate as they please).
+static thread_local bool g_watchAllocations = false;
+static std::atomic<int> g_allocations { 0 };
+
+void *operator new(std::size_t size)
+{
+    if (g_watchAllocations)
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -29,19 +54,31 @@ void countingHandler(QtMsgType type, const QMessageLogContext &context, const QS
         g_previousHandler(type, context, text);
 }
 
-// A push device that takes everything and keeps each write apart.
+// A push device that takes everything into one preallocated buffer, allocating nothing.
 class RecordingDevice : public QIODevice {
 public:
-    RecordingDevice() { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
-    std::vector<QByteArray> writes;
+    RecordingDevice()
+        : bytes(1 << 20, Qt::Uninitialized)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    QByteArray written() const { return bytes.left(static_cast<int>(used)); }
+    int writes = 0;
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 len) override
     {
-        writes.emplace_back(data, static_cast<int>(len));
+        len = std::min<qint64>(len, bytes.size() - used);
+        std::memcpy(bytes.data() + used, data, static_cast<size_t>(len));
+        used += len;
+        ++writes;
         return len;
     }
+
+private:
+    QByteArray bytes;
+    qint64 used = 0;
 };
 
 QByteArray pattern(int length)
@@ -80,7 +117,6 @@ class tst_bufferPlayback : public QObject {
 private:
     static QAudioSink *sinkOf(bufferPlayback &p) { return p.m_output; }
     static QIODevice *&deviceOf(bufferPlayback &p) { return p.m_device; }
-    static const char *stagingOf(bufferPlayback &p) { return p.m_staging.get(); }
 
 private slots:
     void initTestCase() { g_previousHandler = qInstallMessageHandler(countingHandler); }
@@ -133,8 +169,9 @@ private slots:
         QCOMPARE(g_refusedWarnings, 1);
     }
 
-    // What reaches the push device for each packet size: at most what the output has room for, in
-    // whole frames, in one write, the bytes unchanged.
+    // What reaches the push device for each packet size: whole frames only, at most what the
+    // output has room for, the bytes unchanged; the rest waits in the ring, whose queue never holds
+    // more than the bound (a packet longer than that keeps its newest part).
     void packetSizes_data()
     {
         QTest::addColumn<int>("length");
@@ -154,25 +191,78 @@ private slots:
         QCOMPARE(player.state(), bufferPlayback::Playing);
         // Nothing was written to the real stream, so it has not started and its room stays put.
         const qint64 room = sinkOf(player)->bytesFree();
-        QVERIFY2(room > 0 && room < bufferPlayback::kStagingSize, qPrintable(QString::number(room)));
+        QVERIFY2(room > 0 && room < 16000, qPrintable(QString::number(room)));
         QIODevice *real = deviceOf(player);
         deviceOf(player) = &recorder;
 
         const QByteArray packet = pattern(qMax(length, 0));
         player.writeAudio(bytesOf(packet), length);
 
-        qint64 expected = qMin<qint64>(qMax(length, 0), room);
-        expected -= expected % 4;
-        if (expected == 0) {
-            QVERIFY(recorder.writes.empty());
-        } else {
-            QCOMPARE(recorder.writes.size(), size_t(1));
-            QCOMPARE(recorder.writes[0].size(), expected);
-            QVERIFY(recorder.writes[0] == packet.left(expected));
-        }
-        if (length == bufferPlayback::kStagingSize)
-            QVERIFY(memcmp(stagingOf(player), packet.constData(), length) == 0);
+        const int whole = qMax(length, 0) - qMax(length, 0) % 4;
+        const QByteArray kept = packet.left(whole).right(qMin(whole, 16000)); // 500 ms
+        const qint64 expected = qMin<qint64>(kept.size(), room - room % 4);
+        QVERIFY(recorder.written() == kept.left(static_cast<int>(expected)));
+        QCOMPARE(player.ringBytes(), kept.size() - expected);
+        QVERIFY(player.queuedMs() <= bufferPlayback::kMaxQueuedMs);
         QCOMPARE(player.state(), bufferPlayback::Playing);
+        deviceOf(player) = real;
+    }
+
+    // Blocks far beyond the bound: the oldest whole blocks go, the newest stay in order, and the
+    // queue stays within the bound.
+    void boundDropsOldestWholeBlocks()
+    {
+        REQUIRE_SOUND_SERVER();
+        bufferPlayback player(8000, 16, 2);
+        constexpr int kBlock = 1280; // 40 ms
+        std::vector<QByteArray> blocks;
+        for (int i = 0; i < 40; ++i) {
+            blocks.emplace_back(kBlock, static_cast<char>(i + 1));
+            player.writeAudio(bytesOf(blocks.back()), kBlock);
+            QVERIFY2(player.queuedMs() <= bufferPlayback::kMaxQueuedMs, qPrintable(QString::number(player.queuedMs())));
+        }
+        QVERIFY(player.droppedBlocks() > 0);
+        const int left = player.ringBytes() / kBlock;
+        QVERIFY(left >= 5);
+        // What waits ends with exactly the newest blocks, in order.
+        QByteArray waiting(player.ringBytes(), Qt::Uninitialized);
+        const int head = player.m_ringHead;
+        for (int i = 0; i < waiting.size(); ++i)
+            waiting[i] = player.m_staging[(head + i) % bufferPlayback::kStagingSize];
+        for (int i = 0; i < left; ++i)
+            QVERIFY(waiting.right((i + 1) * kBlock).left(kBlock) == blocks[blocks.size() - 1 - i]);
+    }
+
+    // More than the output holds at once: the rest goes on from the ring as the output frees room.
+    void ringFeedsTheOutputAsItFreesRoom()
+    {
+        REQUIRE_SOUND_SERVER();
+        bufferPlayback player(8000, 16, 2);
+        const QByteArray packet = pattern(12800); // 400 ms
+        player.writeAudio(bytesOf(packet), packet.size());
+        QVERIFY(player.ringBytes() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(player.ringBytes(), 0, 5000);
+        QCOMPARE(player.droppedBlocks(), 0);
+        QCOMPARE(sinkOf(player)->error(), QAudio::NoError);
+    }
+
+    // A write allocates nothing: the ring and the block list are the player's own.
+    void writeAllocatesNothing()
+    {
+        REQUIRE_SOUND_SERVER();
+        RecordingDevice recorder;
+        bufferPlayback player(8000, 16, 2);
+        QIODevice *real = deviceOf(player);
+        deviceOf(player) = &recorder;
+        const QByteArray block = pattern(1280);
+        player.writeAudio(bytesOf(block), block.size());
+        g_allocations = 0;
+        g_watchAllocations = true;
+        for (int i = 0; i < 100; ++i)
+            player.writeAudio(bytesOf(block), block.size());
+        g_watchAllocations = false;
+        QCOMPARE(g_allocations.load(), 0);
+        QVERIFY(recorder.writes > 0);
         deviceOf(player) = real;
     }
 

@@ -51,7 +51,7 @@ TEST(Options, EveryOptionIsParsedAndDocumented)
         "--stop-answering-after", "3", "--corrupt-jpeg-every", "4", "--oversize-every", "6", "--short-yuyv-every", "7",
         "--unknown-format-every", "8", "--unknown-channel-every", "9", "--event-burst", "10",
         "--event-burst-interval=200", "--timestamp-start", "123", "--max-fps", "60", "--jpeg-quality", "95",
-        "--detailed-pattern" };
+        "--detailed-pattern", "--burst-ms", "150" };
     ASSERT_EQ(parse(args, o), ParseResult::Ok);
     EXPECT_EQ(o.address, "127.0.0.2");
     EXPECT_EQ(o.port, 0);
@@ -74,6 +74,7 @@ TEST(Options, EveryOptionIsParsedAndDocumented)
     EXPECT_EQ(o.faults.eventBurst, 10u);
     EXPECT_EQ(o.faults.eventBurstIntervalMs, 200u);
     EXPECT_EQ(o.faults.timestampStart, 123u);
+    EXPECT_EQ(o.faults.linkBurstMs, 150u);
     EXPECT_EQ(o.maxFps, 60u);
     EXPECT_EQ(o.jpegQuality, 95);
     EXPECT_TRUE(o.detailedPattern);
@@ -121,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadOptionsTest,
         BadCase { "h264_qvga", { "--format", "H264", "--resolution", "320x240" } },
         BadCase { "zero_seconds", { "--drop-after-seconds", "0" } },
         BadCase { "zero_frames", { "--drop-after-frames", "0" } },
+        BadCase { "burst_too_short", { "--burst-ms", "5" } }, BadCase { "burst_too_long", { "--burst-ms", "2001" } },
         BadCase { "fps_60_without_max", { "--resolution", "1920x1080", "--fps", "60" } },
         BadCase { "max_fps_zero", { "--max-fps", "0" } }, BadCase { "max_fps_too_big", { "--max-fps", "241" } },
         BadCase { "quality_zero", { "--jpeg-quality", "0" } },

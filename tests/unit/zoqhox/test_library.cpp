@@ -578,6 +578,31 @@ INSTANTIATE_TEST_SUITE_P(Inputs, LibraryMalformed,
             } },
         Malformed {
             "frame_without_data", [] { return Message(MsgType::VideoFrame).addI32(Tag::Channel, 1).encode(); } },
+        Malformed { "frame_with_two_payloads",
+            [] {
+                Message m(MsgType::VideoFrame);
+                m.addBytes(Tag::Data, "abcd", 4).addI32(Tag::Channel, 1);
+                auto b = m.encode();
+                const uint8_t again[10] = { 5, 0, 4, 0, 0, 0, 'e', 'f', 'g', 'h' };
+                b.insert(b.end(), again, again + 10);
+                for (int i = 0; i < 4; ++i)
+                    b[12 + i] = static_cast<uint8_t>((b.size() - zoqwire::kHeaderSize) >> (8 * i));
+                return b;
+            } },
+        Malformed { "payload_past_body",
+            [] {
+                auto b = rawHeader("ZQHX", 1, 0x80, 10);
+                const uint8_t f[10] = { 5, 0, 5, 0, 0, 0, 1, 2, 3, 4 };
+                b.insert(b.end(), f, f + 10);
+                return b;
+            } },
+        Malformed { "picture_cut_inside_a_field_header",
+            [] {
+                auto b = rawHeader("ZQHX", 1, 0x81, 3);
+                const uint8_t f[3] = { 5, 0, 1 };
+                b.insert(b.end(), f, f + 3);
+                return b;
+            } },
         Malformed { "frame_with_short_timestamp",
             [] {
                 auto m = frameMsg(1, 10);
@@ -700,6 +725,59 @@ TEST_F(Library, MessagesSplitIntoPiecesArriveWhole)
     ASSERT_EQ(5, count);
     EXPECT_EQ(0, std::memcmp(bytes, "hello", 5));
     EXPECT_EQ(0, ZOQ_HOX_Serial_ReleaseData(h, bytes));
+}
+
+// The payload may stand anywhere among the fields, unknown fields are skipped, and each arrives whole.
+TEST_F(Library, FrameFieldsInAnyOrder)
+{
+    connect();
+    struct Case {
+        MsgType type;
+        int dataAt; // index among the fields where the payload goes
+        bool extra; // an unknown field too
+        size_t bytes;
+    };
+    const Case cases[] = { { MsgType::VideoFrame, 6, false, 3000 }, { MsgType::VideoFrame, 0, false, 70000 },
+        { MsgType::VideoFrame, 3, true, 1 }, { MsgType::Picture, 2, false, 500000 },
+        { MsgType::VideoFrame, 6, true, 0 } };
+    std::vector<uint8_t> stream;
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        std::vector<uint8_t> data(cases[c].bytes);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<uint8_t>(i * 7 + c);
+        Message m(cases[c].type);
+        const uint32_t values[6] = { 2, ZOQ_FORMAT_YUYV, (320u << 16) | 240, 15, 77, static_cast<uint32_t>(900 + c) };
+        const Tag tags[6] = { Tag::Channel, Tag::Format, Tag::Resolution, Tag::Fps, Tag::ByteRate, Tag::Timestamp };
+        for (int f = 0; f <= 6; ++f) {
+            if (f == cases[c].dataAt)
+                m.addBytes(Tag::Data, data.data(), data.size());
+            if (f < 6)
+                m.addU32(tags[f], values[f]);
+        }
+        if (cases[c].extra)
+            m.addBytes(static_cast<Tag>(0x7777), "future", 6);
+        auto b = m.encode();
+        stream.insert(stream.end(), b.begin(), b.end());
+    }
+    peer.sendRaw(stream, 4093);
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        const bool picture = cases[c].type == MsgType::Picture;
+        ASSERT_EQ(std::vector<int> { picture ? POLL_PICTURE : POLL_VIDEO_FRAME }, pollEvents(h, 1)) << c;
+        ZOQ_VIDEO_FRAME_S *f = nullptr;
+        ASSERT_EQ(0, picture ? ZOQ_HOX_Video_RequestPicData(h, &f) : ZOQ_HOX_Video_RequestVideoData(h, &f));
+        EXPECT_EQ(2, f->channel);
+        EXPECT_EQ(ZOQ_FORMAT_YUYV, f->format);
+        EXPECT_EQ(15u, f->fps);
+        EXPECT_EQ(77u, f->byteRate);
+        EXPECT_EQ(900 + c, f->timestamp);
+        ASSERT_EQ(cases[c].bytes, f->length);
+        size_t wrong = 0;
+        for (size_t i = 0; i < f->length; ++i)
+            wrong += f->data[i] != static_cast<uint8_t>(i * 7 + c);
+        EXPECT_EQ(0u, wrong) << c;
+        EXPECT_EQ(0, ZOQ_HOX_Video_ReleaseVideoData(h, f));
+    }
+    EXPECT_EQ(0, ZOQ_HOX_Video_Begin(h)); // the stream stayed in step
 }
 
 // ---- lending ----

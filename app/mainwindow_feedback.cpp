@@ -1,0 +1,119 @@
+// What the operator is told beyond the form's own texts: a status line in the free end of the
+// title row (connecting, a lost module, the last snapshot, batch and recording progress) and the
+// recording's progress after the video window's title.
+#include "mainwindow.h"
+
+#include "mainwindow_support.h"
+#include "ui_mainwindow.h"
+#include "videodisplay.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QTime>
+
+#include <cstring>
+
+namespace {
+
+QString elapsedText(qint64 ms)
+{
+    const qint64 s = ms / 1000;
+    return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+void MainWindow::setupFeedback()
+{
+    // Over the right end of the title row, where the hidden web buttons would be: the form's
+    // layout is unchanged and presses still reach the window (drag, menu).
+    statusLabel = new QLabel(ui->centralWidget);
+    statusLabel->setObjectName(QStringLiteral("label_status"));
+    statusLabel->setGeometry(200, 4, 434, 34);
+    statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusLabel->setWordWrap(true);
+    statusLabel->setFocusPolicy(Qt::NoFocus);
+    statusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont small = statusLabel->font();
+    small.setPointSize(9);
+    statusLabel->setFont(small);
+    statusLabel->show();
+
+    recordTicker.setInterval(1000);
+    connect(&recordTicker, &QTimer::timeout, this, &MainWindow::showRecordingProgress);
+
+    // Requests and results are watched, not changed: the command code stays where it is.
+    connect(this, &MainWindow::sendt_cmd_signal, this, [this](const CommandRequest &r) {
+        if (r.cmd == CMD_CONNECT) {
+            connectingTo = r.ip;
+            lostNotice.clear();
+            setStatus(tr("Connecting to %1 ...").arg(r.ip));
+        }
+    });
+    connect(this, &MainWindow::sendt_response_signal, this, [this](int cmd, int ret) {
+        if (cmd == CMD_CONNECT)
+            setStatus(ret == 0 ? tr("Connected to %1").arg(connectingTo)
+                               : tr("Could not connect to %1: %2").arg(connectingTo, error_text(ret).trimmed()));
+        else if (cmd == CMD_DISCONNECT)
+            setStatus(lostNotice.isEmpty() ? tr("Disconnected from %1").arg(connectingTo) : lostNotice);
+    });
+}
+
+void MainWindow::setStatus(const QString &text)
+{
+    statusLabel->setText(text);
+    statusLabel->setToolTip(text);
+}
+
+QString MainWindow::statusText() const
+{
+    return statusLabel->text();
+}
+
+void MainWindow::moduleLost()
+{
+    if (connected) {
+        lostNotice = tr("The module at %1 was lost at %2")
+                         .arg(connectingTo, QLocale().toString(QTime::currentTime(), QLocale::LongFormat));
+        setStatus(lostNotice);
+    }
+    connectButtonAction();
+}
+
+void MainWindow::notePictureSaved(const char *folder, const QString &path)
+{
+    if (std::strcmp(folder, kBatchFolder) == 0) {
+        ++batchSaved;
+        setStatus(tr("Batch capture: %n picture(s) in %1", nullptr, batchSaved).arg(QString::fromLatin1(kBatchFolder)));
+    } else {
+        setStatus(tr("Snapshot saved: %1").arg(QFileInfo(path).absoluteFilePath()));
+    }
+}
+
+void MainWindow::noteRecording(const QString &path)
+{
+    recordPath = path;
+    if (path.isEmpty()) {
+        recordTicker.stop();
+        display->setTitleNote(QString());
+        setStatus(tr("Recording stopped"));
+        return;
+    }
+    recordClock.start();
+    recordTicker.start();
+    showRecordingProgress();
+}
+
+void MainWindow::showRecordingProgress()
+{
+    if (!recording || recordPath.isEmpty()) {
+        recordTicker.stop();
+        return;
+    }
+    const QString progress = tr("REC %1, %2")
+                                 .arg(elapsedText(recordClock.elapsed()),
+                                     QLocale().formattedDataSize(QFileInfo(recordPath).size()));
+    display->setTitleNote(progress);
+    setStatus(tr("%1: %2").arg(progress, QFileInfo(recordPath).absoluteFilePath()));
+}
