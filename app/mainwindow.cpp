@@ -168,6 +168,7 @@ MainWindow::MainWindow(QWidget *parent)
     setupActions();
     setupKeyboard();
     setupFeedback();
+    setupReconnect();
 }
 
 MainWindow::~MainWindow()

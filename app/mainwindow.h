@@ -37,6 +37,7 @@ class CMD_Sender;
 class Gpio_Ctrl;
 class I2C_Ctrl;
 class ImageDecoder;
+class Reconnector;
 class RecvThread;
 class Serial_Ctrl;
 class video_ctrl;
@@ -94,6 +95,8 @@ public:
     QMenu *contextMenu() const { return windowMenu; }
     // The status line in the title row.
     QString statusText() const;
+    // Reconnect automatically after a loss (the actionReconnect action); remembered across runs.
+    void setReconnectEnabled(bool on);
 
 signals:
     void sendt_response_signal(int cmd, int ret);
@@ -169,6 +172,11 @@ private:
     // A recording started into `path`; an empty path: it stopped.
     void noteRecording(const QString &path);
     void showRecordingProgress();
+    void setupReconnect();
+    // The module was lost while connected: remember what ran, then try to get it back.
+    void beginReconnect();
+    void reconnectResult(int cmd, int ret);
+    void restoreSession();
 
     Ui::MainWindow *ui = nullptr;
     QPixmap connectedLamp;
@@ -188,6 +196,20 @@ private:
     QString recordPath;
     QElapsedTimer recordClock;
     QTimer recordTicker;
+    QAction *reconnectAction = nullptr;
+    Reconnector *reconnector = nullptr;
+    // What ran when the module was lost, brought back when it returns.
+    struct RestorePlan {
+        bool video = false;
+        int32_t format = 0;
+        ResolutionCode resolution = 0;
+        uint32_t fps = 0;
+        bool audio = false;
+        bool serial = false;
+        bool recording = false;
+    } restorePlan;
+    int restoreSettingsPending = 0;
+    bool restoreRecording = false;
 
     std::atomic<DeviceHandle> handle { 0 };
     std::atomic<bool> pollRunning { false };

@@ -2,6 +2,7 @@
 
 #include "mainwindow_support.h"
 #include "names.h"
+#include "reconnector.h"
 #include "ui_mainwindow.h"
 
 #include "advanced_ctrl.h"
@@ -146,7 +147,9 @@ void MainWindow::sendt_response_slot(int cmd, int ret)
     case CMD_CONNECT:
         linkCommandPending = false;
         if (ret != 0) {
-            QMessageBox::information(this, QStringLiteral("Connect Failed "), error_text(ret), QMessageBox::Yes);
+            // An automatic retry fails quietly; the status line counts the attempts.
+            if (!reconnector->isAttemptRunning())
+                QMessageBox::information(this, QStringLiteral("Connect Failed "), error_text(ret), QMessageBox::Yes);
             ui->pushButton_Connect->setEnabled(true);
             break;
         }

@@ -77,6 +77,7 @@ void MainWindow::moduleLost()
         lostNotice = tr("The module at %1 was lost at %2")
                          .arg(connectingTo, QLocale().toString(QTime::currentTime(), QLocale::LongFormat));
         setStatus(lostNotice);
+        beginReconnect();
     }
     connectButtonAction();
 }
@@ -111,9 +112,9 @@ void MainWindow::showRecordingProgress()
         recordTicker.stop();
         return;
     }
-    const QString progress = tr("REC %1, %2")
-                                 .arg(elapsedText(recordClock.elapsed()),
-                                     QLocale().formattedDataSize(QFileInfo(recordPath).size()));
+    const QString progress
+        = tr("REC %1, %2")
+              .arg(elapsedText(recordClock.elapsed()), QLocale().formattedDataSize(QFileInfo(recordPath).size()));
     display->setTitleNote(progress);
     setStatus(tr("%1: %2").arg(progress, QFileInfo(recordPath).absoluteFilePath()));
 }

@@ -30,6 +30,7 @@ Emulator::Emulator(asio::io_context &io, const Options &options)
     , acceptor_(io)
     , udp_(io)
     , abilityTimer_(io)
+    , refuseTimer_(io)
 {
     state_.setMaxFps(options.maxFps);
     state_.setParams(options.video);
@@ -60,15 +61,7 @@ bool Emulator::listen(std::string &error)
     const int attempts = options_.port == 0 ? 20 : 1;
     for (int i = 0; i < attempts; ++i) {
         asio::ip::tcp::acceptor acc(io_);
-        asio::ip::tcp::endpoint ep(addr, options_.port);
-        acc.open(ep.protocol(), ec);
-        if (!ec)
-            acc.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
-        if (!ec)
-            acc.bind(ep, ec);
-        if (!ec)
-            acc.listen(asio::socket_base::max_listen_connections, ec);
-        if (ec) {
+        if (!openAcceptor(acc, asio::ip::tcp::endpoint(addr, options_.port), ec)) {
             error = "cannot listen on TCP " + listenText() + ": " + ec.message();
             return false;
         }
@@ -82,6 +75,7 @@ bool Emulator::listen(std::string &error)
             error = "cannot bind UDP port " + std::to_string(port) + ": " + ec.message();
             continue;
         }
+        listenEndpoint_ = acc.local_endpoint();
         acceptor_ = std::move(acc);
         udp_ = std::move(udp);
         port_ = port;
@@ -114,6 +108,7 @@ void Emulator::shutdown()
     acceptor_.close(ec);
     udp_.close(ec);
     abilityTimer_.cancel();
+    refuseTimer_.cancel();
     if (ptyMaster_)
         ptyMaster_->close(ec);
     auto sessions = sessions_;
@@ -125,8 +120,8 @@ void Emulator::shutdown()
 void Emulator::accept()
 {
     acceptor_.async_accept([this](const asio::error_code &ec, asio::ip::tcp::socket socket) {
-        if (stopped_)
-            return;
+        if (stopped_ || !acceptor_.is_open())
+            return; // shut down, or refusing for a while: dropped() listens again
         if (!ec) {
             asio::error_code ignored;
             socket.set_option(asio::ip::tcp::no_delay(true), ignored);
@@ -142,6 +137,45 @@ void Emulator::accept()
 void Emulator::sessionEnded(const std::shared_ptr<Session> &s)
 {
     sessions_.erase(s);
+}
+
+bool Emulator::openAcceptor(asio::ip::tcp::acceptor &acc, const asio::ip::tcp::endpoint &ep, asio::error_code &ec)
+{
+    acc.open(ep.protocol(), ec);
+    if (!ec)
+        acc.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
+    if (!ec)
+        acc.bind(ep, ec);
+    if (!ec)
+        acc.listen(asio::socket_base::max_listen_connections, ec);
+    return !ec;
+}
+
+void Emulator::dropped()
+{
+    const uint32_t ms = options_.faults.refuseForMs;
+    if (!ms || stopped_ || !acceptor_.is_open())
+        return;
+    // A closed port answers connects with a reset, as a module that is still starting does.
+    log("refusing connections for " + std::to_string(ms) + " ms");
+    asio::error_code ec;
+    acceptor_.close(ec);
+    refuseTimer_.expires_after(std::chrono::milliseconds(ms));
+    refuseTimer_.async_wait([this](const asio::error_code &wait) {
+        if (wait || stopped_)
+            return;
+        asio::ip::tcp::acceptor acc(io_);
+        asio::error_code open;
+        if (!openAcceptor(acc, listenEndpoint_, open)) {
+            std::cerr << "zoqhox-emu: cannot listen again on " << listenText() << ": " << open.message() << std::endl;
+            return;
+        }
+        acceptor_ = std::move(acc);
+        // Back from its reboot with the stream settings it starts with.
+        state_.setParams(options_.video);
+        log("accepting connections again");
+        accept();
+    });
 }
 
 void Emulator::receiveProbe()

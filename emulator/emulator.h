@@ -48,6 +48,8 @@ public:
     void streamSettingsChanged();
     void serialOut(const uint8_t *data, size_t n, Session *from);
     void sessionEnded(const std::shared_ptr<Session> &s);
+    // A drop fault fired: with --refuse-for-seconds the port stops accepting for that long.
+    void dropped();
     void log(const std::string &line) const;
 
 private:
@@ -55,6 +57,7 @@ private:
     void receiveProbe();
     void scheduleAbilityChange();
     bool openPty(std::string &error);
+    bool openAcceptor(asio::ip::tcp::acceptor &acc, const asio::ip::tcp::endpoint &ep, asio::error_code &ec);
     void readPty();
 
     asio::io_context &io_;
@@ -63,6 +66,8 @@ private:
     asio::ip::tcp::acceptor acceptor_;
     asio::ip::udp::socket udp_;
     asio::steady_timer abilityTimer_;
+    asio::steady_timer refuseTimer_;
+    asio::ip::tcp::endpoint listenEndpoint_;
     std::set<std::shared_ptr<Session>> sessions_;
     uint16_t port_ = 0;
     bool stopped_ = false;

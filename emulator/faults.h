@@ -20,6 +20,7 @@ constexpr uint32_t NearWrapStart = 0xFFFFFFFFu - 5000u + 1u;
 struct FaultConfig {
     uint64_t dropAfterFrames = 0; // close the connection after this many video frames (0 = never)
     uint32_t dropAfterMs = 0; // close the connection this long after it was accepted (0 = never)
+    uint32_t refuseForMs = 0; // after a drop, refuse new connections this long, as a rebooting module
     int64_t stopAnsweringAfter = -1; // answer this many requests, then go silent (-1 = always answer)
     uint32_t corruptJpegEvery = 0; // damage every Nth JPEG (frames and pictures)
     uint32_t oversizeEvery = 0; // pad every Nth frame past OversizeBytes

@@ -114,6 +114,7 @@ Serial:
 Faults:
   --drop-after-frames N    close the connection after N video frames
   --drop-after-seconds S   close the connection S seconds (decimals allowed) after it was accepted
+  --refuse-for-seconds S   after a drop fault, refuse connections for S seconds (a rebooting module)
   --stop-answering-after N answer N requests of a connection, then stay silent while keeping the
                            connection open (0: not even the greeting)
   --corrupt-jpeg-every N   damage every Nth JPEG (video frames and pictures)
@@ -218,6 +219,7 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
                 return parseUnsigned(v, UINT64_MAX, o.faults.dropAfterFrames) && o.faults.dropAfterFrames;
             } },
         { "--drop-after-seconds", seconds(o.faults.dropAfterMs) },
+        { "--refuse-for-seconds", seconds(o.faults.refuseForMs) },
         { "--stop-answering-after",
             [&](const std::string &v) {
                 uint64_t n;

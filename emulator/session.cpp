@@ -74,6 +74,7 @@ void Session::start()
             if (!ec) {
                 self->module_.log("drop fault: time limit reached");
                 self->close();
+                self->module_.dropped();
             }
         });
     }
@@ -495,6 +496,7 @@ void Session::write()
         if (dropping_) {
             module_.log("drop fault: frame limit reached");
             close();
+            module_.dropped();
         }
         return;
     }

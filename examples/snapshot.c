@@ -3,6 +3,7 @@
  *     snapshot [ADDRESS[:PORT]] [FILE]        (defaults: 127.0.0.1 and snapshot.jpg)
  *
  * Try it against the module emulator: zoqhox-emu --address 127.0.0.1 & snapshot */
+#include <resolution_code.h>
 #include <stdio.h>
 #include <zoq_hox.h>
 
@@ -44,10 +45,9 @@ int main(int argc, char **argv)
     int saved = file && fwrite(picture->data, 1, picture->length, file) == picture->length;
     if (file && fclose(file) != 0)
         saved = 0;
-    /* The resolution code holds the width in its upper and the height in its lower 16 bits. */
     if (saved)
-        printf("saved a %dx%d picture, %u bytes, to %s\n", (int)((picture->resolution >> 16) & 0xFFFF),
-            (int)(picture->resolution & 0xFFFF), (unsigned)picture->length, path);
+        printf("saved a %ux%u picture, %u bytes, to %s\n", (unsigned)zoq_resolution_width((uint32_t)picture->resolution),
+            (unsigned)zoq_resolution_height((uint32_t)picture->resolution), (unsigned)picture->length, path);
     else
         fprintf(stderr, "cannot write %s\n", path);
     ZOQ_HOX_Video_ReleaseVideoData(handle, picture);

@@ -1,8 +1,11 @@
 #!/bin/sh
 # Configures and builds into ./build (or $OSTREL_BUILD_DIR); extra arguments go to CMake's configure.
+# OSTREL_BUILD_TARGETS limits the build to the targets it names (default: everything);
+# OSTREL_BUILD_JOBS sets the parallel jobs (default: one per core).
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${OSTREL_BUILD_DIR:-$ROOT/build}
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=${OSTREL_BUILD_TYPE:-RelWithDebInfo} \
     -DOSTREL_WERROR=${OSTREL_WERROR:-OFF} "$@" >/dev/null
-cmake --build "$BUILD" -j "$(nproc)"
+# shellcheck disable=SC2086
+cmake --build "$BUILD" -j "${OSTREL_BUILD_JOBS:-$(nproc)}" ${OSTREL_BUILD_TARGETS:+--target $OSTREL_BUILD_TARGETS}

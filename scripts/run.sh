@@ -5,7 +5,9 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${OSTREL_BUILD_DIR:-$ROOT/build}
 "$ROOT/scripts/install-deps.sh"
-"$ROOT/scripts/build.sh"
+# Only what this script runs: the program (with the library it links) and the emulator. Tests,
+# benchmarks and fuzz targets are left to scripts/test.sh.
+OSTREL_BUILD_TARGETS="ostrel zoqhox zoqhox-emu" "$ROOT/scripts/build.sh"
 
 EMU=""
 if [ -x "$BUILD/emulator/zoqhox-emu" ]; then

@@ -1,5 +1,6 @@
 #include "imagedecoder.h"
 #include "displaytarget.h"
+#include "perflog.h"
 #include "picturescale.h"
 
 #include <turbojpeg.h>
@@ -353,7 +354,10 @@ void ImageDecoder::imageDecode(uint handler, ZOQ_VIDEO_FRAME_S *videopacket)
         accept = gate.take(videopacket->timestamp, &ticket);
 
     if (accept) {
+        const double started = perflog::enabled() ? perflog::nowMs() : 0;
         QImage *image = target ? decodeScaled(videopacket, targetSize, target->format()) : decode(videopacket);
+        if (image && perflog::enabled())
+            perflog::tag(*image, videopacket->timestamp, perflog::nowMs() - started);
         if (!image) // a frame that cannot be shown leaves its slot to the next one
             gate.giveBack(ticket);
         else

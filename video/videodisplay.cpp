@@ -1,6 +1,7 @@
 #include "videodisplay.h"
 #include "ui_videodisplay.h"
 
+#include "perflog.h"
 #include "picturescale.h"
 #include "placement.h"
 
@@ -79,6 +80,21 @@ void VideoDisplay::publishTargets()
         target.setSize(i, pictureSize(i));
 }
 
+// The window's paint pass (children painted and flushed to the screen) is what a shown picture
+// waits for; with the perf log on it is timed here.
+bool VideoDisplay::event(QEvent *event)
+{
+    if (event->type() != QEvent::UpdateRequest || toLog.empty())
+        return QDialog::event(event);
+    const double started = perflog::nowMs();
+    const bool handled = QDialog::event(event);
+    const double ended = perflog::nowMs();
+    for (const Painted &p : toLog)
+        perflog::write(p.stamp, p.decodeMs, ended - started, ended);
+    toLog.clear();
+    return handled;
+}
+
 void VideoDisplay::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
@@ -89,6 +105,10 @@ void VideoDisplay::showPicture(QLabel *label, QImage &image, QSize size)
 {
     // Decoders deliver the picture at this size in the screen's format; only a picture decoded
     // before the last change of size or stream is scaled here.
+    uint32_t stamp = 0;
+    double decodeMs = 0;
+    if (perflog::enabled() && perflog::stampOf(image, stamp, decodeMs))
+        toLog.push_back({ stamp, decodeMs });
     if (image.size() != size)
         image = picturescale::nearest(image, size);
     label->setPixmap(QPixmap::fromImage(std::move(image)));

@@ -9,6 +9,9 @@
 #include <QRect>
 #include <QString>
 
+#include <cstdint>
+#include <vector>
+
 class QLabel;
 
 namespace Ui {
@@ -40,6 +43,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -80,6 +84,11 @@ private:
     QString streamTitle;
     QString titleNote;
     bool undecodableShown = false;
+    struct Painted {
+        uint32_t stamp;
+        double decodeMs;
+    };
+    std::vector<Painted> toLog; // pictures set on a label since the last paint, with OSTREL_PERF_LOG
 };
 
 #endif

@@ -20,7 +20,7 @@ P=$T/prefix
 cmake --install "$BUILD" --prefix "$P" >"$T/install.log" 2>&1 || { cat "$T/install.log"; fail "cmake --install"; }
 
 FILES="$BINDIR/ostrel $LIBDIR/libzoqhox.so.0 $LIBDIR/libzoqhox.so $LIBDIR/pkgconfig/zoqhox.pc
-$LIBDIR/cmake/zoqhox/zoqhoxConfig.cmake include/zoqhox/zoq_hox.h include/zoqhox/zoq_hox_records.h include/zoqhox/zoqhox_extra.h
+$LIBDIR/cmake/zoqhox/zoqhoxConfig.cmake include/zoqhox/zoq_hox.h include/zoqhox/zoq_hox_records.h include/zoqhox/zoqhox_extra.h include/zoqhox/resolution_code.h
 $DATADIR/applications/ostrel.desktop $DATADIR/icons/hicolor/64x64/apps/ostrel.png"
 [ "$WITH_EMU" = 1 ] && FILES="$FILES $BINDIR/zoqhox-emu"
 for f in $FILES; do

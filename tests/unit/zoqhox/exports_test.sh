@@ -15,8 +15,10 @@ fail() {
 soname=$(readelf -d "$LIB" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = libzoqhox.so.0 ] || fail "soname is '$soname'"
 
-# Function declarations: a return type, then the name and its parenthesis, at the start of a line.
-sed -nE 's/^[A-Za-z_][A-Za-z0-9_ ]*[ *]\**([A-Za-z_][A-Za-z0-9_]*)\(.*/\1/p' "$@" | sort -u >"$T/declared"
+# Function declarations: a return type, then the name and its parenthesis, at the start of a line;
+# header-only helpers (inline, behind a macro such as ZOQ_RESOLUTION_FN) export nothing.
+grep -hEv '^(static|inline|[A-Z_]+_FN) ' "$@" |
+    sed -nE 's/^[A-Za-z_][A-Za-z0-9_ ]*[ *]\**([A-Za-z_][A-Za-z0-9_]*)\(.*/\1/p' | sort -u >"$T/declared"
 [ "$(wc -l <"$T/declared")" -gt 50 ] || fail "too few declarations found in $*: $(cat "$T/declared")"
 
 # Defined dynamic symbols, without the version node's own absolute symbol.

@@ -1,0 +1,207 @@
+// Reconnecting by itself: the real window and library against an emulator that drops the link
+// and then refuses connections for a while, as a module that reboots.
+#include "emulator_process.h"
+#include "mainwindow.h"
+#include "serial_ctrl.h"
+#include "window_test_support.h"
+#include "zoq_hox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+struct Probe {
+    int frames = 0;
+    int readFrames = 0;
+    int width = 0;
+    QString errors;
+};
+
+Probe probeAvi(const QString &ffprobe, const QString &path)
+{
+    QProcess p;
+    p.start(ffprobe, { "-v", "error", "-count_frames", "-show_streams", "-of", "json", path });
+    p.waitForFinished(30000);
+    Probe r;
+    r.errors = QString::fromLocal8Bit(p.readAllStandardError());
+    const QJsonObject s
+        = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value("streams").toArray().at(0).toObject();
+    r.frames = s.value("nb_frames").toString().toInt();
+    r.readFrames = s.value("nb_read_frames").toString().toInt();
+    r.width = s.value("width").toInt();
+    return r;
+}
+
+} // namespace
+
+class TestReconnect : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    QString startDir;
+    QTemporaryDir config;
+
+    static QPushButton *button(MainWindow *w, const char *name) { return widget<QPushButton>(w, name); }
+
+    static bool connectTo(MainWindow *w, const QString &address)
+    {
+        widget<QLineEdit>(w, "lineEdit_IP")->setText(address);
+        button(w, "pushButton_Connect")->click();
+        return QTest::qWaitFor([&] { return w->isConnected(); }, 10000);
+    }
+
+    static void chooseResolution(MainWindow *w, const QString &text)
+    {
+        auto *box = widget<QComboBox>(w, "comboBox_resolu");
+        box->setCurrentIndex(box->findText(text));
+        emit box->textActivated(text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The action's state is remembered; keep it out of the real settings.
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        startDir = QDir::currentPath();
+    }
+
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir::setCurrent(dir->path()));
+    }
+    void cleanup()
+    {
+        QCOMPARE(ZOQ_HOX_LentRecordCount(), 0);
+        QDir::setCurrent(startDir);
+        dir.reset();
+    }
+
+    void actionIsOffByDefaultAndRemembered()
+    {
+        {
+            MainWindow w;
+            auto *action = w.findChild<QAction *>(QStringLiteral("actionReconnect"));
+            QVERIFY(action);
+            QVERIFY(action->isCheckable());
+            QVERIFY(!action->isChecked());
+            QVERIFY(w.contextMenu()->actions().contains(action));
+            action->setChecked(true);
+        }
+        MainWindow again;
+        QVERIFY(again.findChild<QAction *>(QStringLiteral("actionReconnect"))->isChecked());
+        again.setReconnectEnabled(false);
+    }
+
+    void backWithVideoAudioSerialAndRecording()
+    {
+        const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+        if (ffprobe.isEmpty())
+            QSKIP("ffprobe is needed");
+        EmulatorProcess emu({ "--drop-after-seconds", "9", "--refuse-for-seconds", "5" });
+        QVERIFY(emu.start());
+        MessageBoxCloser boxes;
+        MainWindow w;
+        w.show();
+        w.setReconnectEnabled(true);
+
+        std::atomic<int> frames { 0 };
+        std::atomic<uint32_t> lastResolution { 0 };
+        auto seen = [&](uint, ZOQ_VIDEO_FRAME_S *f) {
+            ++frames;
+            lastResolution = static_cast<uint32_t>(f->resolution);
+        };
+        connect(&w, &MainWindow::imageDecode_signal1, this, seen, Qt::DirectConnection);
+
+        QVERIFY(connectTo(&w, emu.address()));
+        QTRY_VERIFY_WITH_TIMEOUT(w.isVideoOn(), 5000);
+        // Not the module's start-up size, so that its reboot shows the setting coming back.
+        chooseResolution(&w, QStringLiteral("320x240"));
+        const uint32_t small = (320u << 16) | 240u;
+        QTRY_COMPARE_WITH_TIMEOUT(lastResolution.load(), small, 5000);
+        button(&w, "pushButton_diglog_audio")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isAudioOn(), 5000);
+        button(&w, "pushButton_diglog_serial")->click();
+        QVERIFY(w.serialDialog()->isVisible());
+        button(&w, "pushButton_record")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isRecording(), 5000);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isConnected(), 15000);
+        QElapsedTimer sinceLoss;
+        sinceLoss.start();
+        QVERIFY(!w.isRecording()); // the first file is finished whole
+        QTRY_VERIFY_WITH_TIMEOUT(
+            w.statusText().contains(QStringLiteral("Reconnecting to %1 (attempt").arg(emu.address())), 5000);
+
+        // Refused for 5 s, then back with video within 10 s of accepting again.
+        QTest::ignoreMessage(QtInfoMsg,
+            QRegularExpression(QStringLiteral("^The module at %1 is back after [0-9.]+ s$")
+                                   .arg(QRegularExpression::escape(emu.address()))));
+        QTRY_VERIFY_WITH_TIMEOUT(w.isConnected(), 20000);
+        const int before = frames;
+        QTRY_VERIFY_WITH_TIMEOUT(frames > before && lastResolution.load() == small, 15000 - sinceLoss.elapsed());
+        const qint64 gap = sinceLoss.elapsed();
+        qInfo("loss to first picture: %lld ms", static_cast<long long>(gap));
+        QVERIFY2(gap <= 15000, qPrintable(QString::number(gap)));
+        QVERIFY(w.isVideoOn());
+        QTRY_VERIFY_WITH_TIMEOUT(w.isAudioOn(), 5000);
+        QVERIFY(w.serialDialog()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(w.isRecording(), 5000);
+        QCOMPARE(widget<QComboBox>(&w, "comboBox_resolu")->currentText(), QStringLiteral("320x240"));
+        QTest::qWait(1500);
+
+        // The operator ends it before the next drop.
+        w.setReconnectEnabled(false);
+        button(&w, "pushButton_Connect")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isConnected() && !w.isRecording(), 10000);
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
+
+        const QStringList files = QDir(QStringLiteral("record")).entryList({ "*.avi" }, QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), 2);
+        for (const QString &f : files) {
+            const Probe p = probeAvi(ffprobe, QStringLiteral("record/") + f);
+            QCOMPARE(p.errors, QString());
+            QVERIFY2(p.frames > 0, qPrintable(f));
+            QCOMPARE(p.readFrames, p.frames);
+            QCOMPARE(p.width, 320);
+        }
+    }
+
+    void offLeavesTheWindowDisconnected()
+    {
+        EmulatorProcess emu({ "--drop-after-seconds", "2", "--refuse-for-seconds", "1" });
+        QVERIFY(emu.start());
+        MainWindow w;
+        w.show();
+        w.setReconnectEnabled(false);
+        QVERIFY(connectTo(&w, emu.address()));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isConnected(), 10000);
+        QTest::qWait(5000); // two intervals past the refusal
+        QVERIFY(!w.isConnected());
+        QCOMPARE(button(&w, "pushButton_Connect")->text(), QStringLiteral("Connect device  "));
+        QVERIFY(!w.statusText().contains(QStringLiteral("Reconnecting")));
+    }
+};
+
+QTEST_MAIN(TestReconnect)
+#include "test_reconnect.moc"
