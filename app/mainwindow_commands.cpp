@@ -21,6 +21,10 @@
 
 void MainWindow::request(const CommandRequest &r)
 {
+    // Whoever asks (the button, the device table, a lost link, the reconnection), one connect or
+    // disconnect at a time.
+    if (r.cmd == CMD_CONNECT || r.cmd == CMD_DISCONNECT)
+        linkCommandPending = true;
     emit sendt_cmd_signal(r);
 }
 
@@ -37,7 +41,6 @@ void MainWindow::connectButtonAction()
     // connect would open a connection whose handle is lost.
     if (linkCommandPending)
         return;
-    linkCommandPending = true;
     CommandRequest r;
     r.cmd = connected ? CMD_DISCONNECT : CMD_CONNECT;
     r.ip = ui->lineEdit_IP->text();

@@ -115,7 +115,9 @@ struct Run {
     int paints = 0;
     int frames = 0;
     qint64 worstStallMs = 0;
-    qint64 rssGrowth = 0;
+    qint64 rssGrowth = 0; // at the end, against the start
+    qint64 rssLateGrowth = 0; // over the second half alone: a leak keeps growing there
+    QList<qint64> rssSeries; // every 5 s, MiB
 };
 
 } // namespace
@@ -159,12 +161,23 @@ private:
         const int paintsBefore = counter.paints;
         const int framesBefore = window->frameCounter();
         probe.start();
-        QTest::qWait(seconds * 1000);
+        qint64 rssHalf = rssBefore;
+        for (int waited = 0; waited < seconds;) {
+            const int step = std::min(5, seconds - waited);
+            QTest::qWait(step * 1000);
+            waited += step;
+            const qint64 rss = residentBytes();
+            out.rssSeries << rss / 1048576;
+            if (waited <= seconds / 2)
+                rssHalf = rss;
+        }
         probe.stop();
         out.paints = counter.paints - paintsBefore;
         out.frames = window->frameCounter() - framesBefore;
         out.worstStallMs = probe.worstMs();
-        out.rssGrowth = residentBytes() - rssBefore;
+        const qint64 rssAfter = residentBytes();
+        out.rssGrowth = rssAfter - rssBefore;
+        out.rssLateGrowth = rssAfter - rssHalf;
 
         auto *button = widget<QPushButton>(window.get(), "pushButton_Connect");
         button->click();
@@ -197,10 +210,14 @@ private slots:
 
         const double quietRate = double(quiet.paints) / std::min(seconds, 5);
         const double floodRate = double(flood.paints) / seconds;
+        QStringList series;
+        for (qint64 mib : flood.rssSeries)
+            series << QString::number(mib);
         qInfo("quiet: %d paints, %d frames; flood over %d s: %d paints, %d frames, worst stall %lld ms, "
-              "RSS growth %.1f MiB, shown %.0f %% of the quiet rate",
+              "RSS growth %.1f MiB (second half %.1f MiB; every 5 s: %s MiB), shown %.0f %% of the quiet rate",
             quiet.paints, quiet.frames, seconds, flood.paints, flood.frames, flood.worstStallMs,
-            flood.rssGrowth / 1048576.0, quietRate > 0 ? 100.0 * floodRate / quietRate : 0.0);
+            flood.rssGrowth / 1048576.0, flood.rssLateGrowth / 1048576.0, qPrintable(series.join(' ')),
+            quietRate > 0 ? 100.0 * floodRate / quietRate : 0.0);
 
         QVERIFY(quiet.paints > 0);
         // The flood used to hold the window for minutes; a loaded test machine adds its own pauses,
