@@ -45,9 +45,7 @@ install(FILES ${_man}/ostrel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPO
 if(TARGET zoqhox-emu)
     ostrel_help2man(zoqhox-emu "emulator of a networked camera and I/O module" emulator)
 endif()
-if(TARGET zoqhox-ctl)
-    ostrel_help2man(zoqhox-ctl "command line client for networked camera and I/O modules" ctl)
-endif()
+# zoqhox-ctl makes its own page, from --help-all (every command and option), in ctl/.
 
 set(_packages program:ostrel runtime:libzoqhox0 dev:libzoqhox-dev)
 if(TARGET zoqhox-emu)

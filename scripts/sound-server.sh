@@ -28,5 +28,13 @@ start_sound_server() {
 
 # stop_sound_server <dir>: ends the server that start_sound_server <dir> started, if it runs.
 stop_sound_server() {
-    [ -f "$1/xdg/pulse/pid" ] && kill "$(cat "$1/xdg/pulse/pid")" 2>/dev/null || true
+    [ -f "$1/xdg/pulse/pid" ] || return 0
+    pid=$(cat "$1/xdg/pulse/pid")
+    kill "$pid" 2>/dev/null || return 0
+    # It writes its state on the way out: removing <dir> before it is gone fails.
+    i=0
+    while kill -0 "$pid" 2>/dev/null && [ $i -lt 50 ]; do
+        sleep 0.1
+        i=$((i + 1))
+    done
 }

@@ -1,0 +1,254 @@
+#include "args.h"
+
+#include "zoq_hox_records.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace ctl {
+
+namespace {
+
+    std::string lower(std::string s)
+    {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+        return s;
+    }
+
+    std::string hexText(unsigned v)
+    {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "0x%02x", v);
+        return buf;
+    }
+
+    // Digits only, no sign, no spaces: strtoul would take " -1" and wrap it.
+    bool digitsValue(const std::string &digits, int base, unsigned long long &out)
+    {
+        if (digits.empty() || digits.size() > 10)
+            return false;
+        unsigned long long v = 0;
+        for (char c : digits) {
+            int d;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (base == 16 && c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (base == 16 && c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                return false;
+            v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+        }
+        out = v;
+        return true;
+    }
+
+    bool hasHexPrefix(const std::string &s)
+    {
+        return s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    }
+
+} // namespace
+
+std::string statusName(int status)
+{
+    switch (status) {
+    case ZOQ_OK:
+        return "success";
+    case ZOQ_ERR_FAILED:
+        return "operation failed";
+    case ZOQ_ERR_TIMEOUT:
+        return "timed out";
+    case ZOQ_ERR_CONNECTION:
+        return "connection error";
+    case ZOQ_ERR_REMOTE_DISCONNECT:
+        return "remote disconnect";
+    default:
+        return "unknown status " + std::to_string(status);
+    }
+}
+
+Failure statusFailure(const std::string &what, int status)
+{
+    return Failure(what + ": " + statusName(status) + " (" + std::to_string(status) + ")", status);
+}
+
+unsigned parseHex(const std::string &text, unsigned max, const std::string &what)
+{
+    const std::string digits = hasHexPrefix(text) ? text.substr(2) : text;
+    unsigned long long v;
+    if (!digitsValue(digits, 16, v))
+        throw UsageError(what + " '" + text + "' is not a hexadecimal number");
+    if (v > max)
+        throw UsageError(what + " " + text + " is over " + hexText(max));
+    return static_cast<unsigned>(v);
+}
+
+unsigned parseCount(const std::string &text, unsigned min, unsigned max, const std::string &what)
+{
+    unsigned long long v;
+    const bool ok = hasHexPrefix(text) ? digitsValue(text.substr(2), 16, v) : digitsValue(text, 10, v);
+    if (!ok)
+        throw UsageError(what + " '" + text + "' is not a number");
+    if (v < min || v > max)
+        throw UsageError(what + " " + text + " is outside " + std::to_string(min) + " to " + std::to_string(max));
+    return static_cast<unsigned>(v);
+}
+
+int parseGpioLine(const std::string &text)
+{
+    unsigned long long v;
+    if (!digitsValue(text, 10, v) || v >= ZOQ_GPIO_LINES)
+        throw UsageError("GPIO line '" + text + "' is not one of 0 to " + std::to_string(ZOQ_GPIO_LINES - 1));
+    return static_cast<int>(v);
+}
+
+int parseLevel(const std::string &text)
+{
+    if (text == "0" || text == "1")
+        return text[0] - '0';
+    throw UsageError("GPIO level '" + text + "' is not 0 or 1");
+}
+
+std::vector<uint8_t> parseHexBytes(const std::vector<std::string> &tokens)
+{
+    std::vector<uint8_t> out;
+    for (const std::string &arg : tokens) {
+        std::string token;
+        auto flush = [&] {
+            if (!token.empty())
+                out.push_back(static_cast<uint8_t>(parseHex(token, 0xff, "byte")));
+            token.clear();
+        };
+        for (char c : arg) {
+            if (c == ' ' || c == ',' || c == '\t' || c == '\n')
+                flush();
+            else
+                token += c;
+        }
+        flush();
+    }
+    return out;
+}
+
+Resolution parseResolution(const std::string &text)
+{
+    const size_t x = text.find_first_of("xX");
+    unsigned long long w, h;
+    if (x == std::string::npos || !digitsValue(text.substr(0, x), 10, w) || !digitsValue(text.substr(x + 1), 10, h)
+        || w == 0 || h == 0 || w > 0xFFFF || h > 0xFFFF)
+        throw UsageError("resolution '" + text + "' is not WIDTHxHEIGHT (for example 640x480)");
+    return Resolution { static_cast<unsigned>(w), static_cast<unsigned>(h) };
+}
+
+std::string resolutionText(uint32_t code)
+{
+    return std::to_string((code >> 16) & 0xFFFFu) + "x" + std::to_string(code & 0xFFFFu);
+}
+
+uint32_t resolutionCode(const Resolution &r)
+{
+    return ((r.width & 0xFFFFu) << 16) | (r.height & 0xFFFFu);
+}
+
+int parseFormat(const std::string &text)
+{
+    const std::string t = lower(text);
+    if (t == "mjpeg")
+        return ZOQ_FORMAT_MJPEG;
+    if (t == "yuyv")
+        return ZOQ_FORMAT_YUYV;
+    if (t == "h264")
+        return ZOQ_FORMAT_H264;
+    throw UsageError("format '" + text + "' is not one of MJPEG, YUYV, H264");
+}
+
+std::string formatName(int code)
+{
+    switch (code) {
+    case ZOQ_FORMAT_YUYV:
+        return "YUYV";
+    case ZOQ_FORMAT_MJPEG:
+        return "MJPEG";
+    case ZOQ_FORMAT_H264:
+        return "H264";
+    default:
+        return "unknown";
+    }
+}
+
+std::vector<std::string> formatNames()
+{
+    return { "MJPEG", "YUYV", "H264" };
+}
+
+const std::vector<std::string> &controlNames()
+{
+    static const std::vector<std::string> names { "brightness", "contrast", "saturation", "hue", "white-balance",
+        "gamma", "gain", "sharpness", "backlight", "exposure" };
+    return names;
+}
+
+int parseControlName(const std::string &text)
+{
+    const auto &names = controlNames();
+    const auto it = std::find(names.begin(), names.end(), lower(text));
+    if (it == names.end()) {
+        std::string all;
+        for (const auto &n : names)
+            all += (all.empty() ? "" : ", ") + n;
+        throw UsageError("control '" + text + "' is not one of " + all);
+    }
+    return static_cast<int>(it - names.begin());
+}
+
+int parseParity(const std::string &text)
+{
+    const std::string t = lower(text);
+    static const struct {
+        const char *name;
+        char code;
+    } table[] = { { "none", 'N' }, { "odd", 'O' }, { "even", 'E' }, { "space", 'S' }, { "mark", 'M' } };
+    for (const auto &p : table)
+        if (t == p.name || (t.size() == 1 && t[0] == std::tolower(p.code)))
+            return p.code;
+    throw UsageError("parity '" + text + "' is not one of none, odd, even, space, mark");
+}
+
+std::string parityName(int code)
+{
+    switch (code) {
+    case 'N':
+        return "none";
+    case 'O':
+        return "odd";
+    case 'E':
+        return "even";
+    case 'S':
+        return "space";
+    case 'M':
+        return "mark";
+    default:
+        return std::to_string(code);
+    }
+}
+
+const std::vector<int> &serialSpeeds()
+{
+    static const std::vector<int> speeds { 300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400 };
+    return speeds;
+}
+
+bool parseOnOff(const std::string &text)
+{
+    const std::string t = lower(text);
+    if (t == "on" || t == "1" || t == "true")
+        return true;
+    if (t == "off" || t == "0" || t == "false")
+        return false;
+    throw UsageError("'" + text + "' is not on or off");
+}
+
+} // namespace ctl

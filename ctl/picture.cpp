@@ -1,0 +1,74 @@
+#include "picture.h"
+
+#include "args.h"
+
+#include <libyuv/convert_argb.h>
+#include <libyuv/convert_from_argb.h>
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ctl {
+
+std::vector<uint8_t> yuyvToPng(const uint8_t *yuyv, size_t length, unsigned width, unsigned height)
+{
+    if (width == 0 || height == 0 || width % 2 != 0)
+        throw Failure(
+            "YUYV picture of " + std::to_string(width) + "x" + std::to_string(height) + " cannot be converted");
+    const size_t need = size_t(width) * height * 2;
+    if (length < need)
+        throw Failure("YUYV picture is short: " + std::to_string(length) + " of " + std::to_string(need) + " bytes");
+    std::vector<uint8_t> argb(size_t(width) * height * 4);
+    std::vector<uint8_t> rgb(size_t(width) * height * 3);
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    if (libyuv::YUY2ToARGB(yuyv, w * 2, argb.data(), w * 4, w, h) != 0
+        || libyuv::ARGBToRAW(argb.data(), w * 4, rgb.data(), w * 3, w, h) != 0) // RAW: R, G, B in memory
+        throw Failure("converting the YUYV picture failed");
+
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), w * 3, nullptr))
+        throw Failure(std::string("encoding PNG: ") + image.message);
+    std::vector<uint8_t> out(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), w * 3, nullptr))
+        throw Failure(std::string("encoding PNG: ") + image.message);
+    out.resize(size);
+    return out;
+}
+
+void writeFileAtomically(const std::string &path, const uint8_t *data, size_t length)
+{
+    const std::string tmp = path + ".part" + std::to_string(::getpid());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw Failure("cannot write " + path + ": " + std::strerror(errno));
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd, data + done, length - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            throw Failure("cannot write " + path + ": " + std::strerror(err));
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        throw Failure("cannot write " + path + ": " + std::strerror(err));
+    }
+}
+
+} // namespace ctl
