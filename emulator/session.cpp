@@ -362,7 +362,8 @@ std::optional<int> Session::dispatchSerial(Request &r)
     case MsgType::SerialSend: {
         const uint8_t *p = nullptr;
         size_t n = 0;
-        if (!r.m.getBytes(Tag::Data, p, n))
+        // The UART is wired to the client only while its passthrough runs.
+        if (!serialOn_ || !r.m.getBytes(Tag::Data, p, n))
             return -1;
         if (n) {
             // The bytes arrive after the reply, as they would from a real loop-back.
@@ -452,6 +453,8 @@ void Session::notice(int event)
 
 void Session::serialIn(const uint8_t *data, size_t n)
 {
+    if (!serialOn_)
+        return; // what the UART receives with no passthrough running goes nowhere
     Message m(MsgType::SerialData);
     m.addBytes(Tag::Data, data, n);
     send(m);

@@ -474,6 +474,20 @@ TEST_F(Emu, AudioBlocksArePacedInRealTime)
     EXPECT_EQ(countOf(MsgType::AudioBlock, 500), 0);
 }
 
+TEST_F(Emu, SerialPassesBytesOnlyWhileItsPassthroughRuns)
+{
+    ASSERT_TRUE(up());
+    const Message send = Message(MsgType::SerialSend).addBytes(Tag::Data, "abc", 3);
+    EXPECT_EQ(client.request(send), -1); // never begun
+    ASSERT_EQ(client.request(Message(MsgType::SerialBegin)), 0);
+    ASSERT_EQ(client.request(send), 0);
+    Message m;
+    ASSERT_TRUE(client.waitFor(m, 3000, [](const Message &x) { return x.type == MsgType::SerialData; }));
+    ASSERT_EQ(client.request(Message(MsgType::SerialEnd)), 0);
+    EXPECT_EQ(client.request(send), -1); // ended
+    EXPECT_FALSE(client.waitFor(m, 500, [](const Message &x) { return x.type == MsgType::SerialData; }));
+}
+
 TEST_F(Emu, SerialEchoSettingsGpioAndI2c)
 {
     ASSERT_TRUE(up());
@@ -814,6 +828,9 @@ TEST_F(Emu, SerialPseudoTerminal)
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(client.connect(emu->port()));
     ASSERT_EQ(client.request(Message(MsgType::Hello)), 0);
+    ASSERT_EQ(::write(fd, "early", 5), 5); // before the passthrough: never reaches the client
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(client.request(Message(MsgType::SerialBegin)), 0);
     ASSERT_EQ(client.request(Message(MsgType::SerialSend).addBytes(Tag::Data, "to-terminal", 11)), 0);
     std::string got;
     for (int i = 0; i < 50 && got.size() < 11; ++i) {
