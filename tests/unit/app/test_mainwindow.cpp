@@ -370,14 +370,20 @@ private slots:
         QCOMPARE(plain.size(), 3);
         QThread *worker = plain[0];
         const QList<QThread *> decoders = { plain[1], plain[2] };
-        const QStringList names = { "decoder1", "decoder2", "worker", "poll" };
-        const QList<QThread *> byName = { decoders[0], decoders[1], worker, poll };
-        for (int i = 0; i < 4; ++i)
+        static const char *const names[] = { "decoder1", "decoder2", "worker", "poll" };
+        static QList<QThread *> byName;
+        {
+            std::lock_guard<std::mutex> lock(orderMutex);
+            byName = { decoders[0], decoders[1], worker, poll };
+        }
+        // The slot captures nothing: whatever it reads, it reads under the lock.
+        for (QThread *t : QList<QThread *> { decoders[0], decoders[1], worker, poll })
             connect(
-                byName[i], &QThread::finished, byName[i],
-                [&, n = names[i]] {
+                t, &QThread::finished, t,
+                [] {
                     std::lock_guard<std::mutex> lock(orderMutex);
-                    order.append(n);
+                    const int i = byName.indexOf(QThread::currentThread());
+                    order.append(QString::fromLatin1(i >= 0 ? names[i] : "unknown"));
                 },
                 Qt::DirectConnection);
         dev().clearCalls();
@@ -388,7 +394,7 @@ private slots:
         QCOMPARE(runningAtDisconnect.load(), 4);
         QCOMPARE(dev().callNames().front(), std::string("Disconnect"));
         std::lock_guard<std::mutex> lock(orderMutex); // written by the threads as they finished
-        QCOMPARE(order, names);
+        QCOMPARE(order, (QStringList { "decoder1", "decoder2", "worker", "poll" }));
     }
 
     void closeWhileDisconnectedMakesNoDisconnect_data()
