@@ -8,8 +8,9 @@ namespace emu {
 
 bool FaultConfig::any() const
 {
-    return dropAfterFrames || dropAfterMs || stopAnsweringAfter >= 0 || corruptJpegEvery || oversizeEvery
-        || shortYuyvEvery || unknownFormatEvery || unknownChannelEvery || eventBurst || timestampStart || linkBurstMs;
+    return dropAfterFrames || dropAfterMs || stopAnsweringAfter >= 0 || stopReadingAfter >= 0
+        || stallMidMessageAfter >= 0 || corruptJpegEvery || oversizeEvery || shortYuyvEvery || unknownFormatEvery
+        || unknownChannelEvery || eventBurst || timestampStart || linkBurstMs;
 }
 
 void corruptJpeg(std::vector<uint8_t> &jpeg)

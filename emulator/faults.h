@@ -22,6 +22,8 @@ struct FaultConfig {
     uint32_t dropAfterMs = 0; // close the connection this long after it was accepted (0 = never)
     uint32_t refuseForMs = 0; // after a drop, refuse new connections this long, as a rebooting module
     int64_t stopAnsweringAfter = -1; // answer this many requests, then go silent (-1 = always answer)
+    int64_t stopReadingAfter = -1; // read this many requests, then never read again (-1 = always read)
+    int64_t stallMidMessageAfter = -1; // answer this many requests, then send half a message and stop
     uint32_t corruptJpegEvery = 0; // damage every Nth JPEG (frames and pictures)
     uint32_t oversizeEvery = 0; // pad every Nth frame past OversizeBytes
     uint32_t shortYuyvEvery = 0; // cut every Nth YUYV frame to half its size
@@ -65,6 +67,13 @@ public:
     // Counts one request; false when the module must keep quiet about it.
     bool answerRequest();
     bool silent() const { return config_.stopAnsweringAfter >= 0 && answered_ >= config_.stopAnsweringAfter; }
+    // Counts one request read; keep-alives are not requests of the module's own.
+    void requestRead() { ++read_; }
+    // True once the module must leave its input unread.
+    bool readingStopped() const { return config_.stopReadingAfter >= 0 && read_ >= config_.stopReadingAfter; }
+    // True once more requests were counted as answered than the stall fault allows: the reply to
+    // the last one goes out half-way and nothing after it.
+    bool stallDue() const { return config_.stallMidMessageAfter >= 0 && answered_ > config_.stallMidMessageAfter; }
 
 private:
     bool jpegDue();
@@ -75,6 +84,7 @@ private:
     uint64_t jpegs_ = 0;
     uint64_t yuyvs_ = 0;
     int64_t answered_ = 0;
+    int64_t read_ = 0;
 };
 
 } // namespace emu

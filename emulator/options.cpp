@@ -117,6 +117,11 @@ Faults:
   --refuse-for-seconds S   after a drop fault, refuse connections for S seconds (a rebooting module)
   --stop-answering-after N answer N requests of a connection, then stay silent while keeping the
                            connection open (0: not even the greeting)
+  --stop-reading-after N   read N requests of a connection, then never read from it again while
+                           still sending its video, audio and notices (0: not even the greeting)
+  --stall-mid-message-after N
+                           answer N requests of a connection, then send the first half of the next
+                           message and nothing more on that connection (0: half the greeting's reply)
   --corrupt-jpeg-every N   damage every Nth JPEG (video frames and pictures)
   --oversize-every N       pad every Nth video frame to more than 20 MiB
   --short-yuyv-every N     cut every Nth YUYV frame to half of width x height x 2 bytes
@@ -151,6 +156,15 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
             if (!parseUnsigned(v, UINT32_MAX, n))
                 return false;
             field = static_cast<uint32_t>(n);
+            return true;
+        };
+    };
+    auto requests = [](int64_t &field) {
+        return [&field](const std::string &v) {
+            uint64_t n;
+            if (!parseUnsigned(v, INT64_MAX, n))
+                return false;
+            field = static_cast<int64_t>(n);
             return true;
         };
     };
@@ -220,14 +234,9 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
             } },
         { "--drop-after-seconds", seconds(o.faults.dropAfterMs) },
         { "--refuse-for-seconds", seconds(o.faults.refuseForMs) },
-        { "--stop-answering-after",
-            [&](const std::string &v) {
-                uint64_t n;
-                if (!parseUnsigned(v, INT64_MAX, n))
-                    return false;
-                o.faults.stopAnsweringAfter = static_cast<int64_t>(n);
-                return true;
-            } },
+        { "--stop-answering-after", requests(o.faults.stopAnsweringAfter) },
+        { "--stop-reading-after", requests(o.faults.stopReadingAfter) },
+        { "--stall-mid-message-after", requests(o.faults.stallMidMessageAfter) },
         { "--corrupt-jpeg-every", count(o.faults.corruptJpegEvery) },
         { "--oversize-every", count(o.faults.oversizeEvery) },
         { "--short-yuyv-every", count(o.faults.shortYuyvEvery) },

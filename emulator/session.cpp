@@ -66,7 +66,10 @@ Session::~Session()
 
 void Session::start()
 {
-    read();
+    if (faults_.readingStopped())
+        module_.log("stop-reading fault: input left unread");
+    else
+        read();
     const FaultConfig &fc = faults_.config();
     if (fc.dropAfterMs) {
         dropTimer_.expires_after(std::chrono::milliseconds(fc.dropAfterMs));
@@ -132,6 +135,12 @@ void Session::read()
                 self->handle(m);
                 if (self->closed_)
                     return;
+                if (self->faults_.readingStopped()) {
+                    // What the kernel holds and what comes later stays unread: the peer's
+                    // writes back up.
+                    self->module_.log("stop-reading fault: input left unread");
+                    return;
+                }
             }
             self->read();
         });
@@ -145,6 +154,14 @@ void Session::handle(const Message &m)
     }
     if (m.seq == 0)
         return; // not a request
+    if (m.type == MsgType::KeepAlive) {
+        // Answered like a request but not one of the module's own: the fault counts skip it.
+        Message reply(MsgType::Reply, m.seq);
+        reply.addI32(Tag::Status, 0);
+        send(reply);
+        return;
+    }
+    faults_.requestRead();
     if (!faults_.answerRequest()) {
         module_.log("stop-answering fault: request ignored");
         return;
@@ -154,6 +171,8 @@ void Session::handle(const Message &m)
     std::vector<Buffer> after;
     const int status = dispatch(m, reply, notices, after);
     reply.addI32(Tag::Status, status);
+    if (faults_.stallDue() && !stalled_)
+        stallNext_ = true;
     send(reply);
     for (auto &a : after) {
         if (!closed_ && !dropping_ && !muted_)
@@ -343,7 +362,8 @@ std::optional<int> Session::dispatchSerial(Request &r)
     case MsgType::SerialSend: {
         const uint8_t *p = nullptr;
         size_t n = 0;
-        if (!r.m.getBytes(Tag::Data, p, n))
+        // The UART is wired to the client only while its passthrough runs.
+        if (!serialOn_ || !r.m.getBytes(Tag::Data, p, n))
             return -1;
         if (n) {
             // The bytes arrive after the reply, as they would from a real loop-back.
@@ -433,6 +453,8 @@ void Session::notice(int event)
 
 void Session::serialIn(const uint8_t *data, size_t n)
 {
+    if (!serialOn_)
+        return; // what the UART receives with no passthrough running goes nowhere
     Message m(MsgType::SerialData);
     m.addBytes(Tag::Data, data, n);
     send(m);
@@ -453,6 +475,8 @@ void Session::send(const Message &m)
 
 void Session::queueControl(Buffer b)
 {
+    if (stalled_)
+        return;
     controlBytes_ += b->size();
     control_.push_back(std::move(b));
     if (controlBytes_ > kMaxQueuedControlBytes) {
@@ -465,6 +489,8 @@ void Session::queueControl(Buffer b)
 
 void Session::sendFrame(Buffer b)
 {
+    if (stalled_)
+        return;
     // The module's buffer holds at most the peer depth; the oldest waiting frame makes room.
     const uint32_t depth = peerDepth(module_.state());
     while (!frames_.empty() && (frames_.size() >= depth || frameBytes_ + b->size() > kMaxQueuedFrameBytes)) {
@@ -479,7 +505,7 @@ void Session::sendFrame(Buffer b)
 
 void Session::write()
 {
-    if (writing_ || closed_ || linkHeld_)
+    if (writing_ || closed_ || stalled_ || linkHeld_)
         return;
     Buffer next;
     if (!control_.empty()) {
@@ -501,7 +527,17 @@ void Session::write()
         return;
     }
     writing_ = true;
-    const std::array<asio::const_buffer, 2> parts { asio::buffer(next->head), asio::buffer(next->payload) };
+    std::array<asio::const_buffer, 2> parts { asio::buffer(next->head), asio::buffer(next->payload) };
+    if (stallNext_) {
+        // The header and half the body, then nothing: the peer waits in the middle of a message.
+        stallNext_ = false;
+        stalled_ = true;
+        const size_t body = next->size() - zoqwire::kHeaderSize;
+        const size_t want = zoqwire::kHeaderSize + (body + 1) / 2;
+        const size_t fromHead = std::min(want, next->head.size());
+        parts = { asio::buffer(next->head.data(), fromHead), asio::buffer(next->payload.data(), want - fromHead) };
+        module_.log("stall fault: half a message sent, nothing more");
+    }
     asio::async_write(socket_, parts, [self = shared_from_this(), next](const asio::error_code &ec, size_t) {
         self->writing_ = false;
         if (self->closed_)

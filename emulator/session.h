@@ -91,6 +91,8 @@ private:
     bool writing_ = false;
     bool closed_ = false;
     bool dropping_ = false; // the drop fault fired: close once the queue is written
+    bool stallNext_ = false; // the stall fault fired: the next message goes out half-way
+    bool stalled_ = false; // half a message went out: nothing more is sent
     uint64_t framesDropped_ = 0;
 
     bool videoOn_ = false;

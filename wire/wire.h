@@ -30,6 +30,7 @@ enum class MsgType : uint16_t {
     Hello = 1, // first request on a connection; reply: Id, Alias
     Reply = 2, // answer to any request, same sequence number; always Status
     Bye = 3, // the library disconnects; no reply expected
+    KeepAlive = 4, // sent by the library when the link is quiet; reply: Status only
 
     // Identity, clock, transport
     GetMac = 0x10, // reply: Data (6 bytes)

@@ -12,6 +12,7 @@
 #include "settings.h"
 #include "wire.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -33,11 +34,39 @@ struct Library {
     Discovery discovery;
 };
 
+void stopAtExit();
+
 Library &lib()
 {
     // Never destroyed: threads of the caller may still call in while the process exits.
-    static Library *l = new Library;
+    static Library *l = [] {
+        auto *created = new Library;
+        // Exit handlers run in reverse order of registration, static destructors among them:
+        // build the error categories our threads use first, so they outlive the stop below.
+        (void)asio::system_category();
+        (void)asio::error::get_netdb_category();
+        (void)asio::error::get_addrinfo_category();
+        (void)asio::error::get_misc_category();
+        (void)std::generic_category();
+        std::atexit(stopAtExit);
+        return created;
+    }();
     return *l;
+}
+
+// The library's threads must not run on into static destruction at exit: they would use
+// objects already destroyed. Later calls find no connection and no discovery thread.
+void stopAtExit()
+{
+    Library &L = lib();
+    L.discovery.stop();
+    std::map<DeviceHandle, std::shared_ptr<Connection>> all;
+    {
+        std::lock_guard<std::mutex> lk(L.m);
+        all.swap(L.connections);
+    }
+    for (auto &c : all)
+        c.second->close();
 }
 
 std::shared_ptr<Connection> find(DeviceHandle h)
@@ -451,7 +480,7 @@ int ZOQ_HOX_Serial_SetParity(DeviceHandle handle, int parity)
 
 int ZOQ_HOX_Serial_SendData(DeviceHandle handle, const unsigned char *bytes, int count)
 {
-    if (count < 0 || (count > 0 && !bytes) || static_cast<uint32_t>(count) > zoqwire::kMaxBody / 2)
+    if (count < 0 || (count > 0 && !bytes) || static_cast<size_t>(count) > kMaxSerialSend)
         return ZOQ_ERR_FAILED;
     return call(handle, Message(MsgType::SerialSend).addBytes(Tag::Data, bytes, static_cast<size_t>(count)));
 }

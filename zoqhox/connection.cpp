@@ -1,5 +1,8 @@
 #include "connection.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,11 @@ namespace {
 
     constexpr size_t kMaxNotices = 256;
     constexpr size_t kMiB = 1u << 20;
+
+    std::chrono::milliseconds ms(int n)
+    {
+        return std::chrono::milliseconds(n);
+    }
 
     int eventOf(Kind k)
     {
@@ -50,6 +58,7 @@ Connection::Connection(DeviceHandle h)
     , guard_(asio::make_work_guard(io_))
     , sock_(io_)
     , closeTimer_(io_)
+    , liveTimer_(io_)
 {
     queueOf(Kind::Frame).maxItems = kDefaultLocalFrames;
     queueOf(Kind::Frame).maxBytes = 256 * kMiB;
@@ -78,6 +87,24 @@ int Connection::open(const Target &t, int timeoutMs)
     bool done = false;
     asio::error_code result;
     asio::post(io_, [this, ep, &done, &result] {
+        // Opened here rather than by asio so that no child process inherits it.
+        asio::error_code opened;
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            opened = asio::error_code(errno, asio::system_category());
+        else
+            sock_.assign(asio::ip::tcp::v4(), fd, opened);
+        if (opened) {
+            {
+                std::lock_guard<std::mutex> lk(m_);
+                if (state_ != State::Opening)
+                    return;
+                done = true;
+                result = opened;
+            }
+            cv_.notify_all();
+            return;
+        }
         sock_.async_connect(ep, [this, &done, &result](const asio::error_code &ec) {
             {
                 std::lock_guard<std::mutex> lk(m_);
@@ -92,6 +119,7 @@ int Connection::open(const Target &t, int timeoutMs)
             if (!ec) {
                 asio::error_code ignored;
                 sock_.set_option(asio::ip::tcp::no_delay(true), ignored);
+                startLiveness();
                 readHeader();
             }
         });
@@ -133,10 +161,11 @@ void Connection::close()
     if (thread_.joinable()) {
         asio::post(io_, [this, wasOpen] {
             asio::error_code ignored;
+            liveTimer_.cancel();
             if (wasOpen && sock_.is_open()) {
                 // Say goodbye, but never wait long on a peer that does not read.
                 closing_ = true;
-                queueWrite(std::make_shared<std::vector<uint8_t>>(Message(MsgType::Bye).encode()));
+                queueWrite(Write { std::make_shared<std::vector<uint8_t>>(Message(MsgType::Bye).encode()), 0, false });
                 closeTimer_.expires_after(std::chrono::milliseconds(300));
                 closeTimer_.async_wait([this](const asio::error_code &) {
                     asio::error_code ig;
@@ -159,6 +188,14 @@ bool Connection::isClosed() const
     return state_ == State::Closed;
 }
 
+uint32_t Connection::nextSeqLocked()
+{
+    const uint32_t seq = nextSeq_++;
+    if (nextSeq_ == 0)
+        nextSeq_ = 1;
+    return seq;
+}
+
 int Connection::request(Message &req, Message &reply, int timeoutMs)
 {
     auto p = std::make_shared<Pending>();
@@ -169,14 +206,28 @@ int Connection::request(Message &req, Message &reply, int timeoutMs)
             return ZOQ_ERR_FAILED;
         if (state_ == State::Lost)
             return lostStatus_;
-        seq = nextSeq_++;
-        if (nextSeq_ == 0)
-            nextSeq_ = 1;
-        pending_[seq] = p;
+        // One unanswered request is enough: callers must not wait out the time-out again and
+        // again. The keep-alive finds out when the module answers again.
+        if (unresponsive_)
+            return ZOQ_ERR_TIMEOUT;
+        seq = nextSeqLocked();
     }
     req.seq = seq;
     auto bytes = std::make_shared<std::vector<uint8_t>>(req.encode());
-    asio::post(io_, [this, bytes] { queueWrite(bytes); });
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        if (state_ == State::Closed)
+            return ZOQ_ERR_FAILED;
+        if (state_ == State::Lost)
+            return lostStatus_;
+        // A module that does not read what is queued already will not read this either.
+        if (queuedWriteBytes_ + bytes->size() > kMaxQueuedWriteBytes)
+            return ZOQ_ERR_TIMEOUT;
+        queuedWriteBytes_ += bytes->size();
+        pending_[seq] = p;
+    }
+    asio::post(io_, [this, w = Write { bytes, seq, true }]() mutable { queueWrite(std::move(w)); });
+    bytes.reset();
 
     std::unique_lock<std::mutex> lk(m_);
     cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return p->done || state_ != State::Open; });
@@ -189,6 +240,9 @@ int Connection::request(Message &req, Message &reply, int timeoutMs)
         return ZOQ_ERR_FAILED;
     if (state_ == State::Lost)
         return lostStatus_;
+    unresponsive_ = true;
+    // What was never written need not be: the caller has given up on it.
+    asio::post(io_, [this, seq] { dropUnsent(seq); });
     return ZOQ_ERR_TIMEOUT;
 }
 
@@ -340,9 +394,62 @@ void Connection::addNotice(int event)
 
 // ---- I/O thread ----
 
+// Reads the whole buffer, noting the time of every piece that arrives: a message that stops
+// half-way is as dead as a silent module.
+template <typename Buffers, typename Handler> void Connection::readFull(const Buffers &b, Handler &&h)
+{
+    // The condition sees the pieces before the last; the last one ends the read.
+    asio::async_read(
+        sock_, b,
+        [this](const asio::error_code &ec, size_t got) -> size_t {
+            if (got)
+                lastByte_ = Clock::now();
+            return ec ? 0 : 65536;
+        },
+        [this, h = std::forward<Handler>(h)](const asio::error_code &ec, size_t n) mutable {
+            if (!ec)
+                lastByte_ = Clock::now();
+            h(ec, n);
+        });
+}
+
+void Connection::startLiveness()
+{
+    lastByte_ = Clock::now();
+    tick();
+}
+
+void Connection::tick()
+{
+    if (closing_ || !sock_.is_open())
+        return;
+    const auto now = Clock::now();
+    if (now - lastByte_ >= ms(kLinkTimeoutMs) || (awaiting_ && now - unansweredSince_ >= ms(kLinkTimeoutMs)))
+        return lost(ZOQ_ERR_REMOTE_DISCONNECT);
+    uint32_t seq = 0;
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        // One keep-alive at a time; one that stays unanswered is asked again now and then.
+        const bool due = !keepAliveSeq_ || now - keepAliveSent_ >= ms(kKeepAliveIdleMs);
+        if (due && (unresponsive_ || now - lastByte_ >= ms(kKeepAliveIdleMs)))
+            seq = nextSeqLocked();
+    }
+    if (seq) {
+        keepAliveSeq_ = seq;
+        keepAliveSent_ = now;
+        queueWrite(
+            Write { std::make_shared<std::vector<uint8_t>>(Message(MsgType::KeepAlive, seq).encode()), seq, false });
+    }
+    liveTimer_.expires_after(ms(kLivenessTickMs));
+    liveTimer_.async_wait([this](const asio::error_code &ec) {
+        if (!ec)
+            tick();
+    });
+}
+
 void Connection::readHeader()
 {
-    asio::async_read(sock_, asio::buffer(head_), [this](const asio::error_code &ec, size_t) {
+    readFull(asio::buffer(head_), [this](const asio::error_code &ec, size_t) {
         if (ec)
             return lost(ZOQ_ERR_REMOTE_DISCONNECT);
         zoqwire::Header h;
@@ -357,7 +464,7 @@ void Connection::readHeader()
 void Connection::readBody(const zoqwire::Header &h)
 {
     body_.assign(h.length, 0);
-    asio::async_read(sock_, asio::buffer(body_), [this, h](const asio::error_code &ec, size_t) {
+    readFull(asio::buffer(body_), [this, h](const asio::error_code &ec, size_t) {
         if (ec)
             return lost(ZOQ_ERR_REMOTE_DISCONNECT);
         Message m(h.type, h.seq);
@@ -403,7 +510,7 @@ void Connection::readFrameField()
         return finishFrame();
     if (left < zoqwire::kFieldHeaderSize)
         return lost(ZOQ_ERR_REMOTE_DISCONNECT);
-    asio::async_read(sock_, asio::buffer(in.fieldHead), [this](const asio::error_code &ec, size_t) {
+    readFull(asio::buffer(in.fieldHead), [this](const asio::error_code &ec, size_t) {
         if (ec)
             return lost(ZOQ_ERR_REMOTE_DISCONNECT);
         frameIn_.consumed += static_cast<uint32_t>(zoqwire::kFieldHeaderSize);
@@ -439,7 +546,7 @@ void Connection::onFrameFieldHeader()
         bufs[0] = asio::buffer(in.fields.data() + at + zoqwire::kFieldHeaderSize, len);
     }
     bufs[1] = asio::buffer(in.fieldHead, withNext ? zoqwire::kFieldHeaderSize : 0);
-    asio::async_read(sock_, bufs, [this, withNext](const asio::error_code &ec, size_t) {
+    readFull(bufs, [this, withNext](const asio::error_code &ec, size_t) {
         if (ec)
             return lost(ZOQ_ERR_REMOTE_DISCONNECT);
         if (!withNext)
@@ -492,7 +599,12 @@ void Connection::dispatch(Message &m)
     size_t n;
     switch (m.type) {
     case MsgType::Reply: {
+        keepAliveSeq_ = 0;
         std::lock_guard<std::mutex> lk(m_);
+        unresponsive_ = false;
+        // Any answer shows the module works; the requests still waiting start their clock now.
+        awaiting_ = pending_.size() > (pending_.count(m.seq) ? 1u : 0u);
+        unansweredSince_ = Clock::now();
         auto it = pending_.find(m.seq);
         if (it != pending_.end()) {
             it->second->reply = std::move(m);
@@ -559,24 +671,63 @@ void Connection::dispatch(Message &m)
     }
 }
 
-void Connection::queueWrite(std::shared_ptr<std::vector<uint8_t>> bytes)
+void Connection::queueWrite(Write w)
 {
-    if (!sock_.is_open())
+    if (!sock_.is_open()) {
+        if (w.counted) {
+            std::lock_guard<std::mutex> lk(m_);
+            queuedWriteBytes_ -= w.bytes->size();
+        }
         return;
-    writes_.push_back(std::move(bytes));
+    }
+    if (w.seq && !awaiting_) {
+        awaiting_ = true;
+        unansweredSince_ = Clock::now();
+    }
+    writes_.push_back(std::move(w));
     if (writes_.size() == 1)
         writeNext();
 }
 
+void Connection::dropUnsent(uint32_t seq)
+{
+    // The front is being written and must go out whole.
+    for (auto it = writes_.size() > 1 ? writes_.begin() + 1 : writes_.end(); it != writes_.end(); ++it) {
+        if (it->seq == seq) {
+            if (it->counted) {
+                std::lock_guard<std::mutex> lk(m_);
+                queuedWriteBytes_ -= it->bytes->size();
+            }
+            writes_.erase(it);
+            return;
+        }
+    }
+}
+
+void Connection::clearWrites()
+{
+    size_t counted = 0;
+    for (const Write &w : writes_)
+        if (w.counted)
+            counted += w.bytes->size();
+    writes_.clear();
+    std::lock_guard<std::mutex> lk(m_);
+    queuedWriteBytes_ -= counted;
+}
+
 void Connection::writeNext()
 {
-    asio::async_write(sock_, asio::buffer(*writes_.front()), [this](const asio::error_code &ec, size_t) {
+    asio::async_write(sock_, asio::buffer(*writes_.front().bytes), [this](const asio::error_code &ec, size_t) {
         if (ec) {
-            writes_.clear();
+            clearWrites();
             return lost(ec == asio::error::broken_pipe || ec == asio::error::connection_reset
                         || ec == asio::error::operation_aborted
                     ? ZOQ_ERR_REMOTE_DISCONNECT
                     : ZOQ_ERR_CONNECTION);
+        }
+        if (writes_.front().counted) {
+            std::lock_guard<std::mutex> lk(m_);
+            queuedWriteBytes_ -= writes_.front().bytes->size();
         }
         writes_.pop_front();
         if (!writes_.empty())
@@ -595,6 +746,7 @@ void Connection::lost(int status)
     asio::error_code ignored;
     sock_.close(ignored);
     closeTimer_.cancel();
+    liveTimer_.cancel();
     {
         std::lock_guard<std::mutex> lk(m_);
         if (state_ != State::Open)

@@ -9,6 +9,7 @@
 #include <asio.hpp>
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -23,6 +24,14 @@ constexpr int kConnectTimeoutMs = 3000;
 constexpr int kRequestTimeoutMs = 3000;
 constexpr unsigned kDefaultLocalFrames = 100;
 constexpr unsigned kMaxLocalFrames = 1000;
+// Nothing came from the module this long: ask it whether it is still there.
+constexpr int kKeepAliveIdleMs = 2000;
+// No byte at all, or no answer to anything sent, for this long: the link is lost.
+constexpr int kLinkTimeoutMs = 10000;
+constexpr int kLivenessTickMs = 250;
+// The largest request is a serial send; two of them may wait to be written, no more.
+constexpr size_t kMaxSerialSend = zoqwire::kMaxBody / 2;
+constexpr size_t kMaxQueuedWriteBytes = 2 * (kMaxSerialSend + 1024);
 
 class Connection {
 public:
@@ -38,6 +47,8 @@ public:
     bool isClosed() const;
 
     // Sends a request and waits for its reply: 0 with `reply` set, or -1 (closed), -2, -3, -6.
+    // Once a request went unanswered, the next ones give -2 at once until the module answers
+    // again; so does a request that finds the write queue full.
     int request(zoqwire::Message &req, zoqwire::Message &reply, int timeoutMs = kRequestTimeoutMs);
     // The peer sent something unusable: the connection ends and is reported as dropped.
     void fail();
@@ -68,8 +79,15 @@ private:
         zoqwire::Message reply;
     };
     enum class State { Opening, Open, Lost, Closed };
+    using Clock = std::chrono::steady_clock;
+    struct Write {
+        std::shared_ptr<std::vector<uint8_t>> bytes;
+        uint32_t seq; // 0: not a request
+        bool counted; // against kMaxQueuedWriteBytes
+    };
 
     // I/O thread
+    template <typename Buffers, typename Handler> void readFull(const Buffers &b, Handler &&h);
     void readHeader();
     void readBody(const zoqwire::Header &h);
     // Frames and pictures: small fields apart, the payload straight into the record to be lent.
@@ -78,12 +96,17 @@ private:
     void onFrameFieldHeader();
     void finishFrame();
     void dispatch(zoqwire::Message &m);
-    void queueWrite(std::shared_ptr<std::vector<uint8_t>> bytes);
+    void queueWrite(Write w);
+    void dropUnsent(uint32_t seq);
+    void clearWrites();
     void writeNext();
+    void startLiveness();
+    void tick();
     void lost(int status);
     void pushFrame(Kind kind, ZOQ_VIDEO_FRAME_S *f);
 
     // Under m_
+    uint32_t nextSeqLocked();
     Queue &queueOf(Kind k) { return queues_[static_cast<size_t>(k)]; }
     void push(Kind k, Item it);
     void trimEvents(int type);
@@ -95,6 +118,7 @@ private:
     asio::executor_work_guard<asio::io_context::executor_type> guard_;
     asio::ip::tcp::socket sock_;
     asio::steady_timer closeTimer_;
+    asio::steady_timer liveTimer_;
     std::thread thread_;
 
     // Touched only on the I/O thread
@@ -108,13 +132,20 @@ private:
         ZOQ_VIDEO_FRAME_S *record = nullptr;
     };
     FrameIn frameIn_;
-    std::deque<std::shared_ptr<std::vector<uint8_t>>> writes_;
+    std::deque<Write> writes_;
     bool closing_ = false;
+    Clock::time_point lastByte_; // last byte received
+    Clock::time_point unansweredSince_; // oldest request sent since the last reply
+    bool awaiting_ = false; // something sent is waiting for a reply
+    uint32_t keepAliveSeq_ = 0; // the keep-alive waiting for its reply, or 0
+    Clock::time_point keepAliveSent_;
 
     mutable std::mutex m_;
     std::condition_variable cv_;
     State state_ = State::Opening;
     bool lostReported_ = false;
+    bool unresponsive_ = false; // a request timed out and nothing was answered since
+    size_t queuedWriteBytes_ = 0;
     int lostStatus_ = ZOQ_ERR_REMOTE_DISCONNECT;
     uint32_t nextSeq_ = 1;
     std::map<uint32_t, std::shared_ptr<Pending>> pending_;

@@ -2,6 +2,9 @@
 
 #include "wire.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <cstring>
 #include <random>
 
@@ -19,9 +22,20 @@ Discovery::Discovery()
 
 Discovery::~Discovery()
 {
-    if (thread_.joinable()) {
+    stop();
+}
+
+void Discovery::stop()
+{
+    std::thread t;
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        started_ = true; // a later start must not bring the thread back
+        t = std::move(thread_);
+    }
+    if (t.joinable()) {
         io_.stop();
-        thread_.join();
+        t.join();
     }
 }
 
@@ -35,7 +49,12 @@ int Discovery::start()
     lan_ = lanAllowed();
     nonce_ = std::random_device {}();
     asio::error_code ec;
-    sock_.open(asio::ip::udp::v4(), ec);
+    // Opened here rather than by asio so that no child process inherits it.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        ec = asio::error_code(errno, asio::system_category());
+    else
+        sock_.assign(asio::ip::udp::v4(), fd, ec);
     if (!ec) {
         // Without the lan setting the probes can only leave through loopback.
         const auto local = lan_ ? asio::ip::address_v4::any() : asio::ip::address_v4::loopback();
@@ -45,7 +64,8 @@ int Discovery::start()
             sock_.set_option(asio::socket_base::broadcast(true), ec);
     }
     if (ec) {
-        sock_.close(ec);
+        asio::error_code ignored;
+        sock_.close(ignored);
         return ZOQ_ERR_FAILED;
     }
     started_ = true;
@@ -131,14 +151,13 @@ int Discovery::list(ScanDeviceInfo *out, int room)
     for (const Entry &e : entries_) {
         if (now - e.seen > std::chrono::milliseconds(kExpiryMs))
             continue;
-        if (count < room) {
-            ScanDeviceInfo &d = out[count];
-            std::memset(&d, 0, sizeof d);
-            d.id = e.id;
-            std::memcpy(d.alias, e.alias.data(), e.alias.size());
-            std::memcpy(d.ip, e.ip.data(), e.ip.size());
-        }
-        ++count;
+        if (count == room)
+            break;
+        ScanDeviceInfo &d = out[count++];
+        std::memset(&d, 0, sizeof d);
+        d.id = e.id;
+        std::memcpy(d.alias, e.alias.data(), e.alias.size());
+        std::memcpy(d.ip, e.ip.data(), e.ip.size());
     }
     return count;
 }

@@ -23,8 +23,10 @@ public:
     ~Discovery();
     // Starts probing; later calls do nothing. Returns 0, or -1 when no socket could be opened.
     int start();
-    // Copies up to `room` entries; returns how many modules are listed now.
+    // Copies up to `room` entries; returns how many it filled.
     int list(ScanDeviceInfo *out, int room);
+    // Ends probing for good and joins the thread; the list stays readable.
+    void stop();
 
 private:
     struct Entry {

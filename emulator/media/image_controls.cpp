@@ -63,16 +63,26 @@ int ImageControls::get(int id) const
 
 bool ImageControls::isDefault() const
 {
-    for (int i = kBrightness; i <= kGain; ++i)
+    return coloursDefault() && values_[kSharpness] == kRanges[kSharpness].defaultValue;
+}
+
+bool ImageControls::coloursDefault() const
+{
+    for (int i : { kBrightness, kContrast, kSaturation, kHue, kWhiteBalance, kGamma, kGain, kExposure })
         if (values_[i] != kRanges[i].defaultValue)
             return false;
     return true;
 }
 
+double ImageControls::sharpening() const
+{
+    return (values_[kSharpness] - kRanges[kSharpness].defaultValue) / 3.0;
+}
+
 Rgb ImageControls::apply(Rgb in) const
 {
     // The shortcut keeps the defaults bit-exact whatever the rounding below does.
-    if (isDefault())
+    if (coloursDefault())
         return in;
 
     double r = in.r, g = in.g, b = in.b;
@@ -82,7 +92,8 @@ Rgb ImageControls::apply(Rgb in) const
     r *= 1.0 + tilt;
     b *= 1.0 - tilt;
 
-    const double gain = 1.0 + values_[kGain] / 100.0;
+    const double exposure = std::sqrt(values_[kExposure] / double(kRanges[kExposure].defaultValue));
+    const double gain = (1.0 + values_[kGain] / 100.0) * exposure;
     r *= gain;
     g *= gain;
     b *= gain;

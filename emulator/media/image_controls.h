@@ -21,9 +21,9 @@ enum ControlId : int {
     kWhiteBalance, // 2800..6500 K, 4600 = unchanged; lower is bluer, higher is redder
     kGamma, // 72..500, 100 = unchanged; higher lifts the mid tones
     kGain, // 0..100, 0 = unchanged; up to twice the signal
-    kSharpness, // 0..6, stored only
-    kBacklight, // 0..2, stored only
-    kExposure, // 1..5000, stored only
+    kSharpness, // 0..6, 3 = unchanged; lower blurs edges, higher overshoots them (applied by the pattern)
+    kBacklight, // 0..2, stored only: the module reports it unsupported
+    kExposure, // 1..5000, 156 = unchanged; the light gathered grows with the square root
     kControlCount
 };
 
@@ -46,6 +46,8 @@ public:
     int get(int id) const; // 0 for an unknown id
     void reset();
     bool isDefault() const; // only the controls that change the picture count
+    // Weight of the unsharp mask across an edge: 0 at the default, negative blurs.
+    double sharpening() const;
 
     // The colour as the camera would deliver it with these settings; exact at the defaults.
     Rgb apply(Rgb in) const;
@@ -54,6 +56,8 @@ public:
     bool operator!=(const ImageControls &o) const { return !(*this == o); }
 
 private:
+    bool coloursDefault() const; // every control that apply() uses at its default
+
     std::array<int, kControlCount> values_ {};
 };
 

@@ -145,6 +145,7 @@ void TestPattern::paintStatic()
         bars_[i] = controls_.apply(barColours()[i]);
         fillRect(barRect(i), bars_[i]);
     }
+    sharpenBars();
     if (detail_) {
         // A two-pixel weave plus independent noise in each channel: a JPEG of it is several
         // times the size of the flat bars, about what a camera sends of a busy scene.
@@ -171,6 +172,28 @@ void TestPattern::paintStatic()
         stripRow_[x * 3 + 1] = stripColour_.g;
         stripRow_[x * 3 + 2] = stripColour_.b;
     }
+}
+
+void TestPattern::sharpenBars()
+{
+    // A horizontal unsharp mask over the bars (they change only across columns): a higher
+    // setting overshoots each edge, a lower one smears it over a few pixels.
+    const double k = controls_.sharpening();
+    if (k == 0.0 || barsHeight_ == 0 || width_ < 3)
+        return;
+    const uint8_t *row = pixels_.data();
+    std::vector<uint8_t> out(static_cast<size_t>(stride()));
+    for (int x = 0; x < width_; ++x) {
+        const int l = std::max(x - 2, 0), r = std::min(x + 2, width_ - 1);
+        for (int c = 0; c < 3; ++c) {
+            const double centre = row[x * 3 + c];
+            const double around = (row[l * 3 + c] + row[r * 3 + c] + 2.0 * centre) / 4.0;
+            const double v = centre + k * (centre - around);
+            out[static_cast<size_t>(x) * 3 + c] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0) + 0.5);
+        }
+    }
+    for (int y = 0; y < barsHeight_; ++y)
+        std::memcpy(&pixels_[static_cast<size_t>(y) * stride()], out.data(), out.size());
 }
 
 void TestPattern::drawText(const char *text, int x, int y, int scale, Rgb c)

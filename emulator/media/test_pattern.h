@@ -64,6 +64,7 @@ public:
 
 private:
     void paintStatic();
+    void sharpenBars();
     void fillRect(const Rect &r, Rgb c);
     void drawText(const char *text, int x, int y, int scale, Rgb c);
 

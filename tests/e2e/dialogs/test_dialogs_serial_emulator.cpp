@@ -215,8 +215,9 @@ void DialogsSerialEmulatorTest::serialHiddenIgnoresEcho()
     QVERIFY(pump([&] { return label("label_recvtotal") == 3; }));
     serial->serial_end();
     const unsigned char more[] = { 'x', 'y' };
-    QCOMPARE(ZOQ_HOX_Serial_SendData(handle, more, 2), 0);
-    pump([] { return false; }, 500); // the echo is taken and released, but not shown
+    // The passthrough has ended: the module takes no bytes, and nothing more is shown.
+    QCOMPARE(ZOQ_HOX_Serial_SendData(handle, more, 2), ZOQ_ERR_FAILED);
+    pump([] { return false; }, 500);
     QCOMPARE(label("label_recvtotal"), 3);
     QCOMPARE(child<QPlainTextEdit>(serial, "plainTextEdit_recv")->toPlainText(), QStringLiteral("abc"));
     QCOMPARE(ZOQ_HOX_LentRecordCount(), 0);

@@ -17,6 +17,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <string>
@@ -144,11 +145,12 @@ TEST(EmuProgram, HelpListsEveryOptionAndLanIsRefused)
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 0);
     const QString help = QString::fromUtf8(p.readAllStandardOutput());
-    for (const char *opt : { "--address", "--port", "--allow-lan", "--id", "--alias", "--format", "--resolution",
-             "--fps", "--channel2", "--ability-change-every", "--serial-pty", "--drop-after-frames",
-             "--drop-after-seconds", "--stop-answering-after", "--corrupt-jpeg-every", "--oversize-every",
-             "--short-yuyv-every", "--unknown-format-every", "--unknown-channel-every", "--event-burst",
-             "--event-burst-interval", "--timestamp-start", "--timestamp-near-wrap", "--help" })
+    for (const char *opt :
+        { "--address", "--port", "--allow-lan", "--id", "--alias", "--format", "--resolution", "--fps", "--channel2",
+            "--ability-change-every", "--serial-pty", "--drop-after-frames", "--drop-after-seconds",
+            "--stop-answering-after", "--stop-reading-after", "--stall-mid-message-after", "--corrupt-jpeg-every",
+            "--oversize-every", "--short-yuyv-every", "--unknown-format-every", "--unknown-channel-every",
+            "--event-burst", "--event-burst-interval", "--timestamp-start", "--timestamp-near-wrap", "--help" })
         EXPECT_TRUE(help.contains(QLatin1String(opt))) << opt;
 
     QProcess lan;
@@ -472,6 +474,20 @@ TEST_F(Emu, AudioBlocksArePacedInRealTime)
     EXPECT_EQ(countOf(MsgType::AudioBlock, 500), 0);
 }
 
+TEST_F(Emu, SerialPassesBytesOnlyWhileItsPassthroughRuns)
+{
+    ASSERT_TRUE(up());
+    const Message send = Message(MsgType::SerialSend).addBytes(Tag::Data, "abc", 3);
+    EXPECT_EQ(client.request(send), -1); // never begun
+    ASSERT_EQ(client.request(Message(MsgType::SerialBegin)), 0);
+    ASSERT_EQ(client.request(send), 0);
+    Message m;
+    ASSERT_TRUE(client.waitFor(m, 3000, [](const Message &x) { return x.type == MsgType::SerialData; }));
+    ASSERT_EQ(client.request(Message(MsgType::SerialEnd)), 0);
+    EXPECT_EQ(client.request(send), -1); // ended
+    EXPECT_FALSE(client.waitFor(m, 500, [](const Message &x) { return x.type == MsgType::SerialData; }));
+}
+
 TEST_F(Emu, SerialEchoSettingsGpioAndI2c)
 {
     ASSERT_TRUE(up());
@@ -676,6 +692,53 @@ TEST_F(Emu, StopAnsweringKeepsTheConnectionSilent)
     EXPECT_EQ(client.next(m, 1500), WireClient::Read::Timeout) << "neither replies nor frames";
 }
 
+TEST_F(Emu, KeepAlivesAreAnsweredButNotCountedAsRequests)
+{
+    ASSERT_TRUE(up({ "--stop-answering-after", "2" })); // the greeting is the first
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(client.request(Message(MsgType::KeepAlive)), 0) << i;
+    EXPECT_EQ(client.request(Message(MsgType::GetMac)), 0) << "the second request is still answered";
+    EXPECT_EQ(client.request(Message(MsgType::KeepAlive), nullptr, 1500), INT32_MIN) << "silent now";
+}
+
+TEST_F(Emu, StopReadingLeavesRequestsUnreadButStillStreams)
+{
+    ASSERT_TRUE(up({ "--stop-reading-after", "2", "--resolution", "320x240" })); // the greeting is the first
+    ASSERT_EQ(client.request(Message(MsgType::VideoBegin)), 0);
+    EXPECT_EQ(client.request(Message(MsgType::VideoGetParam), nullptr, 1500), INT32_MIN);
+    Message m;
+    EXPECT_TRUE(client.waitFor(m, 5000, [](const Message &x) { return x.type == MsgType::VideoFrame; }))
+        << "frames go on";
+    // What the client writes now piles up in the kernel until the writes stop going through.
+    const std::vector<uint8_t> filler(1 << 20, 0);
+    const auto bytes = Message(MsgType::SerialSend, 99).addBytes(Tag::Data, filler.data(), filler.size()).encode();
+    size_t written = 0;
+    bool backedUp = false;
+    const auto t0 = std::chrono::steady_clock::now();
+    while (!backedUp && written < (256u << 20) && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20)) {
+        const ssize_t n = ::send(client.fd(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0)
+            written += static_cast<size_t>(n);
+        else if (errno == EAGAIN || errno == EWOULDBLOCK)
+            backedUp = true;
+        else
+            break;
+    }
+    EXPECT_TRUE(backedUp) << written << " bytes went through";
+}
+
+TEST_F(Emu, StallSendsHalfAMessageAndThenNothing)
+{
+    ASSERT_TRUE(up({ "--stall-mid-message-after", "1" })); // the greeting is answered
+    EXPECT_EQ(client.request(Message(MsgType::GetEncrypt), nullptr, 1500), INT32_MIN);
+    const size_t part = client.buffered();
+    EXPECT_GE(part, zoqwire::kHeaderSize) << "the header and part of the body came";
+    ASSERT_EQ(client.send(Message(MsgType::KeepAlive)), 3u);
+    Message m;
+    EXPECT_EQ(client.next(m, 1500), WireClient::Read::Timeout);
+    EXPECT_EQ(client.buffered(), part) << "nothing after the half";
+}
+
 TEST_F(Emu, FrameFaults)
 {
     ASSERT_TRUE(up({ "--corrupt-jpeg-every", "3", "--unknown-format-every", "4", "--unknown-channel-every", "5",
@@ -765,6 +828,9 @@ TEST_F(Emu, SerialPseudoTerminal)
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(client.connect(emu->port()));
     ASSERT_EQ(client.request(Message(MsgType::Hello)), 0);
+    ASSERT_EQ(::write(fd, "early", 5), 5); // before the passthrough: never reaches the client
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(client.request(Message(MsgType::SerialBegin)), 0);
     ASSERT_EQ(client.request(Message(MsgType::SerialSend).addBytes(Tag::Data, "to-terminal", 11)), 0);
     std::string got;
     for (int i = 0; i < 50 && got.size() < 11; ++i) {

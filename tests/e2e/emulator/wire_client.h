@@ -113,6 +113,10 @@ public:
         return status;
     }
 
+    int fd() const { return fd_; }
+    // Bytes received that do not make a whole message yet.
+    size_t buffered() const { return reader_.buffered(); }
+
 private:
     int fd_ = -1;
     uint32_t seq_ = 0;

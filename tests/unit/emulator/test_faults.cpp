@@ -157,6 +157,32 @@ TEST(Faults, StopAnsweringAfterN)
     EXPECT_FALSE(mute.answerRequest());
 }
 
+TEST(Faults, StopReadingAndStallCountRequests)
+{
+    struct Case {
+        int64_t after;
+        int requests; // counted before the check
+        bool readingStopped;
+        bool stallDue;
+    };
+    for (const Case c : { Case { -1, 5, false, false }, Case { 0, 0, true, false }, Case { 0, 1, true, true },
+             Case { 2, 1, false, false }, Case { 2, 2, true, false }, Case { 2, 3, true, true } }) {
+        SCOPED_TRACE(std::to_string(c.after) + " after " + std::to_string(c.requests));
+        FaultConfig cfg;
+        cfg.stopReadingAfter = c.after;
+        cfg.stallMidMessageAfter = c.after;
+        EXPECT_EQ(c.after >= 0, cfg.any());
+        FaultSwitch sw(cfg);
+        for (int i = 0; i < c.requests; ++i) {
+            sw.requestRead();
+            EXPECT_TRUE(sw.answerRequest()) << "neither fault silences the module by itself";
+        }
+        EXPECT_EQ(c.readingStopped, sw.readingStopped());
+        // The stall cuts the reply to the request past the limit, so it is due one request later.
+        EXPECT_EQ(c.stallDue, sw.stallDue());
+    }
+}
+
 TEST(Faults, TimestampsStartNearTheWrapAndWrap)
 {
     FaultConfig cfg;

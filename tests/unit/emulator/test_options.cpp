@@ -48,10 +48,10 @@ TEST(Options, EveryOptionIsParsedAndDocumented)
     const std::vector<std::string> args = { "--address", "127.0.0.2", "--port", "0", "--id", "42", "--alias", "bench",
         "--channel2", "--format", "yuyv", "--resolution", "1280x720", "--fps", "10", "--ability-change-every", "2.5",
         "--serial-pty", "--verbose", "--drop-after-frames", "5", "--drop-after-seconds", "1.5",
-        "--stop-answering-after", "3", "--corrupt-jpeg-every", "4", "--oversize-every", "6", "--short-yuyv-every", "7",
-        "--unknown-format-every", "8", "--unknown-channel-every", "9", "--event-burst", "10",
-        "--event-burst-interval=200", "--timestamp-start", "123", "--max-fps", "60", "--jpeg-quality", "95",
-        "--detailed-pattern", "--burst-ms", "150" };
+        "--stop-answering-after", "3", "--stop-reading-after", "11", "--stall-mid-message-after=0",
+        "--corrupt-jpeg-every", "4", "--oversize-every", "6", "--short-yuyv-every", "7", "--unknown-format-every", "8",
+        "--unknown-channel-every", "9", "--event-burst", "10", "--event-burst-interval=200", "--timestamp-start", "123",
+        "--max-fps", "60", "--jpeg-quality", "95", "--detailed-pattern", "--burst-ms", "150" };
     ASSERT_EQ(parse(args, o), ParseResult::Ok);
     EXPECT_EQ(o.address, "127.0.0.2");
     EXPECT_EQ(o.port, 0);
@@ -66,6 +66,8 @@ TEST(Options, EveryOptionIsParsedAndDocumented)
     EXPECT_EQ(o.faults.dropAfterFrames, 5u);
     EXPECT_EQ(o.faults.dropAfterMs, 1500u);
     EXPECT_EQ(o.faults.stopAnsweringAfter, 3);
+    EXPECT_EQ(o.faults.stopReadingAfter, 11);
+    EXPECT_EQ(o.faults.stallMidMessageAfter, 0);
     EXPECT_EQ(o.faults.corruptJpegEvery, 4u);
     EXPECT_EQ(o.faults.oversizeEvery, 6u);
     EXPECT_EQ(o.faults.shortYuyvEvery, 7u);
@@ -121,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadOptionsTest,
         BadCase { "fps_above_max", { "--format", "YUYV", "--resolution", "1920x1080", "--fps", "6" } },
         BadCase { "h264_qvga", { "--format", "H264", "--resolution", "320x240" } },
         BadCase { "zero_seconds", { "--drop-after-seconds", "0" } },
-        BadCase { "zero_frames", { "--drop-after-frames", "0" } },
-        BadCase { "burst_too_short", { "--burst-ms", "5" } }, BadCase { "burst_too_long", { "--burst-ms", "2001" } },
+        BadCase { "zero_frames", { "--drop-after-frames", "0" } }, BadCase { "burst_too_short", { "--burst-ms", "5" } },
+        BadCase { "burst_too_long", { "--burst-ms", "2001" } },
         BadCase { "fps_60_without_max", { "--resolution", "1920x1080", "--fps", "60" } },
         BadCase { "max_fps_zero", { "--max-fps", "0" } }, BadCase { "max_fps_too_big", { "--max-fps", "241" } },
         BadCase { "quality_zero", { "--jpeg-quality", "0" } },

@@ -54,6 +54,7 @@ public:
     uint16_t port() const { return port_; }
     void setActive(bool a) { active_ = a; }
     int probes() const { return probes_; }
+    int answers() const { return answers_; }
 
 private:
     void run()
@@ -89,6 +90,7 @@ private:
             if (mode_ == Mode::Garbage)
                 bytes.resize(bytes.size() - 3);
             ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&from), len);
+            ++answers_;
         }
     }
     Mode mode_;
@@ -98,7 +100,7 @@ private:
     int fd_ = -1;
     uint16_t port_ = 0;
     std::atomic<bool> stop_ { false }, active_ { true };
-    std::atomic<int> probes_ { 0 };
+    std::atomic<int> probes_ { 0 }, answers_ { 0 };
     std::thread thread_;
 };
 
@@ -197,13 +199,20 @@ TEST(Discovery, AModuleThatStopsAnsweringLeavesTheList)
     ASSERT_TRUE(eventually([] { return list().count == 4; }, 5000)) << "and comes back when it answers again";
 }
 
-TEST(Discovery, CountsBeyondTwentyButFillsTwenty)
+TEST(Discovery, CountIsTheRecordsFilledAtMostTwenty)
 {
     for (auto &c : crowd)
         c->setActive(true);
-    const int expected = 4 + static_cast<int>(crowd.size());
-    ASSERT_TRUE(eventually([&] { return list().count == expected; }, 5000)) << list().count;
+    // 25 modules answer; once each has answered twice all of them are known to the library.
+    const auto answeredTwice = [] {
+        for (auto &c : crowd)
+            if (c->answers() < 2)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(eventually(answeredTwice, 5000));
     Listing l = list();
+    EXPECT_EQ(ZOQ_SCAN_MAX_DEVICES, l.count) << "the count says how many records were filled";
     ASSERT_EQ(static_cast<size_t>(ZOQ_SCAN_MAX_DEVICES), l.rows.size());
     std::set<std::string> ips;
     for (const ScanDeviceInfo &r : l.rows)

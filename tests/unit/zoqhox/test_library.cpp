@@ -4,11 +4,16 @@
 #include "zoq_hox.h"
 #include "zoqhox_extra.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -188,6 +193,51 @@ TEST(Connect, HandlesAreNonZeroAndDistinct)
     EXPECT_EQ(0, ZOQ_HOX_Disconnect(hc));
 }
 
+// ---- descriptors ----
+
+std::set<int> openDescriptors()
+{
+    std::set<int> fds;
+    if (DIR *d = ::opendir("/proc/self/fd")) {
+        while (dirent *e = ::readdir(d))
+            if (e->d_name[0] != '.')
+                fds.insert(std::atoi(e->d_name));
+        ::closedir(d);
+    }
+    return fds;
+}
+
+uint16_t localPort(int fd)
+{
+    sockaddr_in a {};
+    socklen_t len = sizeof a;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0 || a.sin_family != AF_INET)
+        return 0;
+    return ntohs(a.sin_port);
+}
+
+TEST_F(Library, NoDescriptorOfTheLibraryReachesAChildProcess)
+{
+    const std::set<int> before = openDescriptors();
+    connect();
+    ASSERT_EQ(0, ZOQ_HOX_ScanDevice_Init(2));
+    int sockets = 0;
+    for (int fd : openDescriptors()) {
+        // The peer's end of the connection is the test's own, at the peer's port.
+        if (before.count(fd) || localPort(fd) == peer.port())
+            continue;
+        char target[64] = {};
+        if (::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1) <= 0)
+            continue; // the listing's own descriptor, gone already
+        SCOPED_TRACE(std::to_string(fd) + " " + target);
+        sockets += std::strncmp(target, "socket:", 7) == 0;
+        const int flags = ::fcntl(fd, F_GETFD);
+        ASSERT_GE(flags, 0);
+        EXPECT_TRUE(flags & FD_CLOEXEC);
+    }
+    EXPECT_GE(sockets, 2) << "the connection and discovery";
+}
+
 // ---- closed and unknown handles ----
 
 TEST_F(Library, ClosedAndUnknownHandlesFailHarmlessly)
@@ -266,15 +316,33 @@ TEST(StatusName, NamesEveryStatusAndOnlyThose)
         EXPECT_STREQ(c.name, ZOQHOX_StatusName(c.status)) << c.status;
 }
 
-TEST_F(Library, UnansweredRequestTimesOutAndTheLinkStaysUsable)
+TEST_F(Library, AfterAnUnansweredRequestTheNextFailAtOnceUntilTheModuleAnswers)
 {
     connect();
     peer.on(MsgType::VideoBegin, [](const Message &, Message &) { return false; });
+    // The keep-alive is what tells the library the module is back; hold its answer for a while.
+    std::atomic<bool> answerKeepAlive { false };
+    peer.on(MsgType::KeepAlive, [&](const Message &, Message &) { return answerKeepAlive.load(); });
     auto t = Clock::now();
     EXPECT_EQ(ZOQ_ERR_TIMEOUT, ZOQ_HOX_Video_Begin(h));
     EXPECT_GE(msSince(t), 1000);
     EXPECT_LT(msSince(t), 10000);
-    EXPECT_EQ(0, ZOQ_HOX_Video_End(h));
+    t = Clock::now();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ZOQ_ERR_TIMEOUT, ZOQ_HOX_Video_End(h));
+    EXPECT_LT(msSince(t), 1000) << "no second wait for a module that does not answer";
+    EXPECT_TRUE(peer.waitReceived(MsgType::KeepAlive));
+    EXPECT_EQ(0, peer.count(MsgType::VideoEnd)) << "nothing is sent while the module is not answering";
+    answerKeepAlive = true;
+    t = Clock::now();
+    int rc = ZOQ_ERR_TIMEOUT;
+    while (rc == ZOQ_ERR_TIMEOUT && msSince(t) < 8000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        rc = ZOQ_HOX_Video_End(h);
+    }
+    EXPECT_EQ(0, rc) << "usable again once the module answers";
+    int type;
+    EXPECT_NE(ZOQ_ERR_REMOTE_DISCONNECT, ZOQ_HOX_Poll(h, &type, 0, 0));
 }
 
 TEST_F(Library, DropReportsMinusSixOnceThenNothing)

@@ -267,6 +267,20 @@ const ControlCase kControlCases[] = {
                 EXPECT_EQ(after, before);
             }
         } },
+    { "long exposure", media::kExposure, 5000,
+        [](int bar, Rgb before, Rgb after) {
+            // Full-value bars clip, as with gain; the grey strip shows the lift.
+            EXPECT_GE(luma(after), luma(before));
+            if (bar == 7) {
+                EXPECT_EQ(after, before);
+            }
+        } },
+    { "short exposure", media::kExposure, 1,
+        [](int bar, Rgb before, Rgb after) {
+            if (bar != 7) {
+                EXPECT_LT(luma(after), luma(before) / 4);
+            }
+        } },
     { "warm white balance", media::kWhiteBalance, 6500,
         [](int, Rgb before, Rgb after) {
             EXPECT_GE(after.r + 1, before.r);
@@ -282,14 +296,40 @@ INSTANTIATE_TEST_SUITE_P(Controls, PatternControls, ::testing::ValuesIn(kControl
     return n;
 });
 
+// Sharpness works across the bars' edges and leaves their middles alone.
+TEST(Controls, SharpnessSoftensOrOvershootsTheBarEdges)
+{
+    const int w = 320, h = 240;
+    auto render = [&](int sharpness) {
+        TestPattern pattern(w, h);
+        ImageControls controls;
+        EXPECT_TRUE(controls.set(media::kBrightness, -40)); // off full scale, so overshoot shows
+        EXPECT_TRUE(controls.set(media::kSharpness, sharpness));
+        pattern.setControls(controls);
+        const uint8_t *f = pattern.render(0, 0);
+        return std::vector<uint8_t>(f, f + pattern.frameBytes());
+    };
+    TestPattern layout(w, h);
+    const int edge = layout.barRect(1).x; // white | yellow: blue falls from high to low here
+    const int y = layout.barRect(0).centreY();
+    const auto plain = render(3), soft = render(0), sharp = render(6);
+    const Rgb whiteMid = pixel(plain.data(), w, layout.barRect(0).centreX(), y);
+    const Rgb whiteEdge = pixel(plain.data(), w, edge - 1, y);
+    EXPECT_EQ(whiteEdge, whiteMid); // the default keeps the edge hard
+    EXPECT_LT(pixel(soft.data(), w, edge - 1, y).b, whiteMid.b); // smeared into the yellow
+    EXPECT_GT(pixel(sharp.data(), w, edge - 1, y).b, whiteMid.b); // overshoots before the drop
+    for (const auto *frame : { &soft, &sharp })
+        EXPECT_EQ(pixel(frame->data(), w, layout.barRect(0).centreX(), y), whiteMid);
+}
+
 // Gamma and gain leave full-value bars alone but lift the grey strip.
 TEST(Controls, GammaAndGainLiftTheGreyStrip)
 {
     struct Case {
         int id, value, expectedGrey;
     };
-    for (const Case c :
-        { Case { media::kGamma, 300, 138 }, Case { media::kGain, 100, 80 }, Case { media::kGain, 50, 60 } }) {
+    for (const Case c : { Case { media::kGamma, 300, 138 }, Case { media::kGain, 100, 80 },
+             Case { media::kGain, 50, 60 }, Case { media::kExposure, 5000, 226 } }) {
         SCOPED_TRACE(std::to_string(c.id) + "=" + std::to_string(c.value));
         TestPattern pattern(320, 240);
         ImageControls controls;
@@ -333,12 +373,13 @@ TEST(Controls, RangesDefaultsAndRefusals)
     EXPECT_FALSE(controls.set(media::kControlCount, 0));
 }
 
-TEST(Controls, StoredOnlyControlsLeaveThePictureAlone)
+TEST(Controls, BacklightIsStoredOnlyAndSharpnessLeavesFlatColoursAlone)
 {
     ImageControls controls;
-    ASSERT_TRUE(controls.set(media::kSharpness, 6));
-    ASSERT_TRUE(controls.set(media::kExposure, 5000));
+    ASSERT_TRUE(controls.set(media::kBacklight, 2));
     EXPECT_TRUE(controls.isDefault());
+    ASSERT_TRUE(controls.set(media::kSharpness, 6));
+    EXPECT_FALSE(controls.isDefault());
     for (const Rgb &c : TestPattern::barColours())
         EXPECT_EQ(controls.apply(c), c);
 }
