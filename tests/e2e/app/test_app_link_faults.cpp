@@ -1,0 +1,132 @@
+// The main window against a module that keeps its connection open but stops answering, stops
+// reading or stops half-way through a message: the window must keep running (a timer on the GUI
+// thread measures every stall) and end up disconnected by itself.
+#include "emulator_process.h"
+#include "mainwindow.h"
+#include "serial_ctrl.h"
+#include "window_test_support.h"
+#include "zoq_hox.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Ticks every 10 ms on the GUI thread; a late tick is a stall of the event loop.
+class StallProbe : public QObject {
+public:
+    StallProbe()
+    {
+        connect(&timer, &QTimer::timeout, this, [this] { tick(); });
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.start(10);
+        clock.start();
+        last = clock.elapsed();
+    }
+    qint64 longestMs = 0;
+    qint64 stalledMs = 0; // every gap beyond 50 ms, added up
+
+private:
+    void tick()
+    {
+        const qint64 now = clock.elapsed();
+        const qint64 gap = now - last;
+        last = now;
+        longestMs = std::max(longestMs, gap);
+        if (gap > 50)
+            stalledMs += gap;
+    }
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+};
+
+} // namespace
+
+class TestAppLinkFaults : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    QString startDir;
+
+    template <typename T = QPushButton> T *in(QObject *w, const char *name) { return widget<T>(w, name); }
+
+private slots:
+    void initTestCase()
+    {
+        startDir = QDir::currentPath();
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir::setCurrent(dir->path()));
+    }
+    void cleanupTestCase()
+    {
+        QDir::setCurrent(startDir);
+        dir.reset();
+    }
+
+    void moduleThatStopsNeverFreezesTheWindow_data()
+    {
+        QTest::addColumn<QStringList>("fault");
+        // In each case only the greeting gets through.
+        QTest::newRow("stops answering") << QStringList { "--stop-answering-after", "1" };
+        QTest::newRow("stops reading") << QStringList { "--stop-reading-after", "1" };
+        QTest::newRow("stalls mid-message") << QStringList { "--stall-mid-message-after", "1" };
+    }
+    void moduleThatStopsNeverFreezesTheWindow()
+    {
+        QFETCH(QStringList, fault);
+        EmulatorProcess emu(fault);
+        QVERIFY(emu.start());
+        MessageBoxCloser boxes;
+        auto window = std::make_unique<MainWindow>();
+        window->show();
+        QTest::qWait(200);
+
+        StallProbe probe;
+        QElapsedTimer sinceConnect;
+        in<QLineEdit>(window.get(), "lineEdit_IP")->setText(emu.address());
+        sinceConnect.start();
+        in(window.get(), "pushButton_Connect")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(window->isConnected(), 10000);
+
+        // What an operator does next: the tool windows, then serial auto-send every 10 ms.
+        for (const char *name : { "pushButton_diglog_gpio", "pushButton_diglog_advanced", "pushButton_dialog_vctrl",
+                 "pushButton_diglog_serial" }) {
+            QTest::qWait(300);
+            if (window->isConnected() && in(window.get(), name)->isEnabled())
+                in(window.get(), name)->click();
+        }
+        Serial_Ctrl *serial = window->serialDialog();
+        QVERIFY(serial->isVisible());
+        in<QPlainTextEdit>(serial, "plainTextEdit_send")->setPlainText(QStringLiteral("ping"));
+        in<QSpinBox>(serial, "spinBox_timerout")->setValue(10);
+        in<QCheckBox>(serial, "checkBox")->click();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isConnected(), 25000);
+        const qint64 disconnectedAfter = sinceConnect.elapsed();
+        QTest::qWait(500);
+        qInfo("%s: longest GUI stall %lld ms, %lld ms stalled in all, disconnected after %lld ms",
+            QTest::currentDataTag(), probe.longestMs, probe.stalledMs, disconnectedAfter);
+        QVERIFY2(probe.longestMs <= 3500, qPrintable(QString::number(probe.longestMs)));
+        QVERIFY2(probe.stalledMs <= 5000, qPrintable(QString::number(probe.stalledMs)));
+        QVERIFY2(disconnectedAfter <= 20000, qPrintable(QString::number(disconnectedAfter)));
+        QTRY_VERIFY_WITH_TIMEOUT(in(window.get(), "pushButton_Connect")->isEnabled(), 5000);
+        window.reset();
+        QCOMPARE(ZOQ_HOX_LentRecordCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestAppLinkFaults)
+#include "test_app_link_faults.moc"
