@@ -1,5 +1,6 @@
 #include "emulator.h"
 
+#include "serial_tty.h"
 #include "session.h"
 
 #include "tone.h"
@@ -86,6 +87,8 @@ bool Emulator::listen(std::string &error)
         return false;
     if (options_.serialPty && !openPty(error))
         return false;
+    if (!options_.serialDevice.empty() && !openSerialDevice(error))
+        return false;
     accept();
     receiveProbe();
     scheduleAbilityChange();
@@ -109,8 +112,8 @@ void Emulator::shutdown()
     udp_.close(ec);
     abilityTimer_.cancel();
     refuseTimer_.cancel();
-    if (ptyMaster_)
-        ptyMaster_->close(ec);
+    if (uart_)
+        uart_->close(ec);
     auto sessions = sessions_;
     for (const auto &s : sessions)
         s->close();
@@ -265,28 +268,51 @@ bool Emulator::openPty(std::string &error)
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     // Keeping the slave open means the master does not see a hang-up between terminal programs.
     ptySlave_ = slave;
-    ptyMaster_ = std::make_unique<asio::posix::stream_descriptor>(io_, master);
+    uart_ = std::make_unique<asio::posix::stream_descriptor>(io_, master);
     std::cerr << "serial-pty " << name << std::endl;
-    readPty();
+    readUart();
     return true;
 }
 
-void Emulator::readPty()
+bool Emulator::openSerialDevice(std::string &error)
 {
-    ptyMaster_->async_read_some(asio::buffer(ptyBuffer_), [this](const asio::error_code &ec, size_t n) {
+    auto tty = std::make_unique<SerialTty>();
+    if (!tty->open(options_.serialDevice, error) || !tty->apply(state_.serial(), error))
+        return false;
+    uart_ = std::make_unique<asio::posix::stream_descriptor>(io_, ::dup(tty->fd()));
+    tty_ = std::move(tty);
+    log("serial device " + options_.serialDevice);
+    readUart();
+    return true;
+}
+
+bool Emulator::serialSettingsChanged()
+{
+    if (!tty_)
+        return true;
+    std::string error;
+    if (tty_->apply(state_.serial(), error))
+        return true;
+    std::cerr << "zoqhox-emu: " << error << std::endl;
+    return false;
+}
+
+void Emulator::readUart()
+{
+    uart_->async_read_some(asio::buffer(uartBuffer_), [this](const asio::error_code &ec, size_t n) {
         if (ec || stopped_)
             return;
         for (const auto &s : sessions_)
-            s->serialIn(ptyBuffer_.data(), n);
-        readPty();
+            s->serialIn(uartBuffer_.data(), n);
+        readUart();
     });
 }
 
 void Emulator::serialOut(const uint8_t *data, size_t n, Session *from)
 {
-    if (ptyMaster_) {
+    if (uart_) {
         // A terminal that nobody reads fills up; drop rather than stall the module.
-        const ssize_t w = ::write(ptyMaster_->native_handle(), data, n);
+        const ssize_t w = ::write(uart_->native_handle(), data, n);
         (void)w;
         return;
     }

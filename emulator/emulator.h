@@ -25,6 +25,8 @@ class ToneGenerator;
 
 namespace emu {
 
+class SerialTty;
+
 class Session;
 
 class Emulator {
@@ -47,6 +49,8 @@ public:
     void broadcastNotice(int event);
     void streamSettingsChanged();
     void serialOut(const uint8_t *data, size_t n, Session *from);
+    // The client changed the serial settings; a real device takes them. False when it refuses.
+    bool serialSettingsChanged();
     void sessionEnded(const std::shared_ptr<Session> &s);
     // A drop fault fired: with --refuse-for-seconds the port stops accepting for that long.
     void dropped();
@@ -58,7 +62,8 @@ private:
     void scheduleAbilityChange();
     bool openPty(std::string &error);
     bool openAcceptor(asio::ip::tcp::acceptor &acc, const asio::ip::tcp::endpoint &ep, asio::error_code &ec);
-    void readPty();
+    bool openSerialDevice(std::string &error);
+    void readUart();
 
     asio::io_context &io_;
     Options options_;
@@ -73,9 +78,11 @@ private:
     bool stopped_ = false;
     std::array<uint8_t, 2048> probeBuffer_ {};
     asio::ip::udp::endpoint probeSender_;
-    std::unique_ptr<asio::posix::stream_descriptor> ptyMaster_;
+    // The UART's far end: a pseudo-terminal's master or a real serial device.
+    std::unique_ptr<asio::posix::stream_descriptor> uart_;
     int ptySlave_ = -1;
-    std::array<uint8_t, 4096> ptyBuffer_ {};
+    std::unique_ptr<SerialTty> tty_;
+    std::array<uint8_t, 4096> uartBuffer_ {};
 };
 
 } // namespace emu

@@ -146,6 +146,7 @@ public:
     int setSerialStopBits(int32_t bits);
     int setSerialParity(int32_t parity);
     int setSerialTimeout(int32_t timeout);
+    void restoreSerial(const SerialSettings &s) { serial_ = s; }
 
     // GPIO; `changed` tells whether the level actually moved.
     int gpio(int line, int32_t &level) const;

@@ -111,6 +111,8 @@ Video:
 Serial:
   --serial-pty             make the module's UART a pseudo-terminal (its path is printed on
                            standard error as "serial-pty PATH") instead of echoing sent bytes
+  --serial-device PATH     use a real serial device (a tty, opened raw) as the UART; speed,
+                           data bits, stop bits, parity and time-out follow the client's settings
 Faults:
   --drop-after-frames N    close the connection after N video frames
   --drop-after-seconds S   close the connection S seconds (decimals allowed) after it was accepted
@@ -195,6 +197,11 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
                 return true;
             } },
         { "--id", count(o.id) },
+        { "--serial-device",
+            [&](const std::string &v) {
+                o.serialDevice = v;
+                return !v.empty();
+            } },
         { "--alias",
             [&](const std::string &v) {
                 o.alias = v;
@@ -305,6 +312,10 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
 
     if (!o.allowLan && !isLoopbackAddress(o.address)) {
         error = "refusing to listen on non-loopback address " + o.address + " without --allow-lan";
+        return ParseResult::Error;
+    }
+    if (o.serialPty && !o.serialDevice.empty()) {
+        error = "--serial-pty and --serial-device cannot be combined";
         return ParseResult::Error;
     }
 

@@ -208,8 +208,14 @@ int Session::paramsChange(Request &r, int status)
 
 int Session::serialChange(Request &r, int status)
 {
-    if (status == 0)
-        r.notices.push_back(POLL_SERIAL_PARAM_CHANGED);
+    if (status != 0)
+        return status;
+    if (!module_.serialSettingsChanged()) {
+        // The real device refused: the module keeps what the device still runs with.
+        module_.state().restoreSerial(r.serialBefore);
+        return -1;
+    }
+    r.notices.push_back(POLL_SERIAL_PARAM_CHANGED);
     return status;
 }
 
@@ -336,6 +342,7 @@ std::optional<int> Session::dispatchAudio(Request &r)
 std::optional<int> Session::dispatchSerial(Request &r)
 {
     ModuleState &st = module_.state();
+    r.serialBefore = st.serial();
     switch (r.m.type) {
     case MsgType::SerialBegin:
         serialOn_ = true;

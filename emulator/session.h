@@ -54,6 +54,7 @@ private:
         int32_t index = 0;
         bool hasValue = false;
         bool hasIndex = false;
+        SerialSettings serialBefore;
     };
     int dispatch(
         const zoqwire::Message &m, zoqwire::Message &reply, std::vector<int> &notices, std::vector<Buffer> &after);

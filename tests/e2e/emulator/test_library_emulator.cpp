@@ -4,9 +4,14 @@
 #include "zoq_hox.h"
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -265,6 +270,111 @@ TEST_F(LibEmu, AudioBlocks)
         EXPECT_EQ(ZOQ_HOX_Audio_ReleaseData(handle, a), 0);
     }
     EXPECT_EQ(ZOQ_HOX_Audio_End(handle), 0);
+}
+
+// A pseudo-terminal stands for a real UART: the emulator opens its far end as a serial device.
+class PtyPair {
+public:
+    PtyPair()
+    {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) {
+            path = name;
+            termios t {};
+            ::tcgetattr(master, &t);
+            ::cfmakeraw(&t);
+            ::tcsetattr(master, TCSANOW, &t);
+        }
+    }
+    ~PtyPair()
+    {
+        if (master >= 0)
+            ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+    }
+    // Reads from the near end until `n` bytes or two seconds.
+    std::string read(size_t n)
+    {
+        std::string got;
+        const auto end = Clock::now() + std::chrono::seconds(2);
+        while (got.size() < n && Clock::now() < end) {
+            char buf[256];
+            fd_set in;
+            FD_ZERO(&in);
+            FD_SET(master, &in);
+            timeval tv { 0, 100000 };
+            if (::select(master + 1, &in, nullptr, nullptr, &tv) == 1) {
+                const ssize_t r = ::read(master, buf, sizeof buf);
+                if (r > 0)
+                    got.append(buf, size_t(r));
+            }
+        }
+        return got;
+    }
+    int master = -1;
+    int slave = -1;
+    std::string path;
+};
+
+TEST_F(LibEmu, RealSerialDeviceCarriesBytesAndTakesTheSettings)
+{
+    PtyPair uart;
+    ASSERT_FALSE(uart.path.empty());
+    ASSERT_TRUE(up({ "--serial-device", QString::fromStdString(uart.path) }));
+    ASSERT_EQ(ZOQ_HOX_Serial_Begin(handle), 0);
+    ASSERT_EQ(ZOQ_HOX_Serial_SetSpeed(handle, 9600), 0);
+    ASSERT_EQ(ZOQ_HOX_Serial_SetStopBit(handle, 2), 0);
+    ASSERT_EQ(ZOQ_HOX_Serial_SetTimeout(handle, 5), 0);
+    // A pseudo-terminal takes only 8 data bits and no parity: the device's refusal is the module's.
+    EXPECT_EQ(ZOQ_HOX_Serial_SetDataBit(handle, 7), ZOQ_ERR_FAILED);
+    EXPECT_EQ(ZOQ_HOX_Serial_SetParity(handle, 'E'), ZOQ_ERR_FAILED);
+    SerialParamInfo sp {};
+    ASSERT_EQ(ZOQ_HOX_Serial_GetParam(handle, &sp), 0);
+    EXPECT_EQ(sp.speed, 9600);
+    EXPECT_EQ(sp.dataBits, 8);
+    EXPECT_EQ(sp.stopBits, 2);
+    EXPECT_EQ(sp.parity, 'N');
+
+    // The device itself runs with them, as another program on the machine sees it.
+    QProcess stty;
+    stty.start(
+        QStringLiteral("stty"), { QStringLiteral("-F"), QString::fromStdString(uart.path), QStringLiteral("-a") });
+    ASSERT_TRUE(stty.waitForFinished(10000));
+    const QString seen = QString::fromLocal8Bit(stty.readAllStandardOutput());
+    EXPECT_TRUE(seen.contains(QLatin1String("speed 9600 baud;"))) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QLatin1String("time = 5;"))) << seen.toStdString();
+    for (const char *flag : { "cs8", "cstopb", "-parenb" }) {
+        const QRegularExpression word(QStringLiteral("(^|\\s)%1(\\s|$)").arg(QLatin1String(flag)));
+        EXPECT_TRUE(word.match(seen).hasMatch()) << flag << " in " << seen.toStdString();
+    }
+
+    const unsigned char out[] = { 'h', 'e', 'l', 'l', 'o', 0, 0xFF };
+    ASSERT_EQ(ZOQ_HOX_Serial_SendData(handle, out, sizeof out), 0);
+    EXPECT_EQ(uart.read(sizeof out), std::string(reinterpret_cast<const char *>(out), sizeof out));
+
+    ASSERT_EQ(::write(uart.master, "world", 5), 5);
+    std::string back;
+    while (back.size() < 5 && waitEvent(POLL_SERIAL_DATA)) {
+        unsigned char *bytes = nullptr;
+        int count = 0;
+        ASSERT_EQ(ZOQ_HOX_Serial_RequestData(handle, &bytes, &count), 0);
+        back.append(reinterpret_cast<const char *>(bytes), size_t(count));
+        EXPECT_EQ(ZOQ_HOX_Serial_ReleaseData(handle, bytes), 0);
+    }
+    EXPECT_EQ(back, "world");
+    EXPECT_EQ(ZOQ_HOX_Serial_End(handle), 0);
+}
+
+TEST(EmulatorStart, MissingSerialDeviceIsAClearErrorAtStart)
+{
+    EmulatorProcess emu({ "--serial-device", "/nonexistent/ttyS9" });
+    EXPECT_FALSE(emu.start(5000));
+    EXPECT_FALSE(emu.running());
+    EXPECT_NE(emu.exitCode(), 0);
+    EXPECT_TRUE(emu.errorOutput().contains(
+        QLatin1String("cannot open serial device /nonexistent/ttyS9: No such file or directory")))
+        << emu.errorOutput().toStdString();
 }
 
 TEST_F(LibEmu, SerialEchoAndSettings)
