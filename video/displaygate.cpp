@@ -15,8 +15,9 @@ bool DisplayGate::take(uint32_t timestamp, Ticket *ticket)
             const auto early = static_cast<int32_t>(due - timestamp);
             if (early > static_cast<int32_t>(kToleranceMs) && early <= static_cast<int32_t>(kClockJumpMs))
                 return false;
-            // Slightly early: keep the booking grid, so the long-run rate stays at the cap.
-            if (early > 0 && early <= static_cast<int32_t>(kToleranceMs))
+            // Slightly early, or late by less than one slot: keep the booking grid, so a faster
+            // stream is shown at the cap itself. Later than that the grid starts afresh.
+            if (early > -static_cast<int32_t>(kIntervalMs) && early <= static_cast<int32_t>(kToleranceMs))
                 from = due;
         }
         next = kBooked | static_cast<uint32_t>(from + kIntervalMs);

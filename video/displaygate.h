@@ -6,8 +6,9 @@
 
 // Caps the pictures shown, across every decoder, at 25 a second as a rate rather than a minimum
 // gap: each shown frame books the next 40 ms, and a frame may come a little early against its
-// booking, so a 30 fps stream still shows 25 a second and a 25 fps one every frame. Time stamps
-// are milliseconds modulo 2^32; a stamp far behind the booking is a restarted clock and passes.
+// booking, or late and still keep the grid, so a 30 fps stream shows 25 a second and a 25 fps one
+// every frame. Time stamps are milliseconds modulo 2^32; a stamp far behind the booking is a
+// restarted clock and passes.
 class DisplayGate {
 public:
     static constexpr uint32_t kIntervalMs = 40;

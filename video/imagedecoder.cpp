@@ -256,7 +256,7 @@ bool isScreen32(QImage::Format f)
     return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied || f == QImage::Format_ARGB32;
 }
 
-// The smallest of TurboJPEG's reduced sizes that still covers the target in both directions and
+// The smallest of TurboJPEG's halving sizes that still covers the target in both directions and
 // whose 32-bit picture fits the buffer; the full size when none covers it.
 tjscalingfactor pickScale(int jw, int jh, QSize target, std::size_t bufferBytes)
 {
@@ -268,7 +268,9 @@ tjscalingfactor pickScale(int jw, int jh, QSize target, std::size_t bufferBytes)
         const tjscalingfactor f = factors[i];
         const int sw = TJSCALED(jw, f), sh = TJSCALED(jh, f);
         const std::size_t pixels = static_cast<std::size_t>(sw) * static_cast<std::size_t>(sh);
-        if (f.num > f.denom || sw <= 0 || sh <= 0 || pixels * 4 > bufferBytes)
+        // Only the halving sizes: the other reduced IDCTs have no SIMD and cost more than they save.
+        const bool halving = f.num == 1 && (f.denom == 1 || f.denom == 2 || f.denom == 4 || f.denom == 8);
+        if (!halving || sw <= 0 || sh <= 0 || pixels * 4 > bufferBytes)
             continue;
         if (sw >= target.width() && sh >= target.height() && pixels < coverPixels) {
             cover = f;

@@ -1,5 +1,8 @@
-// Throughput and added latency of the device library for 1920x1080 MJPEG-sized frames, each beside the
-// same bytes read from a plain loopback TCP socket in the same run.
+// Throughput and added latency of the device library for camera-sized 1080p MJPEG frames (400 KB), each
+// beside the same bytes read from a plain loopback TCP socket in the same run. Rounds interleave the two
+// (alternating which goes first); every ratio is printed as its median with the lowest and highest
+// round. The library runs at its default local depth, its consumer sleeps in Poll, and a second thread
+// releases the frames as the program's decoders do.
 #include "wire.h"
 #include "zoq_hox.h"
 #include "zoqhox_extra.h"
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr size_t kPayload = 300 * 1024;
+constexpr size_t kPayload = 400 * 1024;
 
 double secondsSince(Clock::time_point t)
 {
@@ -198,7 +202,6 @@ Result libraryRun(const FrameBytes &frame, int count, int fps, long long &droppe
         std::fprintf(stderr, "connect failed\n");
         std::exit(1);
     }
-    ZOQ_HOX_Video_SetLocalMaxFrameNum(h, 1000);
 
     Result r;
     std::vector<Clock::time_point> sent;
@@ -207,22 +210,21 @@ Result libraryRun(const FrameBytes &frame, int count, int fps, long long &droppe
     std::thread sender([&] { sendFrames(server, wm, frame, count, fps, sent); });
     // Poll thread hands frames to a "decoder" thread that releases them, as the program does.
     std::mutex qm;
+    std::condition_variable qcv;
     std::vector<ZOQ_VIDEO_FRAME_S *> handed;
-    std::atomic<bool> stop { false };
+    bool stop = false;
     std::thread decoder([&] {
         for (;;) {
             std::vector<ZOQ_VIDEO_FRAME_S *> take;
             {
-                std::lock_guard<std::mutex> lk(qm);
+                std::unique_lock<std::mutex> lk(qm);
+                qcv.wait(lk, [&] { return stop || !handed.empty(); });
+                if (handed.empty() && stop)
+                    return;
                 take.swap(handed);
             }
             for (auto *f : take)
                 ZOQ_HOX_Video_ReleaseVideoData(h, f);
-            if (take.empty()) {
-                if (stop)
-                    return;
-                std::this_thread::yield();
-            }
         }
     });
     int idle = 0;
@@ -241,10 +243,17 @@ Result libraryRun(const FrameBytes &frame, int count, int fps, long long &droppe
         if (n < got.size())
             got[n] = Clock::now();
         ++r.received;
-        std::lock_guard<std::mutex> lk(qm);
-        handed.push_back(f);
+        {
+            std::lock_guard<std::mutex> lk(qm);
+            handed.push_back(f);
+        }
+        qcv.notify_one();
     }
-    stop = true;
+    {
+        std::lock_guard<std::mutex> lk(qm);
+        stop = true;
+    }
+    qcv.notify_one();
     decoder.join();
     r.fps = r.received / secondsSince(start);
     sender.join();
@@ -263,61 +272,89 @@ Result libraryRun(const FrameBytes &frame, int count, int fps, long long &droppe
     return r;
 }
 
+
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+
+Spread spread(std::vector<double> v)
+{
+    Spread s;
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    s.low = v.front();
+    s.high = v.back();
+    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    return s;
+}
+
+void printRatio(const char *name, const std::vector<double> &v, const char *meaning)
+{
+    const Spread s = spread(v);
+    std::printf("RATIO %-34s %6.3f  [%6.3f .. %6.3f]  n=%zu  %s\n", name, s.median, s.low, s.high, v.size(), meaning);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const int burst = argc > 1 ? std::atoi(argv[1]) : 600;
-    const int paced = argc > 2 ? std::atoi(argv[2]) : 300;
-    const int pacedFps = argc > 3 ? std::atoi(argv[3]) : 60;
+    const int rounds = std::max(5, argc > 1 ? std::atoi(argv[1]) : 7);
+    const int burst = argc > 2 ? std::atoi(argv[2]) : 300;
+    const int paced = argc > 3 ? std::atoi(argv[3]) : 300;
+    const int pacedFps = argc > 4 ? std::atoi(argv[4]) : 60;
     const FrameBytes frame = makeFrame();
-    std::printf("frame message %zu bytes (payload %zu)\n", frame.bytes.size(), kPayload);
+    std::printf("frame message %zu bytes (payload %zu), %d rounds, burst %d frames, paced %d frames at %d fps, "
+                "library at its default depth\n",
+        frame.bytes.size(), kPayload, rounds, burst, paced, pacedFps);
 
-    // Warm-up, then the measured runs alternating so both see the same machine state.
     long long dropped = 0;
-    rawRun(frame, 50, 0);
-    libraryRun(frame, 50, 0, dropped);
+    rawRun(frame, 30, 0); // warm-up
+    libraryRun(frame, 30, 0, dropped);
+    dropped = 0;
 
-    // Rounds alternate between the two so both see the same machine; the best round of each counts.
-    const int rounds = 3;
-    Result raw, lib, rawP, libP;
-    long long droppedP = 0;
-    int libReceived = burst, libPReceived = paced;
+    std::vector<double> burstRatio, pacedRatio, latencyRatio, addedUs;
+    std::vector<double> rawFps, libFps;
+    long long burstDropped = 0, pacedDropped = 0;
+    int pacedMissing = 0;
     for (int r = 0; r < rounds; ++r) {
+        const bool rawFirst = r % 2 == 0;
         long long d = 0;
-        Result a = rawRun(frame, burst, 0);
-        Result b = libraryRun(frame, burst, 0, d);
-        dropped += d;
-        libReceived = std::min(libReceived, b.received);
-        if (a.fps > raw.fps)
-            raw = a;
-        if (b.fps > lib.fps)
-            lib = b;
+        Result a, b;
+        if (rawFirst) {
+            a = rawRun(frame, burst, 0);
+            b = libraryRun(frame, burst, 0, d);
+        } else {
+            b = libraryRun(frame, burst, 0, d);
+            a = rawRun(frame, burst, 0);
+        }
+        burstDropped += d;
+        burstRatio.push_back(b.fps / a.fps);
+        rawFps.push_back(a.fps);
+        libFps.push_back(b.fps);
+
+        d = 0;
+        if (rawFirst) {
+            a = rawRun(frame, paced, pacedFps);
+            b = libraryRun(frame, paced, pacedFps, d);
+        } else {
+            b = libraryRun(frame, paced, pacedFps, d);
+            a = rawRun(frame, paced, pacedFps);
+        }
+        pacedDropped += d;
+        pacedMissing += paced - b.received;
+        pacedRatio.push_back(b.fps / a.fps);
+        const double la = percentile(a.latencyUs, 0.5), lb = percentile(b.latencyUs, 0.5);
+        latencyRatio.push_back(lb / la);
+        addedUs.push_back(lb - la);
     }
-    for (int r = 0; r < rounds; ++r) {
-        long long d = 0;
-        Result a = rawRun(frame, paced, pacedFps);
-        Result b = libraryRun(frame, paced, pacedFps, d);
-        droppedP += d;
-        libPReceived = std::min(libPReceived, b.received);
-        if (r == 0 || percentile(a.latencyUs, 0.5) < percentile(rawP.latencyUs, 0.5))
-            rawP = a;
-        if (r == 0 || percentile(b.latencyUs, 0.5) < percentile(libP.latencyUs, 0.5))
-            libP = b;
-    }
-    std::printf("throughput, %d frames back to back (best of %d):\n", burst, rounds);
-    std::printf("  raw TCP      %8.1f frames/s\n", raw.fps);
-    std::printf("  library      %8.1f frames/s (every round: %d of %d received, %lld dropped in all)\n", lib.fps,
-        libReceived, burst, dropped);
-    std::printf("  ratio        %8.2f\n", lib.fps / raw.fps);
-    std::printf("latency, %d frames at %d fps, send to Poll+Request (best median of %d, microseconds):\n", paced,
-        pacedFps, rounds);
-    std::printf(
-        "  raw TCP      median %7.1f  p99 %7.1f\n", percentile(rawP.latencyUs, 0.5), percentile(rawP.latencyUs, 0.99));
-    std::printf("  library      median %7.1f  p99 %7.1f  (every round: %d of %d received, %lld dropped in all)\n",
-        percentile(libP.latencyUs, 0.5), percentile(libP.latencyUs, 0.99), libPReceived, paced, droppedP);
-    std::printf("  added        median %7.1f  ratio %5.2f\n",
-        percentile(libP.latencyUs, 0.5) - percentile(rawP.latencyUs, 0.5),
-        percentile(libP.latencyUs, 0.5) / percentile(rawP.latencyUs, 0.5));
-    return (dropped || droppedP || libReceived != burst || libPReceived != paced) ? 1 : 0;
+    const Spread rf = spread(rawFps), lf = spread(libFps), add = spread(addedUs);
+    std::printf("burst: raw TCP %.0f frames/s [%.0f .. %.0f], library %.0f frames/s [%.0f .. %.0f], %lld dropped\n",
+        rf.median, rf.low, rf.high, lf.median, lf.low, lf.high, burstDropped);
+    std::printf("paced %d fps: %lld dropped, %d not delivered; added median latency %.0f us [%.0f .. %.0f]\n",
+        pacedFps, pacedDropped, pacedMissing, add.median, add.low, add.high);
+    printRatio("library/raw, burst throughput", burstRatio, "(>= 0.9 wanted)");
+    printRatio("library/raw, 60 fps delivered rate", pacedRatio, "(>= 0.9 wanted, zero lost)");
+    printRatio("library/raw, 60 fps median latency", latencyRatio, "(lower is better)");
+    return (pacedDropped || pacedMissing) ? 1 : 0;
 }

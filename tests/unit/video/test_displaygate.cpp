@@ -61,6 +61,8 @@ private slots:
             QVERIFY2(perSecond[s] >= minPerSecond && perSecond[s] <= maxPerSecond,
                 qPrintable(QString("second %1 showed %2").arg(s).arg(perSecond[s])));
         QVERIFY(shown <= 25 * seconds + 1); // the cap holds over the whole run
+        if (fps >= 25) // and a faster stream is shown at the cap itself
+            QVERIFY2(shown >= 25 * seconds - 1, qPrintable(QString::number(shown)));
     }
 
     // Two channels share one cap.
@@ -89,6 +91,7 @@ private slots:
         QTest::newRow("too soon across the wrap") << qint64(0xFFFFFFF0u) << 3u << false;
         QTest::newRow("clock restarted far behind") << qint64(500000) << 0u << true;
         QTest::newRow("long pause") << qint64(1000) << 900000u << true;
+        QTest::newRow("late by less than a slot") << qint64(1000) << 1075u << true;
     }
 
     void steps()
@@ -120,9 +123,10 @@ private slots:
         QVERIFY(fresh.empty());
 
         QVERIFY(gate.take(1100, &t));
+        QCOMPARE(gate.due(), 1120u); // late by less than a slot: on the grid
         QVERIFY(gate.take(1140)); // the other decoder books after this one
         gate.giveBack(t);
-        QCOMPARE(gate.due(), 1180u);
+        QCOMPARE(gate.due(), 1160u);
     }
 };
 
