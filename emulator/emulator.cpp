@@ -1,5 +1,6 @@
 #include "emulator.h"
 
+#include "av_video_input.h"
 #include "serial_tty.h"
 #include "session.h"
 
@@ -88,6 +89,8 @@ bool Emulator::listen(std::string &error)
     if (options_.serialPty && !openPty(error))
         return false;
     if (!options_.serialDevice.empty() && !openSerialDevice(error))
+        return false;
+    if (!options_.videoSource.empty() && !probeVideoSource(error))
         return false;
     accept();
     receiveProbe();
@@ -233,6 +236,7 @@ StreamSettings Emulator::streamSettings() const
     s.controls = effectiveControls(state_);
     s.load.jpegQuality = options_.jpegQuality;
     s.load.detailed = options_.detailedPattern;
+    s.load.source = options_.videoSource;
     return s;
 }
 
@@ -283,6 +287,21 @@ bool Emulator::openSerialDevice(std::string &error)
     tty_ = std::move(tty);
     log("serial device " + options_.serialDevice);
     readUart();
+    return true;
+}
+
+bool Emulator::probeVideoSource(std::string &error)
+{
+    // Opened once to learn what it delivers; each stream opens its own while it runs.
+    AvVideoInput probe;
+    if (!probe.open(options_.videoSource, error))
+        return false;
+    const AvVideoInput::Info &i = probe.info();
+    const int32_t native = i.native == AvVideoInput::Native::Yuyv ? ZOQ_FORMAT_YUYV : ZOQ_FORMAT_MJPEG;
+    state_.useSource(resolutionCode(static_cast<uint32_t>(i.width), static_cast<uint32_t>(i.height)),
+        static_cast<uint32_t>(i.fps), native);
+    log("video source " + options_.videoSource + ": " + std::to_string(i.width) + "x" + std::to_string(i.height)
+        + " at " + std::to_string(i.fps) + " fps");
     return true;
 }
 

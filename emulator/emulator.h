@@ -63,6 +63,7 @@ private:
     bool openPty(std::string &error);
     bool openAcceptor(asio::ip::tcp::acceptor &acc, const asio::ip::tcp::endpoint &ep, asio::error_code &ec);
     bool openSerialDevice(std::string &error);
+    bool probeVideoSource(std::string &error);
     void readUart();
 
     asio::io_context &io_;

@@ -1,7 +1,10 @@
 #include "frame_source.h"
 
+#include "av_video_input.h"
 #include "encoders.h"
 #include "test_pattern.h"
+
+#include <iostream>
 
 namespace emu {
 
@@ -33,11 +36,63 @@ void FrameSource::setLoad(const PictureLoad &load)
 {
     jpeg_->setQuality(load.jpegQuality);
     pattern_->setDetail(load.detailed);
+    if (load.source != inputSpec_) {
+        inputSpec_ = load.source;
+        input_.reset();
+        if (!inputSpec_.empty()) {
+            auto input = std::make_unique<AvVideoInput>();
+            std::string error;
+            if (input->open(inputSpec_, error))
+                input_ = std::move(input);
+            else
+                std::cerr << "zoqhox-emu: " << error << std::endl;
+        }
+    }
+}
+
+bool FrameSource::produceFromSource(int32_t format, uint32_t fps, std::vector<uint8_t> &out)
+{
+    using Want = AvVideoInput::Want;
+    const AvVideoInput::Info &info = input_->info();
+    media::RgbFrame rgb;
+    rgb.width = info.width;
+    rgb.height = info.height;
+    bool ok = false;
+    switch (format) {
+    case ZOQ_FORMAT_MJPEG:
+        // A camera's own JPEGs go out byte for byte.
+        if (info.native == AvVideoInput::Native::Mjpeg)
+            ok = input_->next(Want::AsSent, out);
+        else if (input_->next(Want::Rgb24, rgb_)) {
+            rgb.data = rgb_.data();
+            ok = jpeg_->encode(rgb, out);
+        }
+        break;
+    case ZOQ_FORMAT_YUYV:
+        ok = input_->next(info.native == AvVideoInput::Native::Yuyv ? Want::AsSent : Want::Yuyv, out);
+        break;
+    case ZOQ_FORMAT_H264:
+        if (!input_->next(Want::Rgb24, rgb_))
+            break;
+        if (lastFormat_ != ZOQ_FORMAT_H264)
+            h264_->requestKeyframe();
+        if (h264_->fps() != static_cast<int>(fps))
+            h264_->setFps(static_cast<int>(fps));
+        rgb.data = rgb_.data();
+        ok = h264_->encode(rgb, out);
+        break;
+    default:
+        break;
+    }
+    lastFormat_ = format;
+    return ok;
 }
 
 bool FrameSource::produce(int32_t format, uint32_t resolution, uint32_t fps, uint32_t timestamp, uint32_t frameNumber,
     const ControlValues &controls, std::vector<uint8_t> &out)
 {
+    if (!inputSpec_.empty())
+        return input_ && produceFromSource(format, fps, out);
     const int w = static_cast<int>(widthOf(resolution));
     const int h = static_cast<int>(heightOf(resolution));
     if ((pattern_->width() != w || pattern_->height() != h) && !pattern_->setSize(w, h))

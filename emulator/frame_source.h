@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace media {
@@ -17,6 +18,8 @@ class H264Encoder;
 
 namespace emu {
 
+class AvVideoInput;
+
 // Control values the picture is drawn with: a control in automatic mode or missing uses its
 // default.
 using ControlValues = std::array<int32_t, CtrlCount>;
@@ -26,7 +29,11 @@ ControlValues effectiveControls(const ModuleState &state);
 struct PictureLoad {
     int jpegQuality = 85;
     bool detailed = false;
-    bool operator==(const PictureLoad &o) const { return jpegQuality == o.jpegQuality && detailed == o.detailed; }
+    std::string source; // a real picture source (see AvVideoInput); empty: the test pattern
+    bool operator==(const PictureLoad &o) const
+    {
+        return jpegQuality == o.jpegQuality && detailed == o.detailed && source == o.source;
+    }
     bool operator!=(const PictureLoad &o) const { return !(*this == o); }
 };
 
@@ -44,6 +51,11 @@ public:
         const ControlValues &controls, std::vector<uint8_t> &out);
 
 private:
+    bool produceFromSource(int32_t format, uint32_t fps, std::vector<uint8_t> &out);
+
+    std::unique_ptr<AvVideoInput> input_;
+    std::string inputSpec_;
+    std::vector<uint8_t> rgb_;
     std::unique_ptr<media::TestPattern> pattern_;
     std::unique_ptr<media::JpegEncoder> jpeg_;
     std::unique_ptr<media::YuyvEncoder> yuyv_;

@@ -121,9 +121,24 @@ ModuleState::ModuleState(uint32_t id, std::string alias)
         registers_[i] = static_cast<uint8_t>(i);
 }
 
+void ModuleState::useSource(uint32_t resolution, uint32_t fps, int32_t nativeFormat)
+{
+    source_ = { resolution, fps };
+    sourceFormat_ = nativeFormat;
+    buildCapabilities();
+    params_ = { nativeFormat, resolution, fps };
+}
+
 void ModuleState::buildCapabilities()
 {
     caps_.clear();
+    if (source_.resolution) {
+        caps_ = { { sourceFormat_, { source_ } } };
+        for (int32_t f : { ZOQ_FORMAT_MJPEG, ZOQ_FORMAT_YUYV, ZOQ_FORMAT_H264 })
+            if (f != sourceFormat_)
+                caps_.push_back({ f, { source_ } });
+        return;
+    }
     FormatCap mjpeg { ZOQ_FORMAT_MJPEG,
         { { resolutionCode(320, 240), 30 }, { resolutionCode(640, 480), 30 }, { resolutionCode(1280, 720), 30 },
             { resolutionCode(1920, 1080), 30 } } };

@@ -130,6 +130,8 @@ public:
     // move because they no longer fit.
     bool toggleCapabilities();
     bool alternateCapabilities() const { return alternate_; }
+    // A real picture source offers its own size and rate, in every format (its own first).
+    void useSource(uint32_t resolution, uint32_t fps, int32_t nativeFormat);
 
     // Camera controls.
     const Control &control(int index) const { return controls_.at(static_cast<size_t>(index)); }
@@ -172,6 +174,8 @@ public:
 
 private:
     void buildCapabilities();
+    ResolutionCap source_ {}; // resolution 0: the generated pattern
+    int32_t sourceFormat_ = 0;
     void fitParams();
 
     uint32_t id_;

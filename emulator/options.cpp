@@ -108,6 +108,10 @@ Video:
   --jpeg-quality N         JPEG quality of video frames and pictures, 1..100 (default 85)
   --detailed-pattern       fine texture and noise over the bars: 1920x1080 JPEG frames of
                            about 400 KB at the default quality, as a real camera sends
+  --video-source SOURCE    real pictures instead of the pattern: a V4L2 camera (/dev/video0), a
+                           file (looped at its own rate) or a filter graph (lavfi:GRAPH); its
+                           size and rate are the only ones offered, in every format; MJPEG and
+                           YUYV from the source pass unchanged, anything else is converted
 Serial:
   --serial-pty             make the module's UART a pseudo-terminal (its path is printed on
                            standard error as "serial-pty PATH") instead of echoing sent bytes
@@ -197,6 +201,11 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
                 return true;
             } },
         { "--id", count(o.id) },
+        { "--video-source",
+            [&](const std::string &v) {
+                o.videoSource = v;
+                return !v.empty();
+            } },
         { "--serial-device",
             [&](const std::string &v) {
                 o.serialDevice = v;

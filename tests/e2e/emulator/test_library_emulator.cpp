@@ -4,8 +4,12 @@
 #include "zoq_hox.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -270,6 +274,126 @@ TEST_F(LibEmu, AudioBlocks)
         EXPECT_EQ(ZOQ_HOX_Audio_ReleaseData(handle, a), 0);
     }
     EXPECT_EQ(ZOQ_HOX_Audio_End(handle), 0);
+}
+
+// ---- real picture sources ----
+
+// Takes `want` frames of the running stream.
+std::vector<std::vector<uint8_t>> takeFrames(DeviceHandle h, size_t want, int32_t *format = nullptr)
+{
+    std::vector<std::vector<uint8_t>> got;
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (got.size() < want && Clock::now() < end) {
+        int t = -1;
+        if (ZOQ_HOX_Poll(h, &t, 0, 250) != 0)
+            continue;
+        if (t != POLL_VIDEO_FRAME) {
+            drain(h, t);
+            continue;
+        }
+        ZOQ_VIDEO_FRAME_S *f = nullptr;
+        if (ZOQ_HOX_Video_RequestVideoData(h, &f) != 0 || !f)
+            continue;
+        got.emplace_back(f->data, f->data + f->length);
+        if (format)
+            *format = f->format;
+        ZOQ_HOX_Video_ReleaseVideoData(h, f);
+    }
+    return got;
+}
+
+TEST_F(LibEmu, MjpegFileFramesPassUnchanged)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg is needed to make the clip";
+    QTemporaryDir dir;
+    QProcess make;
+    make.setWorkingDirectory(dir.path());
+    make.start(ffmpeg,
+        { "-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-frames:v", "6", "-q:v", "4",
+            "f%d.jpg" });
+    ASSERT_TRUE(make.waitForFinished(30000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    // A raw MJPEG clip is the pictures one after the other; each is what a camera would send.
+    std::vector<QByteArray> pictures;
+    QFile clip(dir.filePath("clip.mjpeg"));
+    ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 6; ++i) {
+        QFile f(dir.filePath(QStringLiteral("f%1.jpg").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        pictures.push_back(f.readAll());
+        clip.write(pictures.back());
+    }
+    clip.close();
+
+    ASSERT_TRUE(up({ "--video-source", clip.fileName() }));
+    VideoAbilityInfo ability {};
+    ASSERT_EQ(ZOQ_HOX_Video_GetAbility(handle, &ability), 0);
+    EXPECT_EQ(ability.formats[0].format, ZOQ_FORMAT_MJPEG);
+    EXPECT_EQ(ability.formats[0].resolutions[0].resolution, res(320, 240));
+    VideoParamInfo p {};
+    ASSERT_EQ(ZOQ_HOX_Video_GetParam(handle, &p), 0);
+    EXPECT_EQ(p.resolution, res(320, 240));
+    ASSERT_EQ(ZOQ_HOX_Video_Begin(handle), 0);
+    // More than the clip holds: it plays again from the start.
+    const auto frames = takeFrames(handle, 9);
+    ASSERT_EQ(frames.size(), 9u);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const QByteArray got(reinterpret_cast<const char *>(frames[i].data()), int(frames[i].size()));
+        EXPECT_EQ(got, pictures[i % pictures.size()]) << "frame " << i;
+    }
+    EXPECT_EQ(ZOQ_HOX_Video_End(handle), 0);
+}
+
+TEST_F(LibEmu, FilterGraphIsConvertedToTheFormatAsked)
+{
+    ASSERT_TRUE(up({ "--video-source", "lavfi:testsrc=size=320x240:rate=10" }));
+    VideoParamInfo p {};
+    ASSERT_EQ(ZOQ_HOX_Video_GetParam(handle, &p), 0);
+    EXPECT_EQ(p.resolution, res(320, 240));
+    EXPECT_EQ(p.fps, 10u);
+    // Only the source's own size is offered.
+    EXPECT_EQ(ZOQ_HOX_Video_SetResolu(handle, res(640, 480)), ZOQ_ERR_FAILED);
+    ASSERT_EQ(ZOQ_HOX_Video_Begin(handle), 0);
+    const struct {
+        int32_t format;
+    } cases[] = { { ZOQ_FORMAT_MJPEG }, { ZOQ_FORMAT_YUYV }, { ZOQ_FORMAT_H264 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_EQ(ZOQ_HOX_Video_SetFormat(handle, c.format), 0);
+        int32_t format = 0;
+        std::vector<std::vector<uint8_t>> frames;
+        // Frames already on their way may still be in the old format.
+        for (int tries = 0; tries < 20 && format != c.format; ++tries)
+            frames = takeFrames(handle, 1, &format);
+        ASSERT_EQ(format, c.format);
+        frames = takeFrames(handle, 3, &format);
+        ASSERT_EQ(frames.size(), 3u);
+        for (const auto &f : frames) {
+            if (c.format == ZOQ_FORMAT_MJPEG) {
+                int w = 0, h = 0;
+                EXPECT_TRUE(jpegSize(f.data(), uint32_t(f.size()), w, h));
+                EXPECT_EQ(w, 320);
+                EXPECT_EQ(h, 240);
+            } else if (c.format == ZOQ_FORMAT_YUYV) {
+                EXPECT_EQ(f.size(), size_t(320 * 240 * 2));
+            } else {
+                ASSERT_GE(f.size(), 4u);
+                EXPECT_TRUE(f[0] == 0 && f[1] == 0 && (f[2] == 1 || (f[2] == 0 && f[3] == 1)));
+            }
+        }
+    }
+    EXPECT_EQ(ZOQ_HOX_Video_End(handle), 0);
+}
+
+TEST(EmulatorStart, MissingVideoSourceIsAClearErrorAtStart)
+{
+    EmulatorProcess emu({ "--video-source", "/nonexistent/clip.mjpeg" });
+    EXPECT_FALSE(emu.start(10000));
+    EXPECT_NE(emu.exitCode(), 0);
+    EXPECT_TRUE(emu.errorOutput().contains(QLatin1String("cannot open video source /nonexistent/clip.mjpeg: ")))
+        << emu.errorOutput().toStdString();
 }
 
 // A pseudo-terminal stands for a real UART: the emulator opens its far end as a serial device.
