@@ -1,5 +1,6 @@
 #include "emulator.h"
 
+#include "av_audio_input.h"
 #include "av_video_input.h"
 #include "serial_tty.h"
 #include "session.h"
@@ -92,6 +93,11 @@ bool Emulator::listen(std::string &error)
         return false;
     if (!options_.videoSource.empty() && !probeVideoSource(error))
         return false;
+    if (!options_.audioSource.empty()) {
+        AvAudioInput probe; // only to fail at start, clearly, rather than at the first audio start
+        if (!probe.open(options_.audioSource, error))
+            return false;
+    }
     accept();
     receiveProbe();
     scheduleAbilityChange();

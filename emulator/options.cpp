@@ -112,6 +112,10 @@ Video:
                            file (looped at its own rate) or a filter graph (lavfi:GRAPH); its
                            size and rate are the only ones offered, in every format; MJPEG and
                            YUYV from the source pass unchanged, anything else is converted
+Audio:
+  --audio-source SOURCE    real sound instead of the tone: pulse:SOURCE (e.g. pulse:default),
+                           alsa:DEVICE (alsa:hw:0), a file (looped) or lavfi:GRAPH; resampled
+                           to 8000 Hz, 16-bit, stereo
 Serial:
   --serial-pty             make the module's UART a pseudo-terminal (its path is printed on
                            standard error as "serial-pty PATH") instead of echoing sent bytes
@@ -201,6 +205,11 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
                 return true;
             } },
         { "--id", count(o.id) },
+        { "--audio-source",
+            [&](const std::string &v) {
+                o.audioSource = v;
+                return !v.empty();
+            } },
         { "--video-source",
             [&](const std::string &v) {
                 o.videoSource = v;

@@ -21,6 +21,7 @@ struct Options {
     bool serialPty = false;
     std::string serialDevice; // a real tty as the UART; empty: echo (or the pty)
     std::string videoSource; // a camera, file or filter graph; empty: the test pattern
+    std::string audioSource; // a sound device, file or filter graph; empty: the tone
     uint32_t abilityChangeMs = 0; // switch capability sets this often (0 = never)
     uint32_t maxFps = 0; // every resolution's frame-rate ceiling (0: the built-in table)
     int jpegQuality = 85;

@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "av_audio_input.h"
+
 #include "emulator.h"
 
 #include "tone.h"
@@ -96,6 +98,7 @@ void Session::close()
     closed_ = true;
     stopVideo();
     audioOn_ = false;
+    audioIn_.reset();
     asio::error_code ec;
     audioTimer_.cancel();
     dropTimer_.cancel();
@@ -333,6 +336,7 @@ std::optional<int> Session::dispatchAudio(Request &r)
     case MsgType::AudioEnd:
         audioOn_ = false;
         audioTimer_.cancel();
+        audioIn_.reset(); // a device is not held while nobody listens
         return 0;
     default:
         return std::nullopt;
@@ -624,6 +628,17 @@ void Session::startAudio()
     audioOn_ = true;
     if (!tone_)
         tone_ = std::make_unique<media::ToneGenerator>();
+    const std::string &source = module_.options().audioSource;
+    if (!source.empty() && !audioIn_) {
+        auto in = std::make_unique<AvAudioInput>();
+        std::string error;
+        if (in->open(source, error)) {
+            in->start();
+            audioIn_ = std::move(in);
+        } else {
+            module_.log(error);
+        }
+    }
     audioNext_ = std::chrono::steady_clock::now() + kAudioBlock;
     audioTimer_.expires_at(audioNext_);
     audioTimer_.async_wait([self = shared_from_this()](const asio::error_code &ec) {
@@ -637,12 +652,19 @@ void Session::audioTick()
     if (!audioOn_ || closed_)
         return;
     std::vector<uint8_t> pcm;
-    tone_->generate(tone_->framesPerBlock(kAudioBlockMs), pcm);
+    const size_t frames = tone_->framesPerBlock(kAudioBlockMs);
+    bool have = true;
+    if (!module_.options().audioSource.empty())
+        have = audioIn_ && audioIn_->take(frames * media::ToneGenerator::kBytesPerFrame, pcm);
+    else
+        tone_->generate(frames, pcm);
     uint32_t header[4] = { ++audioBlocks_, faults_.timestamp(FaultSwitch::Clock::now()),
         static_cast<uint32_t>(tone_->settings().sampleRate), static_cast<uint32_t>(media::ToneGenerator::kChannels) };
-    Message m(MsgType::AudioBlock);
-    m.addBytes(Tag::Data, pcm.data(), pcm.size()).addBytes(Tag::Record, header, sizeof header);
-    send(m);
+    if (have) { // a real source that has not caught up yet sends its block at a later tick
+        Message m(MsgType::AudioBlock);
+        m.addBytes(Tag::Data, pcm.data(), pcm.size()).addBytes(Tag::Record, header, sizeof header);
+        send(m);
+    }
 
     const auto now = std::chrono::steady_clock::now();
     audioNext_ += kAudioBlock;

@@ -24,6 +24,7 @@ class ToneGenerator;
 
 namespace emu {
 
+class AvAudioInput;
 class Emulator;
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -103,6 +104,7 @@ private:
     asio::steady_timer audioTimer_;
     std::chrono::steady_clock::time_point audioNext_;
     std::unique_ptr<media::ToneGenerator> tone_;
+    std::unique_ptr<AvAudioInput> audioIn_; // with --audio-source
     uint32_t audioBlocks_ = 0;
     asio::steady_timer dropTimer_;
     asio::steady_timer burstTimer_;

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -394,6 +395,93 @@ TEST(EmulatorStart, MissingVideoSourceIsAClearErrorAtStart)
     EXPECT_NE(emu.exitCode(), 0);
     EXPECT_TRUE(emu.errorOutput().contains(QLatin1String("cannot open video source /nonexistent/clip.mjpeg: ")))
         << emu.errorOutput().toStdString();
+}
+
+// Left-channel samples of `seconds` of the module's audio.
+std::vector<int16_t> takeAudio(DeviceHandle h, double seconds)
+{
+    std::vector<int16_t> left;
+    const size_t want = size_t(seconds * 8000);
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (left.size() < want && Clock::now() < end) {
+        int t = -1;
+        if (ZOQ_HOX_Poll(h, &t, 0, 250) != 0)
+            continue;
+        if (t != POLL_AUDIO) {
+            drain(h, t);
+            continue;
+        }
+        AudioPacket *p = nullptr;
+        if (ZOQ_HOX_Audio_RequestData(h, &p) != 0 || !p)
+            continue;
+        for (uint32_t i = 0; i + 3 < p->length; i += 4)
+            left.push_back(int16_t(p->data[i] | (p->data[i + 1] << 8)));
+        ZOQ_HOX_Audio_ReleaseData(h, p);
+    }
+    return left;
+}
+
+// The strongest frequency, 50 Hz to 3950 Hz in 10 Hz steps (Goertzel).
+int dominantHz(const std::vector<int16_t> &s)
+{
+    int best = 0;
+    double bestPower = -1;
+    for (int f = 50; f < 4000; f += 10) {
+        const double k = 2 * std::cos(2 * M_PI * f / 8000.0);
+        double a = 0, b = 0;
+        for (int16_t x : s) {
+            const double c = x + k * a - b;
+            b = a;
+            a = c;
+        }
+        const double power = a * a + b * b - k * a * b;
+        if (power > bestPower) {
+            bestPower = power;
+            best = f;
+        }
+    }
+    return best;
+}
+
+double rms(const std::vector<int16_t> &s)
+{
+    double sum = 0;
+    for (int16_t x : s)
+        sum += double(x) * x;
+    return s.empty() ? 0 : std::sqrt(sum / s.size());
+}
+
+TEST_F(LibEmu, AudioSourceIsResampledToTheModuleRate)
+{
+    ASSERT_TRUE(up({ "--audio-source", "lavfi:sine=frequency=1000:sample_rate=44100" }));
+    ASSERT_EQ(ZOQ_HOX_Audio_Begin(handle), 0);
+    const auto pcm = takeAudio(handle, 1.0);
+    ASSERT_GE(pcm.size(), 8000u);
+    EXPECT_EQ(dominantHz(pcm), 1000);
+    EXPECT_GT(rms(pcm), 1000.0);
+    EXPECT_EQ(ZOQ_HOX_Audio_End(handle), 0);
+}
+
+TEST_F(LibEmu, ToneIntoTheSoundServerComesOutOfTheModule)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (qEnvironmentVariableIsEmpty("OSTREL_SOUND_SERVER") || ffmpeg.isEmpty())
+        GTEST_SKIP() << "needs the private sound server of scripts/test.sh and ffmpeg";
+    // A 700 Hz tone played into the null sink; the module listens to the sink's monitor.
+    QProcess player;
+    player.start(ffmpeg,
+        { "-v", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=700:duration=15", "-f", "pulse", "-device",
+            "nullsink", "ostrel-test-tone" });
+    ASSERT_TRUE(player.waitForStarted(5000));
+    ASSERT_TRUE(up({ "--audio-source", "pulse:nullsink.monitor" }));
+    ASSERT_EQ(ZOQ_HOX_Audio_Begin(handle), 0);
+    takeAudio(handle, 1.0); // a fresh sink may start late
+    const auto pcm = takeAudio(handle, 1.5);
+    player.kill();
+    player.waitForFinished(5000);
+    ASSERT_GE(pcm.size(), 8000u);
+    EXPECT_EQ(dominantHz(pcm), 700);
+    EXPECT_EQ(ZOQ_HOX_Audio_End(handle), 0);
 }
 
 // A pseudo-terminal stands for a real UART: the emulator opens its far end as a serial device.
