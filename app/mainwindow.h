@@ -213,8 +213,15 @@ private:
     int frameCount = 0;
     ResolutionCode maxResolution = 0;
     uint32_t lastStatsTimestamp = 0;
-    // Open while an H.264 recording runs: the raw stream is written here.
+    // Open while an H.264 recording runs: the raw stream is written here, from its first frame
+    // that a decoder can start at.
     std::unique_ptr<QFile> h264File;
+    bool h264Started = false;
+    int recordFormat = 0; // the format being recorded
+    // Ends the recording because a write failed, and says so.
+    void recordingFailed();
+    // Tells the operator why a recording cannot start or had to stop.
+    void recordProblem(const QString &text);
 
     VideoDisplay *display = nullptr;
     video_ctrl *vctrlDialog = nullptr;

@@ -6,7 +6,9 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstring>
 
@@ -52,41 +54,90 @@ QString MainWindow::recordFileName(const QDateTime &when, const VideoParamInfo &
         + QString::number(static_cast<int32_t>(p.fps)) + QStringLiteral("fps.") + suffix;
 }
 
+void MainWindow::recordProblem(const QString &text)
+{
+    QMessageBox::information(this, tr("Recording"), text, QMessageBox::Yes);
+}
+
 void MainWindow::on_pushButton_record_clicked()
 {
     const DeviceHandle h = handle.load();
     if (recording) {
         readParam(h, param);
-        if (param.format == ZOQ_FORMAT_MJPEG)
-            ZOQ_HOX_Mjpeg2Avi_End(h);
+        int rc = 0;
+        if (recordFormat == ZOQ_FORMAT_MJPEG)
+            rc = ZOQ_HOX_Mjpeg2Avi_End(h);
+        else if (h264File && !h264File->flush())
+            rc = -1;
         h264File.reset();
         ui->frame_ctrl->setEnabled(true);
         ui->pushButton_record->setText(QStringLiteral("videotape "));
         recording = false;
+        recordFormat = 0;
+        const QString path = recordPath;
         noteRecording(QString());
+        if (rc != 0)
+            qDebug("finishing %s failed: %d", qPrintable(path), rc);
+        return;
+    }
+    // Every reason not to record is found before anything changes, and named.
+    if (!connected) {
+        recordProblem(tr("Cannot record: no module is connected."));
         return;
     }
     readParam(h, param);
     makeFolder(QString::fromLatin1(kRecordFolder));
     readParam(h, param);
-    if (param.format == ZOQ_FORMAT_YUYV)
+    if (param.format != ZOQ_FORMAT_MJPEG && param.format != ZOQ_FORMAT_H264) {
+        recordProblem(tr("Cannot record: the video format is %1; only MJPEG and H264 can be recorded.")
+                          .arg(formatName(param.format)));
         return;
-    const QString name = recordFileName(QDateTime::currentDateTime(), param);
+    }
+    if (!QFileInfo(QString::fromLatin1(kRecordFolder)).isDir()) {
+        recordProblem(tr("Cannot record: the folder %1 cannot be made in %2.")
+                          .arg(QString::fromLatin1(kRecordFolder), QDir::currentPath()));
+        return;
+    }
+    const QString name = nextFreeName(recordFileName(QDateTime::currentDateTime(), param));
     const QByteArray localName = name.toLocal8Bit();
     qDebug("file = %s", localName.constData());
     if (param.format == ZOQ_FORMAT_MJPEG) {
-        ZOQ_HOX_Mjpeg2Avi_Begin(h, localName.constData());
-        ZOQ_HOX_Mjpeg2Avi_SetParam(
-            h, static_cast<int>(widthOf(param.resolution)), static_cast<int>(heightOf(param.resolution)), 30);
-    } else if (param.format == ZOQ_FORMAT_H264) {
+        // The rate given here is only where the file starts: the library follows the frames' stamps.
+        if (ZOQ_HOX_Mjpeg2Avi_Begin(h, localName.constData()) != 0
+            || ZOQ_HOX_Mjpeg2Avi_SetParam(
+                   h, static_cast<int>(widthOf(param.resolution)), static_cast<int>(heightOf(param.resolution)), 30)
+                != 0) {
+            ZOQ_HOX_Mjpeg2Avi_End(h);
+            QFile::remove(name);
+            recordProblem(tr("Cannot record: the file %1 cannot be written.").arg(QFileInfo(name).absoluteFilePath()));
+            return;
+        }
+    } else {
         h264File = std::make_unique<QFile>(name);
-        if (!h264File->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!h264File->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             h264File.reset();
+            recordProblem(tr("Cannot record: the file %1 cannot be written.").arg(QFileInfo(name).absoluteFilePath()));
+            return;
+        }
+        h264Started = false;
     }
+    recordFormat = param.format;
     ui->frame_ctrl->setEnabled(false);
     ui->pushButton_record->setText(QStringLiteral("stop videotape "));
     recording = true;
     noteRecording(name);
+}
+
+void MainWindow::recordingFailed()
+{
+    const QString path = QFileInfo(recordPath).absoluteFilePath();
+    on_pushButton_record_clicked();
+    // Told once the frame in hand is dealt with, not from inside its dispatch.
+    QTimer::singleShot(0, this, [this, path] {
+        recordProblem(
+            tr("Recording stopped: writing %1 failed (is the disk full?). What was recorded before stays playable.")
+                .arg(path));
+    });
 }
 
 void MainWindow::on_pushButton_batchsnap_clicked()

@@ -2,6 +2,8 @@
 
 #include "resolution_code.h"
 
+#include <QFileInfo>
+
 // Both halves of a resolution code are unsigned 16-bit numbers.
 uint32_t widthOf(ResolutionCode code)
 {
@@ -29,4 +31,29 @@ QString formatName(int format)
     default:
         return QStringLiteral("unknown");
     }
+}
+
+QString nextFreeName(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return path;
+    const int slash = path.lastIndexOf('/');
+    const int dot = path.lastIndexOf('.');
+    const bool hasSuffix = dot > slash + 1;
+    const QString stem = hasSuffix ? path.left(dot) : path;
+    const QString suffix = hasSuffix ? path.mid(dot) : QString();
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + '_' + QString::number(n) + suffix;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+bool h264CanStartAt(const unsigned char *data, uint32_t length)
+{
+    // NAL units follow 00 00 01 (or 00 00 00 01); type 7 is a sequence parameter set.
+    for (uint32_t i = 0; i + 3 < length; ++i)
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1F) == 7)
+            return true;
+    return false;
 }

@@ -37,6 +37,8 @@ Emulator::Emulator(asio::io_context &io, const Options &options)
 {
     state_.setMaxFps(options.maxFps);
     state_.setParams(options.video);
+    gpio_ = std::make_unique<StateGpio>(state_);
+    i2c_ = std::make_unique<StateI2c>(state_);
 }
 
 Emulator::~Emulator()
@@ -93,6 +95,18 @@ bool Emulator::listen(std::string &error)
         return false;
     if (!options_.videoSource.empty() && !probeVideoSource(error))
         return false;
+    if (!options_.gpioChip.empty()) {
+        auto lines = GpiodLines::open(options_.gpioChip, options_.gpioLines, error);
+        if (!lines)
+            return false;
+        gpio_ = std::move(lines);
+    }
+    if (!options_.i2cBus.empty()) {
+        auto bus = I2cDevBus::open(options_.i2cBus, error);
+        if (!bus)
+            return false;
+        i2c_ = std::move(bus);
+    }
     if (!options_.audioSource.empty()) {
         AvAudioInput probe; // only to fail at start, clearly, rather than at the first audio start
         if (!probe.open(options_.audioSource, error))

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "faults.h"
+#include "io_backends.h"
 #include "module_state.h"
 #include "options.h"
 #include "outgoing.h"
@@ -43,6 +44,8 @@ public:
 
     // Used by sessions (io thread only).
     ModuleState &state() { return state_; }
+    GpioBackend &gpio() { return *gpio_; }
+    I2cBackend &i2c() { return *i2c_; }
     const Options &options() const { return options_; }
     asio::io_context &io() { return io_; }
     StreamSettings streamSettings() const;
@@ -83,6 +86,8 @@ private:
     std::unique_ptr<asio::posix::stream_descriptor> uart_;
     int ptySlave_ = -1;
     std::unique_ptr<SerialTty> tty_;
+    std::unique_ptr<GpioBackend> gpio_;
+    std::unique_ptr<I2cBackend> i2c_;
     std::array<uint8_t, 4096> uartBuffer_ {};
 };
 

@@ -116,6 +116,10 @@ Audio:
   --audio-source SOURCE    real sound instead of the tone: pulse:SOURCE (e.g. pulse:default),
                            alsa:DEVICE (alsa:hw:0), a file (looped) or lavfi:GRAPH; resampled
                            to 8000 Hz, 16-bit, stereo
+GPIO and I2C:
+  --gpio-chip PATH         drive five lines of a real gpiochip (/dev/gpiochip0) with libgpiod
+  --gpio-lines A,B,C,D,E   the chip's line offsets for the module's lines 0..4 (default 0,1,2,3,4)
+  --i2c-bus PATH           a real I2C adapter (/dev/i2c-1) in place of the register file at 0x50
 Serial:
   --serial-pty             make the module's UART a pseudo-terminal (its path is printed on
                            standard error as "serial-pty PATH") instead of echoing sent bytes
@@ -205,6 +209,31 @@ ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std
                 return true;
             } },
         { "--id", count(o.id) },
+        { "--gpio-chip",
+            [&](const std::string &v) {
+                o.gpioChip = v;
+                return !v.empty();
+            } },
+        { "--gpio-lines",
+            [&](const std::string &v) {
+                size_t start = 0;
+                for (size_t i = 0; i < o.gpioLines.size(); ++i) {
+                    const size_t end = v.find(',', start);
+                    if ((end == std::string::npos) != (i + 1 == o.gpioLines.size()))
+                        return false; // exactly five offsets
+                    uint64_t n;
+                    if (!parseUnsigned(v.substr(start, end - start), 1023, n))
+                        return false;
+                    o.gpioLines[i] = static_cast<unsigned>(n);
+                    start = end + 1;
+                }
+                return true;
+            } },
+        { "--i2c-bus",
+            [&](const std::string &v) {
+                o.i2cBus = v;
+                return !v.empty();
+            } },
         { "--audio-source",
             [&](const std::string &v) {
                 o.audioSource = v;

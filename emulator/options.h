@@ -4,6 +4,7 @@
 #include "faults.h"
 #include "module_state.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct Options {
     std::string serialDevice; // a real tty as the UART; empty: echo (or the pty)
     std::string videoSource; // a camera, file or filter graph; empty: the test pattern
     std::string audioSource; // a sound device, file or filter graph; empty: the tone
+    std::string gpioChip; // a gpiochip for the five lines; empty: pretend lines
+    std::array<unsigned, ZOQ_GPIO_LINES> gpioLines { 0, 1, 2, 3, 4 }; // offsets on that chip
+    std::string i2cBus; // an i2c-dev adapter; empty: the register file
     uint32_t abilityChangeMs = 0; // switch capability sets this often (0 = never)
     uint32_t maxFps = 0; // every resolution's frame-rate ceiling (0: the built-in table)
     int jpegQuality = 85;

@@ -209,13 +209,13 @@ int Session::paramsChange(Request &r, int status)
     return status;
 }
 
-int Session::serialChange(Request &r, int status)
+int Session::serialChange(Request &r, const SerialSettings &before, int status)
 {
     if (status != 0)
         return status;
     if (!module_.serialSettingsChanged()) {
         // The real device refused: the module keeps what the device still runs with.
-        module_.state().restoreSerial(r.serialBefore);
+        module_.state().restoreSerial(before);
         return -1;
     }
     r.notices.push_back(POLL_SERIAL_PARAM_CHANGED);
@@ -346,7 +346,7 @@ std::optional<int> Session::dispatchAudio(Request &r)
 std::optional<int> Session::dispatchSerial(Request &r)
 {
     ModuleState &st = module_.state();
-    r.serialBefore = st.serial();
+    const SerialSettings before = st.serial();
     switch (r.m.type) {
     case MsgType::SerialBegin:
         serialOn_ = true;
@@ -361,15 +361,15 @@ std::optional<int> Session::dispatchSerial(Request &r)
         return 0;
     }
     case MsgType::SerialSetSpeed:
-        return r.hasValue ? serialChange(r, st.setSerialSpeed(r.value)) : -1;
+        return r.hasValue ? serialChange(r, before, st.setSerialSpeed(r.value)) : -1;
     case MsgType::SerialSetDataBit:
-        return r.hasValue ? serialChange(r, st.setSerialDataBits(r.value)) : -1;
+        return r.hasValue ? serialChange(r, before, st.setSerialDataBits(r.value)) : -1;
     case MsgType::SerialSetStopBit:
-        return r.hasValue ? serialChange(r, st.setSerialStopBits(r.value)) : -1;
+        return r.hasValue ? serialChange(r, before, st.setSerialStopBits(r.value)) : -1;
     case MsgType::SerialSetTimeout:
-        return r.hasValue ? serialChange(r, st.setSerialTimeout(r.value)) : -1;
+        return r.hasValue ? serialChange(r, before, st.setSerialTimeout(r.value)) : -1;
     case MsgType::SerialSetParity:
-        return r.hasValue ? serialChange(r, st.setSerialParity(r.value)) : -1;
+        return r.hasValue ? serialChange(r, before, st.setSerialParity(r.value)) : -1;
     case MsgType::SerialSend: {
         const uint8_t *p = nullptr;
         size_t n = 0;
@@ -393,18 +393,17 @@ std::optional<int> Session::dispatchSerial(Request &r)
 
 std::optional<int> Session::dispatchIo(Request &r)
 {
-    ModuleState &st = module_.state();
     switch (r.m.type) {
     case MsgType::GpioGet: {
         int32_t level = 0;
-        if (!r.hasIndex || st.gpio(r.index, level) != 0)
+        if (!r.hasIndex || module_.gpio().get(r.index, level) != 0)
             return -1;
         r.reply.addI32(Tag::Value, level);
         return 0;
     }
     case MsgType::GpioSet: {
         bool changed = false;
-        if (!r.hasIndex || !r.hasValue || st.setGpio(r.index, r.value, &changed) != 0)
+        if (!r.hasIndex || !r.hasValue || module_.gpio().set(r.index, r.value, &changed) != 0)
             return -1;
         if (changed)
             r.notices.push_back(POLL_GPIO_CHANGED);
@@ -412,7 +411,7 @@ std::optional<int> Session::dispatchIo(Request &r)
     }
     case MsgType::I2CGet: {
         I2CTransfer t;
-        if (!r.m.getRecord(t) || st.i2cRead(t) != 0)
+        if (!r.m.getRecord(t) || module_.i2c().read(t) != 0)
             return -1;
         r.reply.addRecord(t);
         return 0;
@@ -421,7 +420,7 @@ std::optional<int> Session::dispatchIo(Request &r)
         I2CTransfer t;
         if (!r.m.getRecord(t))
             return -1;
-        return st.i2cWrite(t);
+        return module_.i2c().write(t);
     }
     default:
         return std::nullopt;

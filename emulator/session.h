@@ -55,7 +55,6 @@ private:
         int32_t index = 0;
         bool hasValue = false;
         bool hasIndex = false;
-        SerialSettings serialBefore;
     };
     int dispatch(
         const zoqwire::Message &m, zoqwire::Message &reply, std::vector<int> &notices, std::vector<Buffer> &after);
@@ -66,7 +65,7 @@ private:
     std::optional<int> dispatchSerial(Request &r);
     std::optional<int> dispatchIo(Request &r);
     int paramsChange(Request &r, int status);
-    int serialChange(Request &r, int status);
+    int serialChange(Request &r, const SerialSettings &before, int status);
     void send(const zoqwire::Message &m);
     void queueControl(Buffer b);
     void sendFrame(Buffer b);

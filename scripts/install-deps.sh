@@ -3,7 +3,7 @@
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config git
 qt6-base-dev qt6-multimedia-dev libgl-dev libturbojpeg0-dev
-libasio-dev libavformat-dev libavcodec-dev libavutil-dev libavdevice-dev libswscale-dev libswresample-dev libx264-dev libyuv-dev
+libasio-dev libavformat-dev libavcodec-dev libavutil-dev libavdevice-dev libswscale-dev libswresample-dev libgpiod-dev libx264-dev libyuv-dev
 libcli11-dev nlohmann-json3-dev libpng-dev help2man
 libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
 xvfb xauth imagemagick x11-apps pulseaudio pulseaudio-utils sox ffmpeg socat desktop-file-utils

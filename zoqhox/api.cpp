@@ -590,8 +590,11 @@ int ZOQ_HOX_Mjpeg2Avi_PutData(DeviceHandle handle, const unsigned char *jpeg, un
     auto w = writer(handle);
     if (!w)
         return ZOQ_ERR_FAILED;
+    // A frame lent by this library carries its time stamp, from which the file's rate follows.
+    uint32_t stamp;
+    const bool stamped = loans().payloadStamp(jpeg, stamp);
     std::lock_guard<std::mutex> lk(aviCallMutex());
-    return w->put(jpeg, length);
+    return w->put(jpeg, length, stamped ? &stamp : nullptr);
 }
 
 int ZOQ_HOX_Mjpeg2Avi_End(DeviceHandle handle)

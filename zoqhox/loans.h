@@ -17,6 +17,8 @@ public:
     // Frees the record if it is lent under one of the accepted kinds; false otherwise (nothing touched).
     bool release(void *record, Kind a, Kind b);
     int count() const;
+    // The time stamp of the lent frame or picture whose payload starts at `payload`, if it is one.
+    bool payloadStamp(const unsigned char *payload, uint32_t &stamp) const;
 
 private:
     struct Loan {

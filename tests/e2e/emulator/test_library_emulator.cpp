@@ -388,15 +388,6 @@ TEST_F(LibEmu, FilterGraphIsConvertedToTheFormatAsked)
     EXPECT_EQ(ZOQ_HOX_Video_End(handle), 0);
 }
 
-TEST(EmulatorStart, MissingVideoSourceIsAClearErrorAtStart)
-{
-    EmulatorProcess emu({ "--video-source", "/nonexistent/clip.mjpeg" });
-    EXPECT_FALSE(emu.start(10000));
-    EXPECT_NE(emu.exitCode(), 0);
-    EXPECT_TRUE(emu.errorOutput().contains(QLatin1String("cannot open video source /nonexistent/clip.mjpeg: ")))
-        << emu.errorOutput().toStdString();
-}
-
 // Left-channel samples of `seconds` of the module's audio.
 std::vector<int16_t> takeAudio(DeviceHandle h, double seconds)
 {
@@ -578,15 +569,31 @@ TEST_F(LibEmu, RealSerialDeviceCarriesBytesAndTakesTheSettings)
     EXPECT_EQ(ZOQ_HOX_Serial_End(handle), 0);
 }
 
-TEST(EmulatorStart, MissingSerialDeviceIsAClearErrorAtStart)
+// A real source that cannot be had stops the module at start with a line that says why.
+TEST(EmulatorStart, UnusableRealSourcesAreClearErrors)
 {
-    EmulatorProcess emu({ "--serial-device", "/nonexistent/ttyS9" });
-    EXPECT_FALSE(emu.start(5000));
-    EXPECT_FALSE(emu.running());
-    EXPECT_NE(emu.exitCode(), 0);
-    EXPECT_TRUE(emu.errorOutput().contains(
-        QLatin1String("cannot open serial device /nonexistent/ttyS9: No such file or directory")))
-        << emu.errorOutput().toStdString();
+    const struct {
+        QStringList args;
+        const char *says;
+    } cases[] = {
+        { { "--video-source", "/nonexistent/clip.mjpeg" }, "cannot open video source /nonexistent/clip.mjpeg: " },
+        { { "--audio-source", "/nonexistent/sound.wav" }, "cannot open audio source /nonexistent/sound.wav: " },
+        { { "--serial-device", "/nonexistent/ttyS9" },
+            "cannot open serial device /nonexistent/ttyS9: No such file or directory" },
+        { { "--serial-device", "/dev/null" }, "serial device /dev/null is not a terminal" },
+        { { "--gpio-chip", "/nonexistent/gpiochip9" }, "cannot open GPIO chip /nonexistent/gpiochip9: " },
+        { { "--gpio-chip", "/dev/null" }, "cannot open GPIO chip /dev/null: " },
+        { { "--gpio-chip", "/dev/null", "--gpio-lines", "1,2,3" }, "bad value for --gpio-lines: 1,2,3" },
+        { { "--i2c-bus", "/nonexistent/i2c-9" }, "cannot open I2C bus /nonexistent/i2c-9: No such file or directory" },
+        { { "--i2c-bus", "/dev/null" }, "/dev/null is not an I2C bus that takes plain transfers" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EmulatorProcess emu(c.args);
+        EXPECT_FALSE(emu.start(10000));
+        EXPECT_NE(emu.exitCode(), 0);
+        EXPECT_TRUE(emu.errorOutput().contains(QLatin1String(c.says))) << emu.errorOutput().toStdString();
+    }
 }
 
 TEST_F(LibEmu, SerialEchoAndSettings)

@@ -18,6 +18,8 @@
 
 #include <turbojpeg.h>
 
+#include <cmath>
+
 using namespace steps;
 
 namespace {
@@ -461,7 +463,11 @@ void tst_StepsVideo::step09_recording()
     QCOMPARE(s["codec_tag_string"].toString(), QStringLiteral("MJPG"));
     QCOMPARE(s["width"].toInt(), 640);
     QCOMPARE(s["height"].toInt(), 480);
-    QCOMPARE(s["r_frame_rate"].toString(), QStringLiteral("30/1"));
+    // Declared at the rate the frames' stamps show: the stream's 30 fps.
+    const QStringList rate = s["r_frame_rate"].toString().split('/');
+    QCOMPARE(rate.size(), 2);
+    const double fps = rate[0].toDouble() / rate[1].toDouble();
+    QVERIFY2(std::abs(fps - 30.0) <= 1.5, qPrintable(s["r_frame_rate"].toString()));
     const int frames = s["nb_frames"].toString().toInt();
     QCOMPARE(s["nb_read_frames"].toString().toInt(), frames);
     QVERIFY2(frames >= atLeast && frames <= atMost,

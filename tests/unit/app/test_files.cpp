@@ -1,5 +1,6 @@
 // Snapshots, batch capture and recordings: folders, names and contents, in a scratch directory.
 #include "app_test_support.h"
+#include "names.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,37 +240,152 @@ private slots:
         QCOMPARE(callsNoScan(), (std::vector<std::string> { "Video_GetParam", "Mjpeg2Avi_End" }));
     }
 
-    void yuyvRecordingDoesNothing()
+    // A start that cannot record changes nothing but says why, in one message box.
+    void recordingThatCannotStart_data()
     {
-        setParam({ ZOQ_FORMAT_YUYV, fakezoq::res(320, 240), 30 });
-        QVERIFY(connectWindow(window.get(), false));
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("connectFirst");
+        QTest::addColumn<QString>("failing"); // a library call that fails, or "folder"
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not connected") << int(ZOQ_FORMAT_MJPEG) << false << QString() << "no module is connected";
+        QTest::newRow("YUYV") << int(ZOQ_FORMAT_YUYV) << true << QString() << "the video format is YUYV";
+        QTest::newRow("unknown format") << 9 << true << QString() << "only MJPEG and H264";
+        QTest::newRow("folder") << int(ZOQ_FORMAT_MJPEG) << true << "folder"
+                                << "folder ./record/ cannot be made";
+        QTest::newRow("AVI writer refuses") << int(ZOQ_FORMAT_MJPEG) << true << "Mjpeg2Avi_Begin"
+                                            << "cannot be written";
+        QTest::newRow("size refused") << int(ZOQ_FORMAT_MJPEG) << true << "Mjpeg2Avi_SetParam"
+                                      << "cannot be written";
+        QTest::newRow("H264 folder") << int(ZOQ_FORMAT_H264) << true << "folder"
+                                     << "cannot be made";
+    }
+    void recordingThatCannotStart()
+    {
+        QFETCH(int, format);
+        QFETCH(bool, connectFirst);
+        QFETCH(QString, failing);
+        QFETCH(QString, reason);
+        setParam({ format, fakezoq::res(320, 240), 30 });
+        if (connectFirst)
+            QVERIFY(connectWindow(window.get(), false));
+        if (failing == QLatin1String("folder")) {
+            QFile blocker(QStringLiteral("record"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else if (!failing.isEmpty()) {
+            dev().setStatus(failing.toStdString(), -1);
+        }
         auto *record = button("pushButton_record");
-        dev().clearCalls();
+        const QString before = record->text();
+        const bool panelBefore = widget(window.get(), "frame_ctrl")->isEnabled();
+        MessageBoxCloser boxes;
         record->click();
-        QVERIFY(QDir(QStringLiteral("./record/")).exists());
+        QTRY_COMPARE(boxes.boxes.size(), 1);
+        QVERIFY2(boxes.boxes[0].text.contains(reason), qPrintable(boxes.boxes[0].text));
+        QVERIFY(boxes.boxes[0].onlyYes);
         QVERIFY(!window->isRecording());
-        QCOMPARE(record->text(), QStringLiteral("videotape"));
-        QVERIFY(widget(window.get(), "frame_ctrl")->isEnabled());
-        QCOMPARE(dev().callCount("Mjpeg2Avi_Begin") + dev().callCount("Mjpeg2Avi_SetParam"), 0);
-        QVERIFY(QDir(QStringLiteral("./record/")).entryList(QDir::Files).isEmpty());
+        QCOMPARE(record->text(), before);
+        QCOMPARE(widget(window.get(), "frame_ctrl")->isEnabled(), panelBefore);
+        QCOMPARE(dev().callCount("Mjpeg2Avi_PutData"), 0);
+        if (QFileInfo(QStringLiteral("record")).isDir())
+            QVERIFY(QDir(QStringLiteral("./record/")).entryList(QDir::Files).isEmpty());
+        // Once the cause is gone, the same button records.
+        if (connectFirst && format == ZOQ_FORMAT_MJPEG) {
+            dev().reset();
+            scriptCamera();
+            setParam({ ZOQ_FORMAT_MJPEG, fakezoq::res(320, 240), 30 });
+            QFile::remove(QStringLiteral("record"));
+            record->click();
+            QVERIFY(window->isRecording());
+            QCOMPARE(record->text(), QStringLiteral("stop videotape "));
+            record->click();
+            QCOMPARE(boxes.boxes.size(), 1);
+        }
     }
 
-    void recordBeforeAnyConnect()
+    // A write that fails mid-recording ends it, finishes the file and says so.
+    void failedWriteEndsRecording()
     {
-        dev().setStatus("Video_GetParam", -1);
+        setParam({ ZOQ_FORMAT_MJPEG, fakezoq::res(320, 240), 30 });
+        QVERIFY(connectWindow(window.get(), true));
         auto *record = button("pushButton_record");
-        MessageLog log;
         record->click();
         QVERIFY(window->isRecording());
-        QVERIFY(log.lines().contains(QStringLiteral("file = ")));
-        QCOMPARE(record->text(), QStringLiteral("stop videotape "));
-        QVERIFY(!widget(window.get(), "frame_ctrl")->isEnabled());
-        record->click();
-        QVERIFY(!window->isRecording());
+        MessageBoxCloser boxes;
+        const std::vector<uint8_t> jpeg = { 0xFF, 0xD8, 0xFF, 0xD9 };
+        dev().queueFrame(1, ZOQ_FORMAT_MJPEG, fakezoq::res(320, 240), 30, 0, 40, jpeg);
+        dev().queuePoll(0, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(dev().callCount("Mjpeg2Avi_PutData"), 1, 5000);
+        QVERIFY(window->isRecording());
+        dev().setStatus("Mjpeg2Avi_PutData", -1);
+        dev().queueFrame(1, ZOQ_FORMAT_MJPEG, fakezoq::res(320, 240), 30, 0, 80, jpeg);
+        dev().queuePoll(0, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isRecording(), 5000);
+        QCOMPARE(dev().callCount("Mjpeg2Avi_End"), 1);
         QCOMPARE(record->text(), QStringLiteral("videotape "));
-        QCOMPARE(dev().callCount("Mjpeg2Avi_Begin") + dev().callCount("Mjpeg2Avi_End")
-                + dev().callCount("Mjpeg2Avi_SetParam"),
-            0);
+        QVERIFY(widget(window.get(), "frame_ctrl")->isEnabled());
+        QTRY_COMPARE(boxes.boxes.size(), 1);
+        QVERIFY2(boxes.boxes[0].text.contains(QLatin1String("failed")), qPrintable(boxes.boxes[0].text));
+        QTRY_COMPARE_WITH_TIMEOUT(dev().releasedTotal(), 2, 5000);
+    }
+
+    // A name already taken gets the next free number; the old file keeps its bytes.
+    void takenNamesGetASuffix()
+    {
+        QVERIFY(QDir().mkdir(QStringLiteral("record")));
+        QCOMPARE(
+            nextFreeName(QStringLiteral("record/a _640x480_30fps.avi")), QStringLiteral("record/a _640x480_30fps.avi"));
+        for (const char *taken : { "record/a _640x480_30fps.avi", "record/a _640x480_30fps_2.avi" }) {
+            QFile f(QString::fromLatin1(taken));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        QCOMPARE(nextFreeName(QStringLiteral("record/a _640x480_30fps.avi")),
+            QStringLiteral("record/a _640x480_30fps_3.avi"));
+        QCOMPARE(nextFreeName(QStringLiteral("record/a _640x480_30fps_2.avi")),
+            QStringLiteral("record/a _640x480_30fps_2_2.avi"));
+
+        // Two H.264 recordings in one second: the second goes beside the first.
+        setParam({ ZOQ_FORMAT_H264, fakezoq::res(320, 240), 25 });
+        QVERIFY(connectWindow(window.get(), false));
+        auto *record = button("pushButton_record");
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            for (const QString &f : QDir(QStringLiteral("record")).entryList({ "*.h264" }, QDir::Files))
+                QFile::remove(QStringLiteral("record/") + f);
+            const QTime start = QTime::currentTime();
+            record->click();
+            record->click();
+            record->click();
+            record->click();
+            if (QTime::currentTime().second() == start.second())
+                break;
+        }
+        QStringList made = QDir(QStringLiteral("record")).entryList({ "*.h264" }, QDir::Files, QDir::Name);
+        QCOMPARE(made.size(), 2);
+        QVERIFY2(made[1] == made[0].left(made[0].size() - 5) + QStringLiteral("_2.h264"), qPrintable(made.join(',')));
+        QCOMPARE(fileBytes(QStringLiteral("record/a _640x480_30fps.avi")), QByteArray("old"));
+    }
+
+    // H.264 from the middle of a stream: the file starts at the first frame a decoder can start at.
+    void h264StartsAtTheParameterSets()
+    {
+        setParam({ ZOQ_FORMAT_H264, fakezoq::res(320, 240), 25 });
+        QVERIFY(connectWindow(window.get(), true));
+        auto *record = button("pushButton_record");
+        record->click();
+        QVERIFY(window->isRecording());
+        const QByteArray slice("\x00\x00\x00\x01\x41\x9a\x10", 7); // a P slice
+        const QByteArray key("\x00\x00\x00\x01\x67\x42\x00\x00\x00\x01\x68\xce\x00\x00\x00\x01\x65\x88", 18);
+        const QList<QByteArray> units = { slice, slice, key, slice, key };
+        for (int i = 0; i < units.size(); ++i) {
+            dev().queueFrame(1, ZOQ_FORMAT_H264, fakezoq::res(320, 240), 25, 0, uint32_t(i * 40),
+                std::vector<uint8_t>(units[i].begin(), units[i].end()));
+            dev().queuePoll(0, 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(dev().releasedTotal(), int(units.size()), 10000);
+        record->click();
+        const QStringList made = QDir(QStringLiteral("./record/")).entryList(QDir::Files);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(fileBytes(QStringLiteral("./record/") + made[0]), key + slice + key);
     }
 
     void disconnectStopsRecording()

@@ -267,6 +267,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(int, button);
         QFETCH(bool, moves);
+        MessageBoxCloser boxes; // a press and release on the record button is a click
         window->move(100, 100);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -88,6 +92,41 @@ TEST_F(Avi, DisconnectFinishesAnOpenRecording)
     ASSERT_EQ(0, ZOQ_HOX_Disconnect(h));
     expectAvi(path, 160, 120, 12);
     EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())));
+}
+
+// A disk that fills up mid-recording: the put that cannot be written fails, and what was put
+// before stays readable.
+TEST_F(Avi, FullDiskFailsThePutAndKeepsTheFrames)
+{
+    const std::string path = file("rec_full.avi");
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_Begin(h, path.c_str()));
+    ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_SetParam(h, 160, 120, 30));
+    auto jpeg = makeJpeg(160, 120, 5, 4000);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())));
+    struct stat st { };
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    // The file may grow by ten more frames and a half: a size limit on this process plays the full disk.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    rlimit small = old;
+    small.rlim_cur = static_cast<rlim_t>(st.st_size) + 10 * (jpeg.size() + 8) + jpeg.size() / 2;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    int put = 5, failedAt = -1;
+    for (int i = 0; i < 40 && failedAt < 0; ++i) {
+        if (ZOQ_HOX_Mjpeg2Avi_PutData(h, jpeg.data(), static_cast<unsigned>(jpeg.size())) == 0)
+            ++put;
+        else
+            failedAt = i;
+    }
+    ZOQ_HOX_Mjpeg2Avi_End(h); // no room left for the index: may fail
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &old));
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(10, failedAt) << "the eleventh frame does not fit";
+    Probe p = probe(path);
+    EXPECT_EQ("mjpeg", p["codec_name"]);
+    EXPECT_GE(std::atoi(p["nb_read_frames"].c_str()), put - 1) << p.errors;
 }
 
 TEST_F(Avi, EachHandleHasItsOwnFile)
