@@ -24,7 +24,9 @@ file(MAKE_DIRECTORY ${_man})
 function(ostrel_help2man target summary component)
     set(page ${_man}/${target}.1)
     add_custom_command(OUTPUT ${page}.gz
-        COMMAND ${OSTREL_HELP2MAN} --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
+        # A sanitizer build's report at exit must not end up in the page, nor fail it.
+        COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            ${OSTREL_HELP2MAN} --no-info --version-string=${PROJECT_VERSION}
             --name=${summary} --output=${page} $<TARGET_FILE:${target}>
         COMMAND ${OSTREL_GZIP} -9nf ${page}
         DEPENDS ${target} VERBATIM)
