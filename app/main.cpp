@@ -1,7 +1,11 @@
+#include "language.h"
 #include "mainwindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLocale>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -13,7 +17,23 @@ int main(int argc, char *argv[])
     const QCommandLineOption reconnect(QStringLiteral("reconnect"),
         QStringLiteral("Reconnect automatically when the module is lost (remembered for later runs)."));
     options.addOption(reconnect);
+    const QCommandLineOption lang(QStringLiteral("lang"),
+        QStringLiteral("Language of the windows: en, zh, or none for their own texts (default: the system's)."),
+        QStringLiteral("en|zh|none"));
+    options.addOption(lang);
     options.process(app);
+
+    QString language = languageFor(QLocale::system().uiLanguages());
+    if (options.isSet(lang)) {
+        const QString wanted = options.value(lang);
+        if (wanted != QLatin1String("en") && wanted != QLatin1String("zh") && wanted != QLatin1String("none")) {
+            std::fprintf(stderr, "--lang takes en, zh or none\n");
+            return 2;
+        }
+        language = wanted == QLatin1String("none") ? QString() : wanted;
+    }
+    if (!installLanguage(language))
+        std::fprintf(stderr, "no %s translation built in; showing the windows' own texts\n", qPrintable(language));
 
     int code = 0;
     {

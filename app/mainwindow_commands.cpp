@@ -112,16 +112,16 @@ QString MainWindow::error_text(int ret)
 {
     switch (ret) {
     case ZOQ_ERR_REMOTE_DISCONNECT:
-        return QStringLiteral("Remote disconnect  ");
+        return tr("Remote disconnect  ");
     case ZOQ_ERR_CONNECTION:
-        return QStringLiteral("Connection error, please check the device and network  ");
+        return tr("Connection error, please check the device and network  ");
     case ZOQ_ERR_TIMEOUT:
-        return QStringLiteral("Operation timed out, please check the network  ");
+        return tr("Operation timed out, please check the network  ");
     case ZOQ_ERR_FAILED:
-        return QStringLiteral("Operation failed, the device may not exist  ");
+        return tr("Operation failed, the device may not exist  ");
     default:
         qDebug("ret = %d", ret);
-        return QStringLiteral("Invalid error code  ");
+        return tr("Invalid error code  ");
     }
 }
 
@@ -133,7 +133,7 @@ void MainWindow::sendt_response_slot(int cmd, int ret)
         if (ret != 0) {
             // An automatic retry fails quietly; the status line counts the attempts.
             if (!reconnector->isAttemptRunning())
-                QMessageBox::information(this, QStringLiteral("Connect Failed "), error_text(ret), QMessageBox::Yes);
+                QMessageBox::information(this, tr("Connect Failed "), error_text(ret), QMessageBox::Yes);
             ui->pushButton_Connect->setEnabled(true);
             break;
         }
@@ -143,21 +143,21 @@ void MainWindow::sendt_response_slot(int cmd, int ret)
         ui->groupBox_realparam->setEnabled(true);
         refreshVideoPanel();
         ui->pushButton_Sample->setEnabled(true);
-        ui->pushButton_Connect->setText(QStringLiteral("Disconnect device "));
+        ui->pushButton_Connect->setText(tr("Disconnect device "));
         ui->label_connstate_led->setPixmap(connectedLamp);
         connected = true;
-        ui->pushButton_Sample->setText(QStringLiteral("Video start"));
+        ui->pushButton_Sample->setText(tr("Video start"));
         if (ui->checkBox_autostart->isChecked())
             startVideoAction();
         audioOn = false;
-        ui->pushButton_diglog_audio->setText(QStringLiteral("Audio start"));
+        ui->pushButton_diglog_audio->setText(tr("Audio start"));
         enable_all();
         ui->pushButton_Connect->setEnabled(true);
         break;
     case CMD_DISCONNECT:
         if (recording)
             on_pushButton_record_clicked();
-        ui->pushButton_Connect->setText(QStringLiteral("Connect device  "));
+        ui->pushButton_Connect->setText(tr("Connect device  "));
         ui->label_connstate_led->setPixmap(disconnectedLamp);
         resetVideoPanel();
         resetStatistics();
@@ -185,14 +185,14 @@ void MainWindow::sendt_response_slot(int cmd, int ret)
     case CMD_VIDEO_START:
         if (ret == 0) {
             videoOn = true;
-            ui->pushButton_Sample->setText(QStringLiteral("Video stop "));
+            ui->pushButton_Sample->setText(tr("Video stop "));
         }
         ui->pushButton_Sample->setEnabled(true);
         break;
     case CMD_VIDEO_STOP:
         if (ret == 0) {
             videoOn = false;
-            ui->pushButton_Sample->setText(QStringLiteral("Video start "));
+            ui->pushButton_Sample->setText(tr("Video start "));
         }
         ui->pushButton_Sample->setEnabled(true);
         break;
@@ -205,17 +205,17 @@ void MainWindow::sendt_response_slot(int cmd, int ret)
     case CMD_AUDIO_START:
         if (ret == 0) {
             audioOn = true;
-            ui->pushButton_diglog_audio->setText(QStringLiteral("Audio stop "));
+            ui->pushButton_diglog_audio->setText(tr("Audio stop "));
         } else {
-            QMessageBox::information(this, QStringLiteral("Audio error "),
-                QStringLiteral("Audio open error, probably no audio device "), QMessageBox::Yes);
+            QMessageBox::information(this, tr("Audio error "),
+                tr("Audio open error, probably no audio device "), QMessageBox::Yes);
         }
         ui->pushButton_diglog_audio->setEnabled(true);
         break;
     case CMD_AUDIO_STOP:
         if (ret == 0) {
             audioOn = false;
-            ui->pushButton_diglog_audio->setText(QStringLiteral("Audio start "));
+            ui->pushButton_diglog_audio->setText(tr("Audio start "));
         }
         ui->pushButton_diglog_audio->setEnabled(true);
         break;

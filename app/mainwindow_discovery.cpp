@@ -15,7 +15,7 @@ void MainWindow::setupDeviceTable()
     table->setColumnCount(3);
     table->setRowCount(ZOQ_SCAN_MAX_DEVICES);
     table->setHorizontalHeaderLabels(
-        { QStringLiteral("Device address"), QStringLiteral("ID"), QStringLiteral("alias") });
+        { tr("Device address"), QStringLiteral("ID"), tr("alias") });
     table->setColumnWidth(0, 100);
     table->setColumnWidth(1, 32);
     table->setColumnWidth(2, 72);

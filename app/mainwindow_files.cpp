@@ -71,7 +71,7 @@ void MainWindow::on_pushButton_record_clicked()
             rc = -1;
         h264File.reset();
         ui->frame_ctrl->setEnabled(true);
-        ui->pushButton_record->setText(QStringLiteral("videotape "));
+        ui->pushButton_record->setText(tr("videotape "));
         recording = false;
         recordFormat = 0;
         const QString path = recordPath;
@@ -123,7 +123,7 @@ void MainWindow::on_pushButton_record_clicked()
     }
     recordFormat = param.format;
     ui->frame_ctrl->setEnabled(false);
-    ui->pushButton_record->setText(QStringLiteral("stop videotape "));
+    ui->pushButton_record->setText(tr("stop videotape "));
     recording = true;
     noteRecording(name);
 }
@@ -144,11 +144,11 @@ void MainWindow::on_pushButton_batchsnap_clicked()
 {
     if (batchCapture) {
         batchCapture = false;
-        ui->pushButton_batchsnap->setText(QStringLiteral("Batch capture "));
+        ui->pushButton_batchsnap->setText(tr("Batch capture "));
         return;
     }
     makeFolder(QString::fromLatin1(kBatchFolder));
     batchSaved = 0;
     batchCapture = true;
-    ui->pushButton_batchsnap->setText(QStringLiteral("Stop batch capture "));
+    ui->pushButton_batchsnap->setText(tr("Stop batch capture "));
 }

@@ -10,10 +10,10 @@
 
 namespace {
 
-const char *const kNoCount = "请指定读取字节长度";
-const char *const kFailed = "I2C操作失败,没有该设备";
-const char *const kWritten = "I2C写入成功 ";
-const char *const kTooLong = "写入数据不能超过128字节";
+const char *const kNoCount = QT_TRANSLATE_NOOP("I2C_Ctrl", "请指定读取字节长度");
+const char *const kFailed = QT_TRANSLATE_NOOP("I2C_Ctrl", "I2C操作失败,没有该设备");
+const char *const kWritten = QT_TRANSLATE_NOOP("I2C_Ctrl", "I2C写入成功 ");
+const char *const kTooLong = QT_TRANSLATE_NOOP("I2C_Ctrl", "写入数据不能超过128字节");
 
 uint8_t fieldByte(const QString &text)
 {
@@ -71,14 +71,14 @@ void I2C_Ctrl::on_pushButton_read_clicked()
     const int n = ui->lineEdit_readbits->text().toInt(&ok, 10);
     // Zero, no number, a negative count and anything beyond the data area are all refused alike.
     if (!ok || n <= 0 || n > ZOQ_I2C_MAX_DATA) {
-        message(QString::fromUtf8(kNoCount));
+        message(tr(kNoCount));
         return;
     }
     I2CTransfer transfer {};
     fillAddresses(transfer);
     transfer.count = static_cast<uint8_t>(n);
     if (ZOQ_HOX_I2C_GetValue(handle, &transfer) != 0) {
-        message(QString::fromUtf8(kFailed));
+        message(tr(kFailed));
         return;
     }
     // The library may report any count; the data area holds 128 bytes.
@@ -95,13 +95,13 @@ void I2C_Ctrl::on_pushButton_write_clicked()
     fillAddresses(transfer); // a write takes the read-mode choice as its stop flag too
     const QByteArray bytes = hex_token_bytes(ui->plainTextEdit_Write->toPlainText());
     if (bytes.size() > ZOQ_I2C_MAX_DATA) {
-        message(QString::fromUtf8(kTooLong));
+        message(tr(kTooLong));
         return;
     }
     transfer.count = static_cast<uint8_t>(bytes.size());
     std::copy(bytes.cbegin(), bytes.cend(), transfer.data);
     if (ZOQ_HOX_I2C_SetValue(handle, &transfer) == 0)
-        message(QString::fromUtf8(kWritten));
+        message(tr(kWritten));
     else
-        message(QString::fromUtf8(kFailed));
+        message(tr(kFailed));
 }

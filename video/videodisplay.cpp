@@ -155,7 +155,7 @@ void VideoDisplay::setStreamTitle(int format, int w, int h, int fps)
     default:
         break;
     }
-    streamTitle = QStringLiteral("video display:") + formatName + QString::number(w) + QStringLiteral("x")
+    streamTitle = tr("video display:") + formatName + QString::number(w) + QStringLiteral("x")
         + QString::number(h) + QStringLiteral("  ") + QString::number(fps) + QStringLiteral("fps");
     applyTitle();
 }
