@@ -51,14 +51,14 @@ public:
 
     State state() const; // for tests
     // Audio waiting in the ring, in bytes and milliseconds.
-    int ringBytes() const { return m_ringUsed; }
+    int ringBytes() const { return ringUsed; }
     int queuedMs() const;
     // Whole blocks dropped because the queue passed its bound.
-    qint64 droppedBlocks() const { return m_dropped; }
+    qint64 droppedBlocks() const { return dropped; }
     // Bytes cut from the oldest audio to bring a lag down.
-    qint64 trimmedBytes() const { return m_trimmed; }
+    qint64 trimmedBytes() const { return trimmed; }
     // The gap that playback currently rides out, in milliseconds.
-    int jitterMs() const { return static_cast<int>(m_gapMs); }
+    int jitterMs() const { return static_cast<int>(gapMs); }
 
 private:
     friend class tst_bufferPlayback;
@@ -71,32 +71,32 @@ private:
     void consume(int bytes);
     int msFor(qint64 bytes) const;
 
-    std::unique_ptr<char[]> m_staging; // the ring
-    int m_ringHead = 0; // next byte to play
-    int m_ringUsed = 0;
+    std::unique_ptr<char[]> staging; // the ring
+    int ringHead = 0; // next byte to play
+    int ringUsed = 0;
     // Lengths of the blocks in the ring, oldest first; the first may be partly played.
     static constexpr int kMaxBlocks = 512;
-    std::array<int, kMaxBlocks> m_blocks {};
-    int m_blockHead = 0;
-    int m_blockCount = 0;
-    qint64 m_dropped = 0;
-    qint64 m_trimmed = 0;
-    qint64 m_windowStart = 0;
-    int m_windowMinMs = -1; // the least queued at an arrival in this window; -1: none yet
+    std::array<int, kMaxBlocks> blocks {};
+    int blockHead = 0;
+    int blockCount = 0;
+    qint64 dropped = 0;
+    qint64 trimmed = 0;
+    qint64 windowStart = 0;
+    int windowMinMs = -1; // the least queued at an arrival in this window; -1: none yet
 
-    qint64 m_written = 0; // bytes given to the output since its start
-    bool m_holding = true; // the output ran dry: gather before playing again
-    QElapsedTimer m_clock;
-    qint64 m_lastArrival = -1;
-    qint64 m_holdSince = 0;
-    double m_gapMs = 0;
-    int m_frameBytes = 0;
-    int m_bytesPerSecond = 0;
+    qint64 written = 0; // bytes given to the output since its start
+    bool holding = true; // the output ran dry: gather before playing again
+    QElapsedTimer arrivalClock;
+    qint64 lastArrival = -1;
+    qint64 holdSince = 0;
+    double gapMs = 0;
+    int frameBytes = 0;
+    int bytesPerSecond = 0;
 
-    QAudioFormat m_format;
-    QAudioSink *m_output = nullptr;
-    QIODevice *m_device = nullptr;
-    QTimer m_pump;
+    QAudioFormat audioFormat;
+    QAudioSink *output = nullptr;
+    QIODevice *device = nullptr;
+    QTimer pumpTimer;
 };
 
 #endif

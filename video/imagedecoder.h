@@ -33,11 +33,6 @@ public:
     // Never reset while the program runs.
     static DisplayGate gate;
 
-    // Packed YUYV to RGB565 (low byte first), BT.601 limited range in 32-bit integers.
-    // Reads 4 * ceil(pixels / 2) bytes of src, writes 2 * pixels bytes of dst.
-    static void yuyvToRgb565(const unsigned char *src, unsigned char *dst, std::size_t pixels);
-    static void yuyvToRgb565Scalar(const unsigned char *src, unsigned char *dst, std::size_t pixels);
-
     // With a target, pictures come out at the size the display paints and in the screen's format,
     // and frames of channels the view does not show are released undecoded. Without one, every
     // picture has the frame's own size (RGB888 or RGB16).

@@ -10,22 +10,22 @@ namespace perflog {
 
 namespace {
 
-const char kStampKey[] = "ostrel-stamp";
-const char kDecodeKey[] = "ostrel-decode-ms";
+    const char kStampKey[] = "ostrel-stamp";
+    const char kDecodeKey[] = "ostrel-decode-ms";
 
-std::FILE *file()
-{
-    static std::FILE *f = [] {
-        const char *path = std::getenv("OSTREL_PERF_LOG");
-        if (!path || !*path)
-            return static_cast<std::FILE *>(nullptr);
-        std::FILE *out = std::fopen(path, "w");
-        if (out)
-            std::fputs("# stamp_ms decode_ms paint_ms latency_ms painted_ms\n", out);
-        return out;
-    }();
-    return f;
-}
+    std::FILE *file()
+    {
+        static std::FILE *f = [] {
+            const char *path = std::getenv("OSTREL_PERF_LOG");
+            if (!path || !*path)
+                return static_cast<std::FILE *>(nullptr);
+            std::FILE *out = std::fopen(path, "w");
+            if (out)
+                std::fputs("# stamp_ms decode_ms paint_ms latency_ms painted_ms\n", out);
+            return out;
+        }();
+        return f;
+    }
 
 } // namespace
 

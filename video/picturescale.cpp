@@ -7,21 +7,22 @@ namespace picturescale {
 
 namespace {
 
-inline int centre(int i, int dstLen, int srcLen)
-{
-    const int s = static_cast<int>(((2 * static_cast<int64_t>(i) + 1) * srcLen) / (2 * static_cast<int64_t>(dstLen)));
-    return s < srcLen ? s : srcLen - 1;
-}
+    inline int centre(int i, int dstLen, int srcLen)
+    {
+        const int s
+            = static_cast<int>(((2 * static_cast<int64_t>(i) + 1) * srcLen) / (2 * static_cast<int64_t>(dstLen)));
+        return s < srcLen ? s : srcLen - 1;
+    }
 
-inline int clamp255(int v)
-{
-    return v < 0 ? 0 : (v > 255 ? 255 : v);
-}
+    inline int clamp255(int v)
+    {
+        return v < 0 ? 0 : (v > 255 ? 255 : v);
+    }
 
-bool is32(QImage::Format f)
-{
-    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
-}
+    bool is32(QImage::Format f)
+    {
+        return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    }
 
 } // namespace
 

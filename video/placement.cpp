@@ -4,8 +4,8 @@ namespace placement {
 
 namespace {
 
-// The smallest picture worth placing beside the anchor rather than over it.
-const QSize kSmallest(160, 120);
+    // The smallest picture worth placing beside the anchor rather than over it.
+    const QSize kSmallest(160, 120);
 
 } // namespace
 

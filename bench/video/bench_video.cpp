@@ -1,6 +1,7 @@
 // Decoder cost per frame beside bare TurboJPEG, and the YUYV conversion beside libyuv.
 #include "imagedecoder.h"
 #include "video_fixtures.h"
+#include "yuyv.h"
 
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
@@ -157,7 +158,7 @@ void BM_YuyvToRgb565(benchmark::State &state)
     std::vector<uint8_t> out(size_t(kYw) * kYh * 2);
     AllocWindow allocs;
     for (auto _ : state) {
-        ImageDecoder::yuyvToRgb565(yuyvFrame().data(), out.data(), size_t(kYw) * kYh);
+        yuyvToRgb565(yuyvFrame().data(), out.data(), size_t(kYw) * kYh);
         benchmark::DoNotOptimize(out.data());
     }
     allocs.report(state);
@@ -168,7 +169,7 @@ void BM_YuyvToRgb565Scalar(benchmark::State &state)
 {
     std::vector<uint8_t> out(size_t(kYw) * kYh * 2);
     for (auto _ : state) {
-        ImageDecoder::yuyvToRgb565Scalar(yuyvFrame().data(), out.data(), size_t(kYw) * kYh);
+        yuyvToRgb565Scalar(yuyvFrame().data(), out.data(), size_t(kYw) * kYh);
         benchmark::DoNotOptimize(out.data());
     }
     yuyvThroughput(state);
@@ -178,7 +179,7 @@ void BM_YuyvToRgb565Scalar(benchmark::State &state)
 double differingPixels(const std::vector<uint8_t> &out)
 {
     std::vector<uint8_t> exact(out.size());
-    ImageDecoder::yuyvToRgb565(yuyvFrame().data(), exact.data(), size_t(kYw) * kYh);
+    yuyvToRgb565(yuyvFrame().data(), exact.data(), size_t(kYw) * kYh);
     size_t differ = 0;
     for (size_t i = 0; i < out.size(); i += 2)
         differ += (out[i] != exact[i] || out[i + 1] != exact[i + 1]);

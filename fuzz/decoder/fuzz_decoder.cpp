@@ -7,6 +7,7 @@
 // 1 + 8 * the high four bits high, as the video window asks); the rest is the payload.
 #include "displaytarget.h"
 #include "imagedecoder.h"
+#include "yuyv.h"
 
 #include <turbojpeg.h>
 
@@ -35,7 +36,8 @@ ImageDecoder *makeDecoder(bool scaled)
     if (scaled)
         dec->setDisplayTarget(&displayTarget);
     // Same thread, so the signal arrives before the slot returns.
-    QObject::connect(dec, &ImageDecoder::imagetoDisplay, dec,
+    QObject::connect(
+        dec, &ImageDecoder::imagetoDisplay, dec,
         [](QImage *image, int index, int format, int w, int h, int fps) {
             ++shown.count;
             shown.image = *image;
@@ -133,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         expectShown = fits;
         if (expectShown) {
             want.resize(pixels * 2);
-            ImageDecoder::yuyvToRgb565Scalar(frame->data, want.data(), pixels);
+            yuyvToRgb565Scalar(frame->data, want.data(), pixels);
         }
     } else if (format == ZOQ_FORMAT_MJPEG) {
         expectShown = fits;
@@ -159,7 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     std::free(frame);
     if (shown.count != (expectShown ? 1 : 0))
-        std::fprintf(stderr, "format %d, %ux%u, %zu bytes: shown %d times\n", format, width, height, length, shown.count);
+        std::fprintf(
+            stderr, "format %d, %ux%u, %zu bytes: shown %d times\n", format, width, height, length, shown.count);
     check(shown.count == (expectShown ? 1 : 0));
     if (!expectShown)
         return 0;
@@ -167,8 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool yuyv = format == ZOQ_FORMAT_YUYV;
     const QImage &img = shown.image;
     check(shown.index == data[5] && shown.format == format && shown.fps == 30);
-    check(shown.w == int(width) && shown.h == int(height) && img.width() == int(width)
-        && img.height() == int(height));
+    check(shown.w == int(width) && shown.h == int(height) && img.width() == int(width) && img.height() == int(height));
     check(img.format() == (yuyv ? QImage::Format_RGB16 : QImage::Format_RGB888));
     const size_t pitch = size_t(width) * (yuyv ? 2 : 3);
     for (uint32_t y = 0; y < height; ++y)

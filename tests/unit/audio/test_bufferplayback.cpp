@@ -115,8 +115,8 @@ class tst_bufferPlayback : public QObject {
     Q_OBJECT
 
 private:
-    static QAudioSink *sinkOf(bufferPlayback &p) { return p.m_output; }
-    static QIODevice *&deviceOf(bufferPlayback &p) { return p.m_device; }
+    static QAudioSink *sinkOf(bufferPlayback &p) { return p.output; }
+    static QIODevice *&deviceOf(bufferPlayback &p) { return p.device; }
 
 private slots:
     void initTestCase() { g_previousHandler = qInstallMessageHandler(countingHandler); }
@@ -226,9 +226,9 @@ private slots:
         QVERIFY(left >= 5);
         // What waits ends with exactly the newest blocks, in order.
         QByteArray waiting(player.ringBytes(), Qt::Uninitialized);
-        const int head = player.m_ringHead;
+        const int head = player.ringHead;
         for (int i = 0; i < waiting.size(); ++i)
-            waiting[i] = player.m_staging[(head + i) % bufferPlayback::kStagingSize];
+            waiting[i] = player.staging[(head + i) % bufferPlayback::kStagingSize];
         for (int i = 0; i < left; ++i)
             QVERIFY(waiting.right((i + 1) * kBlock).left(kBlock) == blocks[blocks.size() - 1 - i]);
     }

@@ -3,6 +3,7 @@
 #include "imagedecoder.h"
 #include "picturescale.h"
 #include "video_fixtures.h"
+#include "yuyv.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -271,7 +272,7 @@ private slots:
                 }
         const size_t pixels = src.size() / 2;
         std::vector<uint8_t> out(pixels * 2);
-        ImageDecoder::yuyvToRgb565(src.data(), out.data(), pixels);
+        yuyvToRgb565(src.data(), out.data(), pixels);
         for (size_t i = 0; i < pixels; ++i) {
             const uint8_t *g = &src[(i / 2) * 4];
             const uint16_t want = referencePixel(g[(i % 2) * 2], g[1], g[3]);
@@ -281,8 +282,8 @@ private slots:
         for (size_t count = 0; count < 70; ++count) {
             for (size_t offset = 0; offset < 4; offset += 2) {
                 std::vector<uint8_t> fast(count * 2 + 4, 0xAA), plain(count * 2 + 4, 0xAA);
-                ImageDecoder::yuyvToRgb565(src.data() + 4 * 1000 + 4 * offset, fast.data(), count);
-                ImageDecoder::yuyvToRgb565Scalar(src.data() + 4 * 1000 + 4 * offset, plain.data(), count);
+                yuyvToRgb565(src.data() + 4 * 1000 + 4 * offset, fast.data(), count);
+                yuyvToRgb565Scalar(src.data() + 4 * 1000 + 4 * offset, plain.data(), count);
                 QVERIFY2(fast == plain, qPrintable(QString("count %1").arg(count)));
                 QCOMPARE(int(fast[count * 2]), 0xAA); // nothing written past the picture
             }
@@ -345,7 +346,7 @@ private slots:
         } else {
             payload = videofix::yuyv(w, h);
             reference.resize(size_t(w) * h * 2);
-            ImageDecoder::yuyvToRgb565Scalar(payload.data(), reference.data(), size_t(w) * h);
+            yuyvToRgb565Scalar(payload.data(), reference.data(), size_t(w) * h);
             pitch = 2 * w;
         }
         ImageDecoder::gate.reset();
@@ -424,20 +425,15 @@ private slots:
             << 2 << 4 << 4 << QByteArray("jpeg:64x48") << 5000u << false;
         QTest::newRow("JPEG larger than the size, scaled")
             << 2 << 16 << 12 << QByteArray("jpeg:64x48") << 5000u << true;
-        QTest::newRow("JPEG smaller than the size")
-            << 2 << 64 << 48 << QByteArray("jpeg:16x8") << 5000u << true;
-        QTest::newRow("MJPEG 3840x2160 does not fit")
-            << 2 << 3840 << 2160 << QByteArray("jpeg:16x8") << 5000u << false;
-        QTest::newRow("MJPEG 2560x2048 fits")
-            << 2 << 2560 << 2048 << QByteArray("jpeg:2560x2048") << 5000u << true;
+        QTest::newRow("JPEG smaller than the size") << 2 << 64 << 48 << QByteArray("jpeg:16x8") << 5000u << true;
+        QTest::newRow("MJPEG 3840x2160 does not fit") << 2 << 3840 << 2160 << QByteArray("jpeg:16x8") << 5000u << false;
+        QTest::newRow("MJPEG 2560x2048 fits") << 2 << 2560 << 2048 << QByteArray("jpeg:2560x2048") << 5000u << true;
         QTest::newRow("YUYV 4096x2560 fills the buffer exactly")
             << 1 << 4096 << 2560 << QByteArray("yuyv:20971520") << 5000u << true;
-        QTest::newRow("YUYV 4096x2561 does not fit")
-            << 1 << 4096 << 2561 << QByteArray("yuyv:256") << 5000u << false;
+        QTest::newRow("YUYV 4096x2561 does not fit") << 1 << 4096 << 2561 << QByteArray("yuyv:256") << 5000u << false;
         QTest::newRow("YUYV one byte short") << 1 << 16 << 8 << QByteArray("yuyv:255") << 5000u << false;
         QTest::newRow("YUYV half the bytes") << 1 << 640 << 480 << QByteArray("yuyv:307200") << 5000u << false;
-        QTest::newRow("YUYV odd pixels, last group cut")
-            << 1 << 3 << 1 << QByteArray("yuyv:6") << 5000u << false;
+        QTest::newRow("YUYV odd pixels, last group cut") << 1 << 3 << 1 << QByteArray("yuyv:6") << 5000u << false;
         QTest::newRow("YUYV odd pixels, whole groups") << 1 << 3 << 1 << QByteArray("yuyv:8") << 5000u << true;
         QTest::newRow("YUYV empty payload") << 1 << 16 << 8 << QByteArray("none") << 5000u << false;
         QTest::newRow("MJPEG empty payload") << 2 << 16 << 8 << QByteArray("none") << 5000u << false;
@@ -536,8 +532,8 @@ private slots:
             for (int x = 0; x < size.width(); ++x) {
                 const QRgb a = s.image->pixel(x, y), b = reference.pixel(x, y);
                 QCOMPARE(qAlpha(a), 255);
-                const int d = std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                    std::abs(qBlue(a) - qBlue(b)) });
+                const int d = std::max(
+                    { std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)) });
                 sum += d;
                 far += d > 40;
             }
