@@ -1,6 +1,7 @@
 // The module's tone through a link that delivers in bursts, played by the real main window from the
 // real library and emulator and recorded from the null sink's monitor. Counts the gaps (runs of
 // 2 ms or more near zero) and times each block from its stamp at the emulator to its sound.
+// OSTREL_AUDIO_GAPS=1 lists every gap found.
 #include "bufferplayback.h"
 #include "emulator_process.h"
 #include "mainwindow.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QAudioDevice>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMediaDevices>
 #include <QPushButton>
@@ -105,6 +107,8 @@ void tst_AudioJitter::gapsAndLag()
     // A fresh null sink can stall for up to about 2 s before it delivers anything.
     QTRY_VERIFY2_WITH_TIMEOUT(recorder->frames() > kRate / 2, qPrintable(recorder->errors()), 10000);
 
+    // Sound only: the figures are about the link and the player, not a machine busy decoding video.
+    widget<QCheckBox>(window.get(), "checkBox_autostart")->setChecked(false);
     widget<QLineEdit>(window.get(), "lineEdit_IP")->setText(emulator->address());
     widget<QPushButton>(window.get(), "pushButton_Connect")->click();
     QTRY_VERIFY_WITH_TIMEOUT(window->isConnected(), 15000);
