@@ -55,10 +55,6 @@ public:
     void RecvThread_CallBack();
 
     static QString error_text(int ret);
-    // "yy-M-d_h-m-s " of the given local time.
-    static QString dateText(const QDateTime &when);
-    // Recording name for format 2 (".avi") or 3 (".h264"); empty for any other format.
-    static QString recordFileName(const QDateTime &when, const VideoParamInfo &param);
 
     // Called by the dispatcher for every video frame, before it is saved, recorded or decoded.
     void updateStatistics(const ZOQ_VIDEO_FRAME_S *frame);

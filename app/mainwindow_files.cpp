@@ -36,24 +36,6 @@ void MainWindow::savePicture(const char *folder, uint32_t timestamp, int format,
     notePictureSaved(folder, name);
 }
 
-QString MainWindow::dateText(const QDateTime &when)
-{
-    return when.toString(QStringLiteral("yy-M-d_h-m-s "));
-}
-
-QString MainWindow::recordFileName(const QDateTime &when, const VideoParamInfo &p)
-{
-    QString suffix;
-    if (p.format == ZOQ_FORMAT_MJPEG)
-        suffix = QStringLiteral("avi");
-    else if (p.format == ZOQ_FORMAT_H264)
-        suffix = QStringLiteral("h264");
-    else
-        return QString();
-    return QString::fromLatin1(kRecordFolder) + dateText(when) + '_' + sizeText(p.resolution) + '_'
-        + QString::number(static_cast<int32_t>(p.fps)) + QStringLiteral("fps.") + suffix;
-}
-
 void MainWindow::recordProblem(const QString &text)
 {
     QMessageBox::information(this, tr("Recording"), text, QMessageBox::Yes);

@@ -1,5 +1,6 @@
 #include "names.h"
 
+#include "mainwindow_support.h"
 #include "resolution_code.h"
 
 #include <QFileInfo>
@@ -56,4 +57,22 @@ bool h264CanStartAt(const unsigned char *data, uint32_t length)
         if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1F) == 7)
             return true;
     return false;
+}
+
+QString dateText(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yy-M-d_h-m-s "));
+}
+
+QString recordFileName(const QDateTime &when, const VideoParamInfo &p)
+{
+    QString suffix;
+    if (p.format == ZOQ_FORMAT_MJPEG)
+        suffix = QStringLiteral("avi");
+    else if (p.format == ZOQ_FORMAT_H264)
+        suffix = QStringLiteral("h264");
+    else
+        return QString();
+    return QString::fromLatin1(kRecordFolder) + dateText(when) + '_' + sizeText(p.resolution) + '_'
+        + QString::number(static_cast<int32_t>(p.fps)) + QStringLiteral("fps.") + suffix;
 }

@@ -2,6 +2,7 @@
 
 #include "zoq_hox.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -11,6 +12,10 @@ uint32_t widthOf(ResolutionCode code);
 uint32_t heightOf(ResolutionCode code);
 QString sizeText(ResolutionCode code);
 QString formatName(int format);
+// "yy-M-d_h-m-s " of the given local time.
+QString dateText(const QDateTime &when);
+// Recording name below ./record/ for format 2 (".avi") or 3 (".h264"); empty for any other format.
+QString recordFileName(const QDateTime &when, const VideoParamInfo &param);
 
 // `path` if no file has that name yet, else the first free of "<stem>_2.<suffix>", "_3", ...
 QString nextFreeName(const QString &path);

@@ -196,16 +196,14 @@ private slots:
         QFETCH(uint, fps);
         QFETCH(QString, name);
         const VideoParamInfo p { format, fakezoq::res(width, height), fps };
-        QCOMPARE(MainWindow::recordFileName(when, p), name);
+        QCOMPARE(recordFileName(when, p), name);
         QVERIFY(name.size() <= 99);
     }
 
     void dateText()
     {
-        QCOMPARE(MainWindow::dateText(QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))),
-            QStringLiteral("25-12-31_23-59-59 "));
-        QCOMPARE(
-            MainWindow::dateText(QDateTime(QDate(2009, 10, 1), QTime(12, 0, 30))), QStringLiteral("09-10-1_12-0-30 "));
+        QCOMPARE(::dateText(QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))), QStringLiteral("25-12-31_23-59-59 "));
+        QCOMPARE(::dateText(QDateTime(QDate(2009, 10, 1), QTime(12, 0, 30))), QStringLiteral("09-10-1_12-0-30 "));
     }
 
     void mjpegRecording()
