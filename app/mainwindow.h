@@ -195,6 +195,7 @@ private:
     } restorePlan;
     int restoreSettingsPending = 0;
     bool restoreRecording = false;
+    bool awaitRestoredFrame = false;
 
     std::atomic<DeviceHandle> handle { 0 };
     std::atomic<bool> pollRunning { false };

@@ -68,6 +68,20 @@ void MainWindow::setupReconnect()
     });
     // After the window's own handling of each result (connected later than it and the status line).
     connect(this, &MainWindow::sendt_response_signal, this, &MainWindow::reconnectResult);
+    connect(this, &MainWindow::imageDecode_signal1, this, [this](uint, ZOQ_VIDEO_FRAME_S *frame) {
+        if (!awaitRestoredFrame || frame->format != restorePlan.format || frame->resolution != restorePlan.resolution)
+            return;
+        awaitRestoredFrame = false;
+        restoreRecording = false;
+        // Queued: the frame's own dispatch finishes first; the recording starts with the next one.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (connected && videoOn && !recording)
+                    on_pushButton_record_clicked();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void MainWindow::setReconnectEnabled(bool on)
@@ -88,6 +102,7 @@ void MainWindow::beginReconnect()
     restorePlan.recording = recording;
     restoreSettingsPending = 0;
     restoreRecording = false;
+    awaitRestoredFrame = false;
     reconnector->begin(connectingTo.isEmpty() ? ui->lineEdit_IP->text() : connectingTo);
 }
 
@@ -115,12 +130,10 @@ void MainWindow::reconnectResult(int cmd, int ret)
     }
     if ((cmd == CMD_SET_FORMAT || cmd == CMD_SET_RESOLUTION || cmd == CMD_SET_FPS) && restoreSettingsPending > 0)
         --restoreSettingsPending;
-    // A recording resumes, in a file of its own, once the stream runs with the settings it had.
-    if (restoreRecording && restoreSettingsPending == 0 && connected && videoOn) {
-        restoreRecording = false;
-        if (!recording)
-            on_pushButton_record_clicked();
-    }
+    // A recording resumes, in a file of its own, once the stream runs with the settings it had:
+    // from the first frame that has them, since frames sent before a change may still arrive.
+    if (restoreRecording && restoreSettingsPending == 0 && connected && videoOn)
+        awaitRestoredFrame = true;
 }
 
 void MainWindow::restoreSession()
