@@ -198,6 +198,8 @@ uint32_t Connection::nextSeqLocked()
 
 int Connection::request(Message &req, Message &reply, int timeoutMs)
 {
+    // The time-out covers the whole call, the copy of a large request included.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     auto p = std::make_shared<Pending>();
     uint32_t seq;
     {
@@ -210,27 +212,21 @@ int Connection::request(Message &req, Message &reply, int timeoutMs)
         // again. The keep-alive finds out when the module answers again.
         if (unresponsive_)
             return ZOQ_ERR_TIMEOUT;
+        // A module that does not read what is queued already will not read this either; the
+        // check comes before the copy, which for a large send costs more than the answer.
+        const size_t size = zoqwire::kHeaderSize + req.body().size();
+        if (queuedWriteBytes_ + size > kMaxQueuedWriteBytes)
+            return ZOQ_ERR_TIMEOUT;
+        queuedWriteBytes_ += size;
         seq = nextSeqLocked();
+        pending_[seq] = p;
     }
     req.seq = seq;
     auto bytes = std::make_shared<std::vector<uint8_t>>(req.encode());
-    {
-        std::lock_guard<std::mutex> lk(m_);
-        if (state_ == State::Closed)
-            return ZOQ_ERR_FAILED;
-        if (state_ == State::Lost)
-            return lostStatus_;
-        // A module that does not read what is queued already will not read this either.
-        if (queuedWriteBytes_ + bytes->size() > kMaxQueuedWriteBytes)
-            return ZOQ_ERR_TIMEOUT;
-        queuedWriteBytes_ += bytes->size();
-        pending_[seq] = p;
-    }
-    asio::post(io_, [this, w = Write { bytes, seq, true }]() mutable { queueWrite(std::move(w)); });
-    bytes.reset();
+    asio::post(io_, [this, w = Write { std::move(bytes), seq, true }]() mutable { queueWrite(std::move(w)); });
 
     std::unique_lock<std::mutex> lk(m_);
-    cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return p->done || state_ != State::Open; });
+    cv_.wait_until(lk, deadline, [&] { return p->done || state_ != State::Open; });
     pending_.erase(seq);
     if (p->done) {
         reply = std::move(p->reply);

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +23,17 @@
 #include <memory>
 
 namespace {
+
+long rssKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
 
 // Ticks every 10 ms on the GUI thread; a late tick is a stall of the event loop.
 class StallProbe : public QObject {
@@ -94,6 +106,7 @@ private slots:
         window->show();
         QTest::qWait(200);
 
+        const long rssBefore = rssKiB();
         StallProbe probe;
         QElapsedTimer sinceConnect;
         in<QLineEdit>(window.get(), "lineEdit_IP")->setText(emu.address());
@@ -117,8 +130,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window->isConnected(), 25000);
         const qint64 disconnectedAfter = sinceConnect.elapsed();
         QTest::qWait(500);
-        qInfo("%s: longest GUI stall %lld ms, %lld ms stalled in all, disconnected after %lld ms",
-            QTest::currentDataTag(), probe.longestMs, probe.stalledMs, disconnectedAfter);
+        qInfo("%s: longest GUI stall %lld ms, %lld ms stalled in all, disconnected after %lld ms, RSS %+ld KiB",
+            QTest::currentDataTag(), probe.longestMs, probe.stalledMs, disconnectedAfter, rssKiB() - rssBefore);
         QVERIFY2(probe.longestMs <= 3500, qPrintable(QString::number(probe.longestMs)));
         QVERIFY2(probe.stalledMs <= 5000, qPrintable(QString::number(probe.stalledMs)));
         QVERIFY2(disconnectedAfter <= 20000, qPrintable(QString::number(disconnectedAfter)));
