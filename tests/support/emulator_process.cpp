@@ -19,8 +19,9 @@
 
 extern char **environ;
 
-EmulatorProcess::EmulatorProcess(QStringList extraArgs)
+EmulatorProcess::EmulatorProcess(QStringList extraArgs, int port)
     : extraArgs_(std::move(extraArgs))
+    , wantedPort_(port)
 {
 }
 
@@ -63,7 +64,7 @@ bool EmulatorProcess::start(int timeoutMs)
         return false;
     }
 
-    QStringList args { program(), "--address", "127.0.0.1", "--port", "0" };
+    QStringList args { program(), "--address", "127.0.0.1", "--port", QString::number(wantedPort_) };
     args += extraArgs_;
     std::vector<QByteArray> storage;
     for (const QString &a : args)

@@ -13,12 +13,13 @@
 
 class EmulatorProcess {
 public:
-    explicit EmulatorProcess(QStringList extraArgs = {});
+    // Port 0 lets the emulator pick a free one; a fixed port stays the same across restarts.
+    explicit EmulatorProcess(QStringList extraArgs = {}, int port = 0);
     ~EmulatorProcess();
     EmulatorProcess(const EmulatorProcess &) = delete;
     EmulatorProcess &operator=(const EmulatorProcess &) = delete;
 
-    // Starts `zoqhox-emu --address 127.0.0.1 --port 0 <extra>` and waits for its listening line.
+    // Starts `zoqhox-emu --address 127.0.0.1 --port <port> <extra>` and waits for its listening line.
     bool start(int timeoutMs = 10000);
     QString address() const; // "127.0.0.1:<port>"
     int port() const { return port_; }
@@ -35,6 +36,7 @@ private:
     bool reap(bool wait, int timeoutMs);
 
     QStringList extraArgs_;
+    int wantedPort_ = 0;
     pid_t pid_ = -1;
     int stdout_ = -1;
     int port_ = 0;

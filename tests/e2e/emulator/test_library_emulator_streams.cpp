@@ -1,7 +1,7 @@
 // The device library against the real module emulator: every operation, streams lent across threads,
 // recordings, fault switches and discovery of several modules.
 #include "avi_probe.h"
-#include "spawned_emulator.h"
+#include "emulator_process.h"
 
 #include "zoq_hox.h"
 #include "zoqhox_extra.h"
@@ -9,6 +9,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -55,11 +57,11 @@ protected:
         }
         EXPECT_EQ(0, ZOQ_HOX_LentRecordCount()) << "every loan came back";
     }
-    void up(std::vector<std::string> args = {})
+    void up(QStringList args = {})
     {
-        emu = std::make_unique<SpawnedEmulator>(std::move(args));
+        emu = std::make_unique<EmulatorProcess>(std::move(args));
         ASSERT_TRUE(emu->start());
-        ASSERT_EQ(0, ZOQ_HOX_ConnectDevice(&h, emu->address().c_str()));
+        ASSERT_EQ(0, ZOQ_HOX_ConnectDevice(&h, emu->address().toStdString().c_str()));
     }
     // Polls until `type` comes (true) or a drop or the time runs out; other events are drained.
     bool waitEvent(int type, int ms = 8000)
@@ -86,7 +88,7 @@ protected:
             return f;
         return nullptr;
     }
-    std::unique_ptr<SpawnedEmulator> emu;
+    std::unique_ptr<EmulatorProcess> emu;
     DeviceHandle h = 0;
 };
 
@@ -318,7 +320,7 @@ TEST_F(Emu, LocalDepthBoundsAStreamNobodyReads)
 
 struct FaultCase {
     const char *name;
-    std::vector<std::string> args;
+    QStringList args;
     std::function<void(const ZOQ_VIDEO_FRAME_S &, int &seen)> check;
     int wantSeen;
 };
@@ -378,9 +380,9 @@ TEST_F(Emu, EventBurstsReachThePollAndTheLinkLives)
 
 TEST_F(Emu, SilentModuleTimesOutAndStoppedModuleRefuses)
 {
-    emu = std::make_unique<SpawnedEmulator>(std::vector<std::string> { "--stop-answering-after", "3" });
+    emu = std::make_unique<EmulatorProcess>(QStringList { "--stop-answering-after", "3" });
     ASSERT_TRUE(emu->start());
-    ASSERT_EQ(0, ZOQ_HOX_ConnectDevice(&h, emu->address().c_str()));
+    ASSERT_EQ(0, ZOQ_HOX_ConnectDevice(&h, emu->address().toStdString().c_str()));
     unsigned n;
     int answered = 0;
     for (int i = 0; i < 2; ++i)
@@ -391,7 +393,7 @@ TEST_F(Emu, SilentModuleTimesOutAndStoppedModuleRefuses)
     EXPECT_LT(msSince(t), 10000);
     EXPECT_EQ(0, ZOQ_HOX_Disconnect(h));
     h = 0;
-    const std::string address = emu->address();
+    const std::string address = emu->address().toStdString();
     emu->stop();
     DeviceHandle other = 0;
     EXPECT_EQ(ZOQ_ERR_CONNECTION, ZOQ_HOX_ConnectDevice(&other, address.c_str()));
@@ -440,7 +442,7 @@ TEST(EmuDiscovery, TwoModulesAppearTogetherAndOneVanishes)
 {
     const uint16_t p1 = freePort(), p2 = freePort();
     setenv("ZOQHOX_SCAN_PORTS", (std::to_string(p1) + "," + std::to_string(p2)).c_str(), 1);
-    SpawnedEmulator a({ "--id", "31", "--alias", "left-cam" }, p1), b({ "--id", "32", "--alias", "right-cam" }, p2);
+    EmulatorProcess a({ "--id", "31", "--alias", "left-cam" }, p1), b({ "--id", "32", "--alias", "right-cam" }, p2);
     ASSERT_TRUE(a.start());
     ASSERT_TRUE(b.start());
     ASSERT_EQ(0, ZOQ_HOX_ScanDevice_Init(2));

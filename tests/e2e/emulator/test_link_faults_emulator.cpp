@@ -1,7 +1,7 @@
 // The library against the emulator's link faults: a module that stops answering, one that stops
 // reading, one that stops in the middle of a message. Each call returns within one request
 // time-out, no caller waits twice, and the link ends as lost (-6, once).
-#include "spawned_emulator.h"
+#include "emulator_process.h"
 
 #include "zoq_hox.h"
 #include "zoqhox_extra.h"
@@ -73,11 +73,11 @@ protected:
         }
         EXPECT_EQ(0, ZOQ_HOX_LentRecordCount());
     }
-    void up(std::vector<std::string> args)
+    void up(QStringList args)
     {
-        emu = std::make_unique<SpawnedEmulator>(std::move(args));
+        emu = std::make_unique<EmulatorProcess>(std::move(args));
         ASSERT_TRUE(emu->start());
-        ASSERT_EQ(0, ZOQ_HOX_ConnectDevice(&h, emu->address().c_str()));
+        ASSERT_EQ(0, ZOQ_HOX_ConnectDevice(&h, emu->address().toStdString().c_str()));
     }
     // Polls (draining data) until -6 or `ms`; the time of the first -6 from `from`, or -1. Every
     // -6 is counted.
@@ -98,7 +98,7 @@ protected:
         }
         return at;
     }
-    std::unique_ptr<SpawnedEmulator> emu;
+    std::unique_ptr<EmulatorProcess> emu;
     DeviceHandle h = 0;
 };
 
