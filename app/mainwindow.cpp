@@ -59,6 +59,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->comboBox_format, &QComboBox::textActivated, this, &MainWindow::on_comboBox_format_activated);
     connect(ui->comboBox_resolu, &QComboBox::textActivated, this, &MainWindow::on_comboBox_resolu_activated);
 
+    // The members below are set again although their initialisers already did: the start-up
+    // sequence has always assigned them here, in this order; kept so it reads as it always has.
     connected = false;
 
     const QSize lamp = ui->label_connstate_led->size();
@@ -134,6 +136,7 @@ MainWindow::MainWindow(QWidget *parent)
     resetStatistics();
     disable_all();
 
+    // Assigned again at start on purpose, like the members above.
     batchCapture = false;
     recording = false;
 

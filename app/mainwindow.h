@@ -62,7 +62,7 @@ public:
     void savePicture(const char *folder, uint32_t timestamp, int format, const unsigned char *data, uint32_t length,
         const char *sizeText);
 
-    // State, read by tests and the tool windows.
+    // Read-only views of the window's state and windows, for the tests; the program does not call them.
     DeviceHandle deviceHandle() const { return handle.load(); }
     bool isConnected() const { return connected; }
     bool isVideoOn() const { return videoOn; }
@@ -92,6 +92,7 @@ public:
     void setReconnectEnabled(bool on);
 
 signals:
+    // "sendt_" is the established spelling of these signals' names, kept so connections by name hold.
     void sendt_response_signal(int cmd, int ret);
     void sendt_cmd_signal(const CommandRequest &request);
     void Recv_Process_Signal(int type, int ret);

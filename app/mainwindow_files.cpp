@@ -69,6 +69,7 @@ void MainWindow::on_pushButton_record_clicked()
     }
     readParam(h, param);
     makeFolder(QString::fromLatin1(kRecordFolder));
+    // Read a second time on purpose: the settings are taken as late as possible before the file opens.
     readParam(h, param);
     if (param.format != ZOQ_FORMAT_MJPEG && param.format != ZOQ_FORMAT_H264) {
         recordProblem(tr("Cannot record: the video format is %1; only MJPEG and H264 can be recorded.")

@@ -12,6 +12,7 @@ class VideoAbiltiy_view;
 }
 
 // Read-only list of the camera's formats, resolutions and highest frame rates.
+// The class keeps its long-standing spelling ("Abiltiy"): forms, connections and callers name it so.
 class VideoAbiltiy_view : public QDialog {
     Q_OBJECT
 

@@ -80,6 +80,7 @@ private:
     bool dragging = false;
     QPoint pressGlobalPos;
     QPoint pressWindowPos;
+    // Kept from one picture to the next: a format without a name leaves the last one in the title.
     QString formatName;
     QString streamTitle;
     QString titleNote;
