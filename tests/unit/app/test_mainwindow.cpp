@@ -353,8 +353,13 @@ private slots:
             }
         });
         // Threads must stop in the order decoder 1, decoder 2, worker, poll thread.
-        std::mutex orderMutex;
-        QStringList order;
+        // Static, so the threads find them ready without any ordering from this thread.
+        static std::mutex orderMutex;
+        static QStringList order;
+        {
+            std::lock_guard<std::mutex> lock(orderMutex);
+            order.clear();
+        }
         RecvThread *poll = window->findChild<RecvThread *>();
         QVERIFY(poll);
         // Creation order among the window's children: poll thread, worker thread, decoder 1, decoder 2.
@@ -382,6 +387,7 @@ private slots:
         QCOMPARE(dev().callsOf("Disconnect")[0].args.at(0), 0x1234LL);
         QCOMPARE(runningAtDisconnect.load(), 4);
         QCOMPARE(dev().callNames().front(), std::string("Disconnect"));
+        std::lock_guard<std::mutex> lock(orderMutex); // written by the threads as they finished
         QCOMPARE(order, names);
     }
 

@@ -1,0 +1,45 @@
+#!/bin/sh
+# Builds and runs, with AddressSanitizer+UndefinedBehaviorSanitizer and with ThreadSanitizer, the
+# tests of the code that runs threads or parses what arrives: the window's threads, the decoder, the
+# device library, the wire format, the emulator's state and the fuzz replays. Only those tests are
+# built, at -O1, so both builds stay cheap enough for CI.
+#   scripts/sanitizers.sh [asan|tsan]...        (default: both)
+# Build folders: build-asan and build-tsan (or below $OSTREL_SANITIZER_ROOT).
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+OUT=${OSTREL_SANITIZER_ROOT:-$ROOT}
+SUITE="test_app_mainwindow test_app_commands test_app_dispatch test_imagedecoder test_displaygate
+test_zoqhox test_zoqhox_emulator test_library_emulator test_hostile_library test_wire test_hex_token
+test_emulator_state
+fuzz_wire_replay fuzz_decoder_replay fuzz_hex_token_replay"
+
+"$ROOT/scripts/install-deps.sh"
+. "$ROOT/scripts/sound-server.sh"
+T=$(mktemp -d)
+cleanup() {
+    stop_sound_server "$T"
+    rm -rf "$T"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+start_sound_server "$T" || echo "no sound server"
+
+for kind in ${*:-asan tsan}; do
+    case $kind in
+    asan) option=-DOSTREL_ASAN=ON tests=$SUITE debug=-g1 ;;
+    # Full debug information: the suppressions name frames that are inlined from Qt's headers.
+    tsan) option=-DOSTREL_TSAN=ON tests="$SUITE tsan_race_probe" debug=-g ;;
+    *)
+        echo "unknown build: $kind" >&2
+        exit 2
+        ;;
+    esac
+    build=$OUT/build-$kind
+    echo "== $kind: $(echo $tests | wc -w) tests"
+    cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None "-DCMAKE_C_FLAGS=-O1 $debug" \
+        "-DCMAKE_CXX_FLAGS=-O1 $debug" -DOSTREL_BUILD_BENCH=OFF "$option" >/dev/null
+    # shellcheck disable=SC2086
+    cmake --build "$build" -j "$(nproc)" --target $tests
+    regex="^($(echo $tests | tr ' ' '|'))\$"
+    (cd "$build" && ctest --output-on-failure -j "${OSTREL_TEST_JOBS:-$(nproc)}" -R "$regex")
+done
