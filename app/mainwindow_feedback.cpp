@@ -41,6 +41,7 @@ void MainWindow::setupFeedback()
     statusLabel->show();
 
     recordTicker.setInterval(1000);
+    recordTicker.setTimerType(Qt::PreciseTimer);
     connect(&recordTicker, &QTimer::timeout, this, &MainWindow::showRecordingProgress);
 
     // Requests and results are watched, not changed: the command code stays where it is.

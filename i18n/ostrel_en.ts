@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>模块视频缓存：</source>
-        <translation>Module video buffer:</translation>
+        <translation>Module buffer:</translation>
     </message>
     <message>
         <source>100</source>
@@ -41,7 +41,7 @@
     </message>
     <message>
         <source>本地视频缓存：</source>
-        <translation>Local video buffer:</translation>
+        <translation>Local buffer:</translation>
     </message>
     <message>
         <source>传输模式 :</source>
@@ -95,7 +95,7 @@
     </message>
     <message>
         <source>设备地址： 0x</source>
-        <translation>Device address: 0x</translation>
+        <translation>Address: 0x</translation>
     </message>
     <message>
         <source>设备子地址：0x</source>
@@ -103,7 +103,7 @@
     </message>
     <message>
         <source>读模式：</source>
-        <translation>Read mode:</translation>
+        <translation>Read:</translation>
     </message>
     <message>
         <source>有停止位</source>
@@ -119,7 +119,7 @@
     </message>
     <message>
         <source>读取字节：</source>
-        <translation>Bytes to read:</translation>
+        <translation>Bytes:</translation>
     </message>
     <message>
         <source>写入</source>
@@ -182,7 +182,7 @@
     </message>
     <message>
         <source>Device IP</source>
-        <translation>Module IP</translation>
+        <translation>Address</translation>
     </message>
     <message>
         <source>192.168.100.254</source>
@@ -471,6 +471,30 @@
         <source>The module at %1 is back after %2 s</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot record: no module is connected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot record: the video format is %1; only MJPEG and H264 can be recorded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot record: the folder %1 cannot be made in %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot record: the file %1 cannot be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording stopped: writing %1 failed (is the disk full?). What was recorded before stays playable.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Serial_Ctrl</name>
@@ -632,7 +656,7 @@
     </message>
     <message>
         <source>自动发送</source>
-        <translation>Send every</translation>
+        <translation>Repeat</translation>
     </message>
     <message>
         <source>ms</source>
@@ -697,7 +721,7 @@
     </message>
     <message>
         <source>白平衡</source>
-        <translation>White balance</translation>
+        <translation>White bal.</translation>
     </message>
     <message>
         <source>伽  马</source>

@@ -470,6 +470,30 @@
         <source>The module at %1 is back after %2 s</source>
         <translation>%1 的设备在 %2 秒后恢复连接</translation>
     </message>
+    <message>
+        <source>Recording</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Cannot record: no module is connected.</source>
+        <translation>无法录像：没有连接设备。</translation>
+    </message>
+    <message>
+        <source>Cannot record: the video format is %1; only MJPEG and H264 can be recorded.</source>
+        <translation>无法录像：视频格式为 %1，只能录制 MJPEG 和 H264。</translation>
+    </message>
+    <message>
+        <source>Cannot record: the folder %1 cannot be made in %2.</source>
+        <translation>无法录像：无法在 %2 中创建文件夹 %1。</translation>
+    </message>
+    <message>
+        <source>Cannot record: the file %1 cannot be written.</source>
+        <translation>无法录像：无法写入文件 %1。</translation>
+    </message>
+    <message>
+        <source>Recording stopped: writing %1 failed (is the disk full?). What was recorded before stays playable.</source>
+        <translation>录像已停止：写入 %1 失败（磁盘已满？）。之前录下的内容仍可播放。</translation>
+    </message>
 </context>
 <context>
     <name>Serial_Ctrl</name>
@@ -619,7 +643,7 @@
     </message>
     <message>
         <source>Hex</source>
-        <translation>十六进制</translation>
+        <translation>HEX</translation>
     </message>
     <message>
         <source>清空接收</source>

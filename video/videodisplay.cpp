@@ -244,7 +244,8 @@ void VideoDisplay::mouseDoubleClickEvent(QMouseEvent *event)
 
 void VideoDisplay::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && isFullScreen()) {
+    // Also when no window manager confirmed full screen: the window is still out of its tool state.
+    if (event->key() == Qt::Key_Escape && (isFullScreen() || windowFlags() != normalFlags)) {
         leaveFullScreen();
         return;
     }

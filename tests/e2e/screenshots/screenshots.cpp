@@ -1,22 +1,29 @@
-// ostrel_screenshots ADDRESS OUTDIR: connects the real main window to the module emulator at
-// ADDRESS (a loopback "127.0.0.1:port"), opens every window in turn and saves a PNG of each.
+// ostrel_screenshots ADDRESS OUTDIR [LANGUAGE]: connects the real main window to the module
+// emulator at ADDRESS (a loopback "127.0.0.1:port") in LANGUAGE (en, zh or none), opens every
+// tool window from its menu entry and shortcut, and saves a PNG of each window and of the screen.
+// With OSTREL_WINDOW_MANAGER set (a window manager runs on the display) full screen is entered
+// and left with real X input through xdotool and must be granted by the window manager.
 #include "advanced_ctrl.h"
 #include "gpio_ctrl.h"
 #include "i2c_ctrl.h"
+#include "language.h"
 #include "mainwindow.h"
 #include "serial_ctrl.h"
 #include "video_ctrl.h"
 #include "videoability_view.h"
 #include "videodisplay.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
@@ -28,6 +35,7 @@ namespace {
 
 QString outDir;
 int failures = 0;
+bool windowManager = false;
 
 bool waitFor(const std::function<bool()> &done, int ms)
 {
@@ -46,12 +54,17 @@ void settle(int ms)
     waitFor([] { return false; }, ms);
 }
 
+void fail(const QString &what)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(what));
+    ++failures;
+}
+
 void save(const QPixmap &p, const char *name)
 {
     const QString path = QDir(outDir).filePath(QString::fromLatin1(name) + ".png");
     if (p.isNull() || !p.save(path)) {
-        std::fprintf(stderr, "could not save %s\n", qPrintable(path));
-        ++failures;
+        fail(QStringLiteral("could not save ") + path);
         return;
     }
     std::printf("%s %dx%d\n", qPrintable(path), p.width(), p.height());
@@ -70,14 +83,31 @@ template <typename T> T *child(QWidget *w, const char *name)
     return c;
 }
 
-// Opens a tool window through its (hidden) button, pictures it, and closes it again.
-void shootTool(
-    MainWindow &w, const char *button, QWidget *tool, const char *name, const std::function<void()> &use = {})
+// Real X input, so that the window manager sees what an operator does.
+bool xdotool(const QStringList &args)
 {
-    child<QPushButton>(&w, button)->click();
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+// Opens a tool window from its menu entry (even entries) or its shortcut (odd ones), pictures it
+// and closes it again the other way.
+void shootTool(MainWindow &w, int index, QWidget *tool, const char *name, const std::function<void()> &use = {})
+{
+    QAction *action = w.toolWindowActions().value(index);
+    if (!action || !action->isEnabled()) {
+        fail(QStringLiteral("%1: no enabled action").arg(QLatin1String(name)));
+        return;
+    }
+    if (index % 2 == 0 || !windowManager) {
+        action->trigger();
+    } else {
+        w.raise();
+        w.activateWindow();
+        waitFor([&] { return QApplication::activeWindow() == &w; }, 2000);
+        xdotool({ "key", QStringLiteral("ctrl+%1").arg(index + 1) });
+    }
     if (!waitFor([&] { return tool->isVisible(); }, 5000)) {
-        std::fprintf(stderr, "%s did not open\n", name);
-        ++failures;
+        fail(QStringLiteral("%1 did not open").arg(QLatin1String(name)));
         return;
     }
     tool->raise();
@@ -85,8 +115,22 @@ void shootTool(
         use();
     settle(600);
     save(tool->grab(), name);
-    child<QPushButton>(&w, button)->click();
+    action->trigger();
+    waitFor([&] { return tool->isHidden(); }, 5000);
     settle(100);
+}
+
+void doubleClick(VideoDisplay *display)
+{
+    const QPoint inside = display->mapToGlobal(QPoint(display->width() / 2, display->height() / 2));
+    if (windowManager) {
+        xdotool({ "mousemove", QString::number(inside.x()), QString::number(inside.y()), "click", "--repeat", "2",
+            "--delay", "60", "1" });
+        return;
+    }
+    const QPointF local(display->width() / 2, display->height() / 2);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, local, inside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(display, &dbl);
 }
 
 } // namespace
@@ -94,13 +138,19 @@ void shootTool(
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s ADDRESS OUTDIR\n", argv[0]);
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: %s ADDRESS OUTDIR [en|zh|none]\n", argv[0]);
         return 2;
     }
     const QString address = QString::fromLocal8Bit(argv[1]);
     outDir = QString::fromLocal8Bit(argv[2]);
+    const QString language = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("none");
+    windowManager = !qEnvironmentVariableIsEmpty("OSTREL_WINDOW_MANAGER");
     QDir().mkpath(outDir);
+    if (!installLanguage(language == QLatin1String("none") ? QString() : language)) {
+        std::fprintf(stderr, "no translation %s\n", argv[3]);
+        return 2;
+    }
 
     MainWindow w;
     child<QLineEdit>(&w, "lineEdit_IP")->setText(address);
@@ -110,6 +160,8 @@ int main(int argc, char **argv)
     save(w.grab(), "01-main-disconnected");
 
     child<QPushButton>(&w, "pushButton_Connect")->click();
+    settle(50);
+    save(w.grab(), "02-main-connecting");
     if (!waitFor([&] { return w.isConnected() && w.isVideoOn(); }, 15000)) {
         std::fprintf(stderr, "no connection to %s\n", argv[1]);
         return 1;
@@ -120,49 +172,98 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no video\n");
         return 1;
     }
-    display->move(20, 320);
     settle(1500);
-    save(w.grab(), "02-main-connected");
-    save(display->grab(), "03-video-display");
-    saveScreen("04-screen-connected");
+    if (display->frameGeometry().intersects(w.frameGeometry()))
+        fail(QStringLiteral("the video window covers the main window"));
+    save(w.grab(), "03-main-connected");
+    save(display->grab(), "04-video-display");
+    saveScreen("05-screen-connected");
 
-    shootTool(w, "pushButton_diglog_serial", w.serialDialog(), "05-serial", [&] {
+    // The context menu, opened by a right click on the title row.
+    const QPoint onTitle = child<QLabel>(&w, "label_title")->mapToGlobal(QPoint(100, 10));
+    QMenu *menu = w.contextMenu();
+    if (windowManager) {
+        xdotool({ "mousemove", QString::number(onTitle.x()), QString::number(onTitle.y()), "click", "3" });
+    } else {
+        for (auto type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+            QMouseEvent e(type, w.mapFromGlobal(onTitle), onTitle, Qt::RightButton,
+                type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&w, &e);
+        }
+    }
+    if (waitFor([&] { return menu->isVisible(); }, 5000)) {
+        settle(400);
+        saveScreen("06-screen-context-menu");
+        menu->hide();
+    } else {
+        fail(QStringLiteral("the context menu did not open"));
+    }
+
+    shootTool(w, 3, w.serialDialog(), "07-serial", [&] {
         auto *send = child<QPlainTextEdit>(w.serialDialog(), "plainTextEdit_send");
         send->setPlainText(QStringLiteral("hello from Ostrel"));
         child<QPushButton>(w.serialDialog(), "pushButton_serial_send")->click();
         waitFor([&] { return !child<QPlainTextEdit>(w.serialDialog(), "plainTextEdit_recv")->toPlainText().isEmpty(); },
             5000);
     });
-    shootTool(w, "pushButton_dialog_vctrl", w.videoCtrlDialog(), "06-camera-controls");
-    shootTool(w, "pushButton_diglog_gpio", w.gpioDialog(), "07-gpio",
-        [&] { child<QCheckBox>(w.gpioDialog(), "checkBox_GPIO2")->click(); });
-    shootTool(w, "pushButton_diglog_i2c", w.i2cDialog(), "08-i2c", [&] {
+    shootTool(w, 1, w.videoCtrlDialog(), "08-camera-controls");
+    shootTool(w, 4, w.gpioDialog(), "09-gpio", [&] { child<QCheckBox>(w.gpioDialog(), "checkBox_GPIO2")->click(); });
+    shootTool(w, 5, w.i2cDialog(), "10-i2c", [&] {
         child<QLineEdit>(w.i2cDialog(), "lineEdit_address")->setText(QStringLiteral("50"));
         child<QLineEdit>(w.i2cDialog(), "lineEdit_readbits")->setText(QStringLiteral("8"));
         child<QPushButton>(w.i2cDialog(), "pushButton_read")->click();
     });
-    shootTool(w, "pushButton_videoabilityvidew", w.abilityView(), "09-capabilities");
-    shootTool(w, "pushButton_diglog_advanced", w.advancedDialog(), "10-advanced");
+    shootTool(w, 0, w.abilityView(), "11-capabilities");
+    shootTool(w, 2, w.advancedDialog(), "12-advanced");
 
-    // Full screen: a double click on the display window.
-    const QPointF inside(50, 50);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, inside, display->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
-        Qt::NoModifier);
-    QApplication::sendEvent(display, &dbl);
-    const QRect screenRect = display->screen()->geometry();
-    const QSize screen = screenRect.size();
-    // Xvfb runs no window manager: the full-screen state is never confirmed, and the geometry may
-    // have to be applied by hand, as a window manager would.
-    if (!waitFor([&] { return display->geometry() == screenRect; }, 10000))
-        display->setGeometry(screenRect);
-    if (!waitFor([&] { return label->pixmap().size() == screen; }, 10000)) {
-        std::fprintf(stderr, "full screen did not come up: window %dx%d, picture %dx%d\n", display->width(),
-            display->height(), label->pixmap().width(), label->pixmap().height());
-        ++failures;
-    }
+    // Recording: its time and size after the video window's title and in the status line.
+    child<QPushButton>(&w, "pushButton_record")->click();
+    settle(2500);
+    save(w.grab(), "13-main-recording");
+    saveScreen("14-screen-recording");
+    child<QPushButton>(&w, "pushButton_record")->click();
+    child<QPushButton>(&w, "pushButton_snap")->click();
     settle(800);
-    save(display->grab(), "11-full-screen");
-    saveScreen("12-screen-full-screen");
+    save(w.grab(), "15-main-snapshot");
+
+    // Full screen by a double click, left by Esc.
+    display->raise();
+    display->activateWindow();
+    settle(300);
+    doubleClick(display);
+    const QRect screenRect = display->screen()->geometry();
+    const bool full = waitFor([&] { return display->isFullScreen() && display->geometry() == screenRect; }, 10000);
+    if (!full) {
+        if (windowManager)
+            fail(QStringLiteral("the window manager did not grant full screen: %1,%2 %3x%4")
+                     .arg(display->x())
+                     .arg(display->y())
+                     .arg(display->width())
+                     .arg(display->height()));
+        // Without a window manager nobody applies the full-screen geometry: do it as one would.
+        else
+            display->setGeometry(screenRect);
+    }
+    const QSize fitted = QSize(640, 480).scaled(screenRect.size(), Qt::KeepAspectRatio);
+    if (!waitFor([&] { return label->pixmap().size() == fitted; }, 10000))
+        fail(QStringLiteral("full-screen picture %1x%2, not %3x%4")
+                 .arg(label->pixmap().width())
+                 .arg(label->pixmap().height())
+                 .arg(fitted.width())
+                 .arg(fitted.height()));
+    settle(800);
+    save(display->grab(), "16-full-screen");
+    saveScreen("17-screen-full-screen");
+    if (windowManager)
+        xdotool({ "key", "Escape" });
+    else {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(display, &esc);
+    }
+    if (!waitFor([&] { return !display->isFullScreen() && display->isVisible(); }, 10000))
+        fail(QStringLiteral("Esc did not leave full screen"));
+    settle(800);
+    saveScreen("18-screen-after-full-screen");
 
     child<QPushButton>(&w, "pushButton_Sample")->click();
     waitFor([&] { return !w.isVideoOn(); }, 10000);

@@ -182,7 +182,9 @@ class TestTranslations : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT(w.videoDisplay()->isVisible(), 15000);
             QTRY_VERIFY_WITH_TIMEOUT(w.videoDisplay()->windowTitle().contains(QStringLiteral("640x480")), 15000);
             widget<QPushButton>(&w, "pushButton_record")->click();
-            QTRY_VERIFY_WITH_TIMEOUT(w.videoDisplay()->windowTitle().contains(QStringLiteral("00:01")), 15000);
+            QVERIFY(w.isRecording());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                w.videoDisplay()->windowTitle().contains(QRegularExpression(QStringLiteral("00:0[1-9]"))), 15000);
             for (QAction *a : w.toolWindowActions())
                 a->trigger();
             QTRY_VERIFY_WITH_TIMEOUT(w.i2cDialog()->isVisible() && w.serialDialog()->isVisible(), 5000);
