@@ -104,7 +104,10 @@ MainWindow::MainWindow(QWidget *parent)
     recvThread = new RecvThread(this);
     recvThread->start();
 
-    connect(this, &MainWindow::Recv_Process_Signal, this, &MainWindow::Recv_Process);
+    connect(this, &MainWindow::Recv_Process_Signal, this, [this](int type, int ret) {
+        dataInFlight.fetch_sub(1);
+        Recv_Process(type, ret);
+    });
 
     qRegisterMetaType<CommandRequest>("CommandRequest");
     qRegisterMetaType<ZOQ_VIDEO_FRAME_S *>("ZOQ_VIDEO_FRAME_S*");
@@ -146,7 +149,19 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&devscanTimer, &QTimer::timeout, this, &MainWindow::Devscan_timer_timeout);
     devscanTimer.start(500);
 
+    // The spin box shows the slider's value however it moves, not only while it is dragged.
     connect(ui->hs_fps, &QSlider::sliderMoved, ui->spinBox_fps, &QSpinBox::setValue);
+    connect(ui->hs_fps, &QSlider::valueChanged, ui->spinBox_fps, &QSpinBox::setValue);
+    // Keys, the wheel and clicks in the groove move the slider without a release: the rate goes to
+    // the camera once the slider has rested for a moment (a held groove click repeats every 50 ms
+    // after half a second).
+    fpsSettle.setSingleShot(true);
+    fpsSettle.setInterval(600);
+    connect(&fpsSettle, &QTimer::timeout, this, &MainWindow::sendFrameRate);
+    connect(ui->hs_fps, &QSlider::actionTriggered, this, [this](int) {
+        if (!ui->hs_fps->isSliderDown())
+            fpsSettle.start();
+    });
 
     ui->groupBox_realparam->hide();
     ui->groupBox_Advanced->hide();

@@ -14,6 +14,9 @@
 #include <QPoint>
 #include <QTimer>
 
+#include <QElapsedTimer>
+
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -145,6 +148,14 @@ private:
     void refreshVideoPanel();
     void setupDeviceTable();
     void handleVideoFrame();
+    // Poll thread: hands one change notice to the GUI thread unless one of its kind is on its way.
+    void postNotice(int type);
+    // GUI thread: a notice has arrived; its refresh runs now or, if one ran lately, a little later.
+    void noticeArrived(int type);
+    // Runs the refresh of one kind of notice (capabilities and parameters are one kind here).
+    void runNotice(int key);
+    // Sends the frame-rate slider's value as the camera's new rate.
+    void sendFrameRate();
     void setupActions();
     void setupKeyboard();
     // A window action that clicks `button`, enabled exactly when the button is.
@@ -200,7 +211,23 @@ private:
 
     std::atomic<DeviceHandle> handle { 0 };
     std::atomic<bool> pollRunning { false };
+    // Data events posted to the GUI thread and not yet handled; the poll thread waits above a bound.
+    std::atomic<int> dataInFlight { 0 };
+    // One bit per kind of notice posted to the GUI thread and not yet taken.
+    std::atomic<uint32_t> pendingNotices { 0 };
+    struct NoticeThrottle {
+        QTimer *timer = nullptr;
+        QElapsedTimer lastRun;
+    };
+    std::array<NoticeThrottle, 10> noticeThrottle {};
+    // A capability notice came in since the last video-panel refresh.
+    bool abilityRefreshDue = false;
+    // Runs while the operator moves the frame-rate slider by keys, wheel or groove clicks; the rate
+    // is sent when it ends.
+    QTimer fpsSettle;
     bool connected = false;
+    // A connect or disconnect is with the worker: further connection actions are ignored until its result.
+    bool linkCommandPending = false;
     bool videoOn = false;
     bool audioOn = false;
     bool batchCapture = false;

@@ -21,6 +21,10 @@
 
 void MainWindow::request(const CommandRequest &r)
 {
+    // Whoever asks (the button, the device table, a lost link, the reconnection), one connect or
+    // disconnect at a time.
+    if (r.cmd == CMD_CONNECT || r.cmd == CMD_DISCONNECT)
+        linkCommandPending = true;
     emit sendt_cmd_signal(r);
 }
 
@@ -33,6 +37,10 @@ void MainWindow::request(int cmd)
 
 void MainWindow::connectButtonAction()
 {
+    // The button is disabled meanwhile, but a double click or a dropped link can still ask; a second
+    // connect would open a connection whose handle is lost.
+    if (linkCommandPending)
+        return;
     CommandRequest r;
     r.cmd = connected ? CMD_DISCONNECT : CMD_CONNECT;
     r.ip = ui->lineEdit_IP->text();
@@ -86,9 +94,19 @@ void MainWindow::on_comboBox_resolu_activated(const QString &text)
 
 void MainWindow::on_hs_fps_sliderReleased()
 {
+    sendFrameRate();
+}
+
+void MainWindow::sendFrameRate()
+{
+    fpsSettle.stop();
+    // Disabled: a rate is already with the worker, or the panel is off.
+    if (!ui->hs_fps->isEnabled())
+        return;
     CommandRequest r;
     r.cmd = CMD_SET_FPS;
-    r.fps = ui->spinBox_fps->value();
+    r.fps = ui->hs_fps->value();
+    ui->spinBox_fps->setValue(r.fps);
     request(r);
     ui->hs_fps->setEnabled(false);
 }
@@ -130,6 +148,7 @@ void MainWindow::sendt_response_slot(int cmd, int ret)
     const DeviceHandle h = handle.load();
     switch (cmd) {
     case CMD_CONNECT:
+        linkCommandPending = false;
         if (ret != 0) {
             // An automatic retry fails quietly; the status line counts the attempts.
             if (!reconnector->isAttemptRunning())
@@ -155,6 +174,7 @@ void MainWindow::sendt_response_slot(int cmd, int ret)
         ui->pushButton_Connect->setEnabled(true);
         break;
     case CMD_DISCONNECT:
+        linkCommandPending = false;
         if (recording)
             on_pushButton_record_clicked();
         ui->pushButton_Connect->setText(tr("Connect device  "));

@@ -16,6 +16,30 @@
 
 #include <QDebug>
 #include <QThread>
+#include <QTimer>
+
+namespace {
+
+// Data events (frames, pictures, audio, serial bytes) the GUI thread may have queued at once; beyond
+// it the poll thread stops taking events, and the library's own bounded queues absorb the rest.
+constexpr int kMaxDataInFlight = 64;
+// A kind of change notice refreshes its window at most once in this time: each refresh asks the
+// module synchronously (the window waits for the answers, which may queue behind thousands of
+// notices), and a module may send thousands of notices a second.
+constexpr qint64 kNoticeGapMs = 250;
+
+bool isDataEvent(int type)
+{
+    return type >= POLL_VIDEO_FRAME && type <= POLL_SERIAL_DATA;
+}
+
+bool isNotice(int type)
+{
+    return type == POLL_ABILITY_CHANGED || type == POLL_PARAM_CHANGED || type == POLL_VCTRL_CHANGED
+        || type == POLL_SERIAL_PARAM_CHANGED || type == POLL_GPIO_CHANGED;
+}
+
+} // namespace
 
 // ---- poll thread --------------------------------------------------------------------------
 
@@ -32,7 +56,16 @@ void MainWindow::RecvThread_CallBack()
         int type = 0;
         const int status = ZOQ_HOX_Poll(h, &type, 0, 250);
         if (status == 0) {
-            emit Recv_Process_Signal(type, 0);
+            if (isNotice(type)) {
+                postNotice(type);
+            } else if (isDataEvent(type)) {
+                dataInFlight.fetch_add(1);
+                emit Recv_Process_Signal(type, 0);
+                // A busy GUI thread makes the poll loop wait instead of queueing without bound.
+                while (dataInFlight.load() >= kMaxDataInFlight && pollRunning.load())
+                    QThread::msleep(2);
+            }
+            // Any other type means nothing: it is not worth a trip to the GUI thread.
             continue;
         }
         if (status == ZOQ_ERR_REMOTE_DISCONNECT) {
@@ -45,7 +78,58 @@ void MainWindow::RecvThread_CallBack()
     qDebug().noquote() << QStringLiteral(" ============== RecvThread_CallBack exit ===============  ");
 }
 
+void MainWindow::postNotice(int type)
+{
+    const uint32_t bit = 1u << type;
+    if (pendingNotices.fetch_or(bit) & bit)
+        return; // a refresh of this kind is on its way and will read the newest state
+    QMetaObject::invokeMethod(
+        this, [this, type] { noticeArrived(type); }, Qt::QueuedConnection);
+}
+
 // ---- dispatch (GUI thread) ----------------------------------------------------------------
+
+void MainWindow::noticeArrived(int type)
+{
+    // The kind's bit stays set until its refresh starts: until then the poll thread has no reason
+    // to wake this thread for it again.
+    // Capabilities and parameters both refresh the video panel: they share one refresh.
+    int key = type;
+    if (type == POLL_ABILITY_CHANGED)
+        abilityRefreshDue = true;
+    else if (type == POLL_PARAM_CHANGED)
+        key = POLL_ABILITY_CHANGED;
+    NoticeThrottle &t = noticeThrottle[static_cast<size_t>(key)];
+    if (!t.timer) {
+        t.timer = new QTimer(this);
+        t.timer->setSingleShot(true);
+        connect(t.timer, &QTimer::timeout, this, [this, key] { runNotice(key); });
+    }
+    if (t.timer->isActive())
+        return; // a refresh is already due, and it comes after this notice
+    const qint64 since = t.lastRun.isValid() ? t.lastRun.elapsed() : kNoticeGapMs;
+    if (since >= kNoticeGapMs)
+        runNotice(key);
+    else
+        t.timer->start(static_cast<int>(kNoticeGapMs - since));
+}
+
+void MainWindow::runNotice(int key)
+{
+    int type = key;
+    if (key == POLL_ABILITY_CHANGED) {
+        type = abilityRefreshDue ? POLL_ABILITY_CHANGED : POLL_PARAM_CHANGED;
+        abilityRefreshDue = false;
+        pendingNotices.fetch_and(~(1u << POLL_PARAM_CHANGED));
+    }
+    // Cleared before the module is asked: a notice from now on gets a refresh of its own.
+    pendingNotices.fetch_and(~(1u << key));
+    // After a disconnect the module holds nothing the window could show.
+    if (connected)
+        Recv_Process(type, 0);
+    // Counted from the end of the refresh, so a slow module still leaves the window time of its own.
+    noticeThrottle[static_cast<size_t>(key)].lastRun.restart();
+}
 
 void MainWindow::Recv_Process(int type, int)
 {

@@ -11,6 +11,7 @@
 void MainWindow::resetVideoPanel()
 {
     ui->frame_ctrl->setEnabled(false);
+    fpsSettle.stop();
     ui->comboBox_format->clear();
     ui->hs_fps->setValue(0);
     ui->comboBox_resolu->clear();
@@ -72,8 +73,12 @@ void MainWindow::refreshVideoPanel()
     const uint32_t shown = param.fps < maxFps ? param.fps : maxFps;
     ui->hs_fps->setMinimum(1);
     ui->hs_fps->setMaximum(static_cast<int>(maxFps));
-    ui->hs_fps->setValue(static_cast<int>(shown));
-    ui->spinBox_fps->setValue(static_cast<int>(shown));
+    // A move the operator has not finished is not undone: its command brings the next refresh.
+    if (!ui->hs_fps->isSliderDown() && !fpsSettle.isActive()) {
+        ui->hs_fps->setValue(static_cast<int>(shown));
+        ui->spinBox_fps->setValue(static_cast<int>(shown));
+    }
+    ui->spinBox_fps->setValue(ui->hs_fps->value());
     ui->label_maxfps->setText(QString::number(maxFps));
 }
 

@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QMessageBox>
 #include <QStringList>
 
 #include <cstdio>
@@ -96,19 +97,51 @@ void Advanced_ctrl::on_pushButton_synctime_clicked()
     sync_time(QDateTime::currentDateTime());
 }
 
+QString Advanced_ctrl::refusedTitle()
+{
+    return tr("Setting refused ");
+}
+
+QString Advanced_ctrl::refusedText()
+{
+    return tr("The module refused the setting; the window shows the module's value again. ");
+}
+
+void Advanced_ctrl::showRefused()
+{
+    QMessageBox::information(this, refusedTitle(), refusedText(), QMessageBox::Yes);
+}
+
+// Each depth is read back after it is set, so the field shows what the module holds (it may
+// clamp the value); a refusal is said as well.
 void Advanced_ctrl::on_pushButton_setbuff_clicked()
 {
-    ZOQ_HOX_Video_SetPeerMaxFrameNum(handle, ui->lineEdit_buff->text().toInt());
+    const int status = ZOQ_HOX_Video_SetPeerMaxFrameNum(handle, ui->lineEdit_buff->text().toInt());
+    unsigned int frames = 0;
+    if (ZOQ_HOX_Video_GetPeerMaxFrameNum(handle, &frames) == 0)
+        ui->lineEdit_buff->setText(QString::number(frames));
+    if (status != 0)
+        showRefused();
 }
 
 void Advanced_ctrl::on_comboBox_transmode_activated(int index)
 {
-    ZOQ_HOX_SetTransMode(handle, index);
+    if (ZOQ_HOX_SetTransMode(handle, index) == 0) {
+        transMode = index;
+        return;
+    }
+    ui->comboBox_transmode->setCurrentIndex(transMode);
+    showRefused();
 }
 
 void Advanced_ctrl::on_pushButton_setlocalvideobuff_clicked()
 {
-    ZOQ_HOX_Video_SetLocalMaxFrameNum(handle, ui->lineEdit_localvideobuff->text().toInt());
+    const int status = ZOQ_HOX_Video_SetLocalMaxFrameNum(handle, ui->lineEdit_localvideobuff->text().toInt());
+    unsigned int frames = 0;
+    if (ZOQ_HOX_Video_GetLocalMaxFrameNum(handle, &frames) == 0)
+        ui->lineEdit_localvideobuff->setText(QString::number(frames));
+    if (status != 0)
+        showRefused();
 }
 
 void Advanced_ctrl::closeEvent(QCloseEvent *event)

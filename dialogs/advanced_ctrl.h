@@ -31,6 +31,10 @@ public:
     static QString clock_text(const DeviceTime &t);
     static QString mac_text(const unsigned char *mac);
 
+    // Title and text of the box that tells the operator a setting was refused.
+    static QString refusedTitle();
+    static QString refusedText();
+
 private slots:
     void on_pushButton_synctime_clicked();
     void on_pushButton_setbuff_clicked();
@@ -46,6 +50,10 @@ private:
     unsigned char mac[ZOQ_MAC_LEN] = {};
     char companyInfo[ZOQ_COMPANY_INFO_LEN] = {};
     DeviceTime clock {};
+    // The transport mode last accepted by the module; the module cannot be asked for it.
+    int transMode = 0;
+
+    void showRefused();
 };
 
 #endif

@@ -6,11 +6,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDebug>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTextCursor>
 
 #include <cstring>
-
-int Serial_Ctrl::recvViewBytes = 0;
+#include <utility>
 
 namespace {
 
@@ -39,6 +40,56 @@ int parityCode(const QString &name)
 {
     const QByteArray bytes = name.toLocal8Bit();
     return bytes.isEmpty() ? 0 : static_cast<int>(static_cast<signed char>(bytes.at(0)));
+}
+
+// Received bytes behind one character of an ASCII-mode piece: its length in UTF-8 (a surrogate pair
+// is one character of four bytes, counted on its first half).
+int utf8Length(const QString &text, qsizetype i)
+{
+    const char16_t u = text.at(i).unicode();
+    if (u < 0x80)
+        return 1;
+    if (u < 0x800)
+        return 2;
+    if (QChar::isHighSurrogate(u))
+        return 4;
+    if (QChar::isLowSurrogate(u))
+        return 0;
+    return 3;
+}
+
+// The shortest front of a piece made of whole characters that holds at least `bytes` bytes: its
+// length in characters and the bytes it stands for. A CR LF pair is never split.
+std::pair<qsizetype, int> frontCut(const QString &text, bool hex, int bytes)
+{
+    if (hex) {
+        const int n = qMin<qsizetype>(bytes, text.size() / 3);
+        return { qsizetype(n) * 3, n };
+    }
+    qsizetype chars = 0;
+    int cut = 0;
+    while (chars < text.size() && cut < bytes) {
+        cut += utf8Length(text, chars);
+        ++chars;
+        if (chars < text.size()
+            && (text.at(chars).isLowSurrogate()
+                || (text.at(chars - 1) == QLatin1Char('\r') && text.at(chars) == QLatin1Char('\n')))) {
+            cut += utf8Length(text, chars);
+            ++chars;
+        }
+    }
+    return { chars, cut };
+}
+
+// Document positions taken by the first `chars` characters of inserted text: each character is one,
+// except that a CR LF pair becomes a single line break.
+qsizetype documentLength(const QString &text, qsizetype chars)
+{
+    qsizetype n = chars;
+    for (qsizetype i = 0; i + 1 < chars; ++i)
+        if (text.at(i) == QLatin1Char('\r') && text.at(i + 1) == QLatin1Char('\n'))
+            --n;
+    return n;
 }
 
 } // namespace
@@ -137,52 +188,131 @@ void Serial_Ctrl::serial_recv_show(const unsigned char *bytes, int count)
     recvTotal = wrappingAdd(recvTotal, count);
     ui->label_recvtotal->setText(QString::number(recvTotal));
 
-    QString text;
-    if (ui->radioButton_recv_ascii->isChecked()) {
+    ViewPiece piece;
+    piece.hex = ui->radioButton_recv_hex->isChecked();
+    if (piece.hex != lastChunkHex) {
+        // Half a character left from before the switch belongs to no later text.
+        utf8.resetState();
+        lastChunkHex = piece.hex;
+    }
+    if (!piece.hex) {
         // Stop at the first zero byte, but never read past the chunk: it carries no terminator.
         const void *zero = count > 0 ? std::memchr(bytes, 0, static_cast<size_t>(count)) : nullptr;
         const qsizetype length = zero ? static_cast<const unsigned char *>(zero) - bytes : count;
-        text = QString::fromUtf8(reinterpret_cast<const char *>(bytes), length);
+        // The whole chunk goes through the decoder, so a character split across chunks comes out whole.
+        piece.text = utf8.decode(QByteArrayView(reinterpret_cast<const char *>(bytes), length));
+        if (zero)
+            utf8.resetState();
+        for (qsizetype i = 0; i < piece.text.size(); ++i)
+            piece.bytes += utf8Length(piece.text, i);
     } else {
+        // Only the tail of a chunk larger than the view can be seen; the rest is not even formatted.
+        const int shown = qMin(count, recvViewLimit);
+        const unsigned char *from = bytes + (count - shown);
         static const char digits[] = "0123456789abcdef";
-        text.resize(qsizetype(count) * 3);
-        QChar *out = text.data();
-        for (int i = 0; i < count; ++i) {
-            *out++ = QLatin1Char(digits[bytes[i] >> 4]);
-            *out++ = QLatin1Char(digits[bytes[i] & 0x0F]);
+        piece.text.resize(qsizetype(shown) * 3);
+        QChar *out = piece.text.data();
+        for (int i = 0; i < shown; ++i) {
+            *out++ = QLatin1Char(digits[from[i] >> 4]);
+            *out++ = QLatin1Char(digits[from[i] & 0x0F]);
             *out++ = QLatin1Char(' ');
         }
+        piece.bytes = shown;
     }
-    if (!text.isEmpty())
-        ui->plainTextEdit_recv->insertPlainText(text);
-
-    if (count > recvViewLimit - recvViewBytes) { // recvViewBytes + count > limit, without overflow
-        recvViewBytes = 0;
-        ui->plainTextEdit_recv->clear();
-    } else {
-        recvViewBytes += count;
-    }
+    appendToView(std::move(piece));
     ui->plainTextEdit_recv->moveCursor(QTextCursor::End);
+}
+
+void Serial_Ctrl::appendToView(ViewPiece piece)
+{
+    if (piece.text.isEmpty())
+        return;
+    QPlainTextEdit *view = ui->plainTextEdit_recv;
+    if (piece.bytes >= recvViewLimit) {
+        // This piece alone fills the window: everything older goes, and so does its own front.
+        const auto [chars, cut] = frontCut(piece.text, piece.hex, piece.bytes - recvViewLimit);
+        piece.text.remove(0, chars);
+        piece.bytes -= cut;
+        view->clear();
+        viewPieces.clear();
+        viewBytes = 0;
+    }
+    // Appended at the end, wherever the operator left the cursor, so the pieces stay in order.
+    QTextCursor end(view->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(piece.text);
+    viewBytes += piece.bytes;
+    viewPieces.push_back(std::move(piece));
+
+    qsizetype drop = 0; // document positions to remove from the top
+
+    while (viewBytes > recvViewLimit && !viewPieces.empty()) {
+        ViewPiece &oldest = viewPieces.front();
+        const int excess = viewBytes - recvViewLimit;
+        if (oldest.bytes <= excess) {
+            drop += documentLength(oldest.text, oldest.text.size());
+            viewBytes -= oldest.bytes;
+            viewPieces.pop_front();
+            continue;
+        }
+        const auto [chars, cut] = frontCut(oldest.text, oldest.hex, excess);
+        drop += documentLength(oldest.text, chars);
+        oldest.text.remove(0, chars);
+        oldest.bytes -= cut;
+        viewBytes -= cut;
+    }
+    if (drop > 0) {
+        QTextCursor top(view->document());
+        top.movePosition(QTextCursor::Start);
+        top.setPosition(int(drop), QTextCursor::KeepAnchor);
+        top.removeSelectedText();
+    }
+}
+
+void Serial_Ctrl::clearView()
+{
+    ui->plainTextEdit_recv->clear();
+    viewPieces.clear();
+    viewBytes = 0;
+    utf8.resetState();
+}
+
+QString Serial_Ctrl::refusedTitle()
+{
+    return tr("Setting refused ");
+}
+
+QString Serial_Ctrl::refusedText()
+{
+    return tr("The module refused the serial setting; the window shows the module's settings again. ");
+}
+
+void Serial_Ctrl::settingDone(int status)
+{
+    if (status == 0)
+        return;
+    serial_refresh();
+    QMessageBox::information(this, refusedTitle(), refusedText(), QMessageBox::Yes);
 }
 
 void Serial_Ctrl::on_comboBox_speed_activated(const QString &text)
 {
-    ZOQ_HOX_Serial_SetSpeed(handle, text.toInt(nullptr, 10));
+    settingDone(ZOQ_HOX_Serial_SetSpeed(handle, text.toInt(nullptr, 10)));
 }
 
 void Serial_Ctrl::on_comboBox_databit_activated(const QString &text)
 {
-    ZOQ_HOX_Serial_SetDataBit(handle, text.toInt(nullptr, 10));
+    settingDone(ZOQ_HOX_Serial_SetDataBit(handle, text.toInt(nullptr, 10)));
 }
 
 void Serial_Ctrl::on_comboBox_stopbit_activated(const QString &text)
 {
-    ZOQ_HOX_Serial_SetStopBit(handle, text.toInt(nullptr, 10));
+    settingDone(ZOQ_HOX_Serial_SetStopBit(handle, text.toInt(nullptr, 10)));
 }
 
 void Serial_Ctrl::on_comboBox_parity_activated(const QString &text)
 {
-    ZOQ_HOX_Serial_SetParity(handle, parityCode(text));
+    settingDone(ZOQ_HOX_Serial_SetParity(handle, parityCode(text)));
 }
 
 void Serial_Ctrl::on_comboBox_timeout_activated(const QString &text)
@@ -190,7 +320,12 @@ void Serial_Ctrl::on_comboBox_timeout_activated(const QString &text)
     // "2000ms" -> 20: the library counts in units of 100 ms.
     const qsizetype cut = text.indexOf(QLatin1String("ms"));
     const QString number = cut < 0 ? text : text.left(cut);
-    ZOQ_HOX_Serial_SetTimeout(handle, number.toInt(nullptr, 10) / 100);
+    if (ZOQ_HOX_Serial_SetTimeout(handle, number.toInt(nullptr, 10) / 100) == 0) {
+        timeoutIndex = ui->comboBox_timeout->currentIndex();
+        return;
+    }
+    ui->comboBox_timeout->setCurrentIndex(timeoutIndex);
+    QMessageBox::information(this, refusedTitle(), refusedText(), QMessageBox::Yes);
 }
 
 void Serial_Ctrl::on_pushButton_serial_send_clicked()
@@ -214,7 +349,7 @@ void Serial_Ctrl::send_timerout()
 
 void Serial_Ctrl::on_pushButton_recv_clear_clicked()
 {
-    ui->plainTextEdit_recv->clear();
+    clearView();
     recvTotal = 0;
     ui->label_recvtotal->setText(QStringLiteral("0"));
 }

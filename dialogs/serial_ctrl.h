@@ -4,7 +4,11 @@
 #include "zoq_hox.h"
 
 #include <QDialog>
+#include <QString>
+#include <QStringDecoder>
 #include <QTimer>
+
+#include <deque>
 
 namespace Ui {
 class Serial_Ctrl;
@@ -24,10 +28,12 @@ public:
     void serial_refresh();
     void serial_recv_show(const unsigned char *bytes, int count);
 
-    // Received bytes appended to any receive view since the last automatic emptying;
-    // one count for the whole program.
-    static int recvViewBytesCount() { return recvViewBytes; }
-    // The view is emptied once more than this many bytes have been appended to it.
+    static QString refusedTitle();
+    static QString refusedText();
+
+    // Received bytes the receive view shows now; never more than recvViewLimit.
+    int recvViewBytesCount() const { return viewBytes; }
+    // The view keeps the newest this many received bytes; older text is trimmed from the top.
     static constexpr int recvViewLimit = 10240;
 
 public slots:
@@ -56,8 +62,25 @@ private:
     int32_t recvTotal = 0;
     SerialParamInfo param {};
     QTimer *sendTimer;
+    // The time-out the module last accepted: the module cannot be asked for it.
+    int timeoutIndex = 0;
 
-    static int recvViewBytes;
+    // After a setter: a refusal reads the module's settings back and says so.
+    void settingDone(int status);
+
+    // One piece of the receive view per shown chunk: its text and the received bytes it stands for.
+    struct ViewPiece {
+        QString text;
+        int bytes = 0;
+        bool hex = false;
+    };
+    void appendToView(ViewPiece piece);
+    void clearView();
+    std::deque<ViewPiece> viewPieces;
+    int viewBytes = 0;
+    // Keeps a character split across two chunks until its second half arrives.
+    QStringDecoder utf8 { QStringDecoder::Utf8 };
+    bool lastChunkHex = false;
 };
 
 #endif

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -87,14 +88,29 @@ void video_ctrl::vctrl_set()
         return;
     request.value = displays[row]->value();
     request.autoOn = autoBoxes[row]->isChecked() ? 1 : 0;
-    if (ZOQ_HOX_Video_SetVideoCtrl(handle, row, &request) == 0)
-        vctrl_refresh();
+    const int status = ZOQ_HOX_Video_SetVideoCtrl(handle, row, &request);
+    // Refused or not, the rows show what the camera holds.
+    vctrl_refresh();
+    if (status != 0)
+        QMessageBox::information(this, refusedTitle(), refusedText(), QMessageBox::Yes);
 }
 
 void video_ctrl::vctrl_reset()
 {
-    if (ZOQ_HOX_Video_ResetVCtrl(handle) == 0)
-        vctrl_refresh();
+    const int status = ZOQ_HOX_Video_ResetVCtrl(handle);
+    vctrl_refresh();
+    if (status != 0)
+        QMessageBox::information(this, refusedTitle(), refusedText(), QMessageBox::Yes);
+}
+
+QString video_ctrl::refusedTitle()
+{
+    return tr("Setting refused ");
+}
+
+QString video_ctrl::refusedText()
+{
+    return tr("The camera refused the change; the controls show its values again. ");
 }
 
 void video_ctrl::on_pushButton_vctrl_rest_clicked()

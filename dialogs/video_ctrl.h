@@ -28,6 +28,9 @@ public:
     void vctrl_refresh();
     void vctrl_reset();
 
+    static QString refusedTitle();
+    static QString refusedText();
+
 public slots:
     void vctrl_set();
 

@@ -117,7 +117,7 @@ void tst_StepsTools::step11_serial()
     QCOMPARE(tx->text(), QStringLiteral("15000"));
     QTRY_COMPARE_WITH_TIMEOUT(rx->text(), QStringLiteral("15000"), 15000);
     QVERIFY(recv->toPlainText().size() <= 3 * Serial_Ctrl::recvViewLimit);
-    QVERIFY(Serial_Ctrl::recvViewBytesCount() <= Serial_Ctrl::recvViewLimit);
+    QVERIFY(dialog->recvViewBytesCount() <= Serial_Ctrl::recvViewLimit);
 
     // A setting goes to the module and comes back when the dialog is opened again.
     chooseItem(widget<QComboBox>(dialog, "comboBox_speed"), QStringLiteral("9600"));

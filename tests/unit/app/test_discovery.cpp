@@ -236,18 +236,48 @@ private slots:
         MessageBoxCloser boxes;
         const QModelIndex first = table()->model()->index(0, 1);
         const QModelIndex second = table()->model()->index(1, 1);
-        // Both before any result arrives: two connect requests, each with the text of its moment.
+        // Both before any result arrives: the second is ignored, so only one connection is opened.
         QVERIFY(QMetaObject::invokeMethod(
             window.get(), "on_tableWidget_DevScan_doubleClicked", Qt::DirectConnection, Q_ARG(QModelIndex, first)));
         QVERIFY(QMetaObject::invokeMethod(
             window.get(), "on_tableWidget_DevScan_doubleClicked", Qt::DirectConnection, Q_ARG(QModelIndex, second)));
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes.size(), 2, 5000);
-        const auto calls = dev().callsOf("ConnectDevice");
-        QCOMPARE(int(calls.size()), 2);
-        QCOMPARE(calls[0].text, std::string("127.0.0.1:6201"));
-        QCOMPARE(calls[1].text, std::string("127.0.0.1:6202"));
-        QCOMPARE(boxes.boxes[0].text, QStringLiteral("Operation timed out, please check the network  "));
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes.size(), 1, 5000);
         QTRY_VERIFY(widget(window.get(), "pushButton_Connect")->isEnabled());
+        QTest::qWait(200);
+        QCOMPARE(boxes.boxes.size(), 1);
+        auto calls = dev().callsOf("ConnectDevice");
+        QCOMPARE(int(calls.size()), 1);
+        QCOMPARE(calls[0].text, std::string("127.0.0.1:6201"));
+        QCOMPARE(boxes.boxes[0].text, QStringLiteral("Operation timed out, please check the network  "));
+        // Once the result is in, a double click acts again.
+        dev().setStatus("ConnectDevice", 0);
+        QVERIFY(QMetaObject::invokeMethod(
+            window.get(), "on_tableWidget_DevScan_doubleClicked", Qt::DirectConnection, Q_ARG(QModelIndex, second)));
+        QTRY_VERIFY_WITH_TIMEOUT(window->isConnected(), 5000);
+        calls = dev().callsOf("ConnectDevice");
+        QCOMPARE(int(calls.size()), 2);
+        QCOMPARE(calls[1].text, std::string("127.0.0.1:6202"));
+    }
+
+    // A double click while a disconnect is pending neither reconnects nor disconnects twice.
+    void doubleClickWhileDisconnectPending()
+    {
+        scriptList({ device(11, "front", "127.0.0.1:6201") });
+        refresh();
+        widget<QCheckBox>(window.get(), "checkBox_autostart")->setChecked(false);
+        const QModelIndex first = table()->model()->index(0, 1);
+        QVERIFY(QMetaObject::invokeMethod(
+            window.get(), "on_tableWidget_DevScan_doubleClicked", Qt::DirectConnection, Q_ARG(QModelIndex, first)));
+        QTRY_VERIFY_WITH_TIMEOUT(window->isConnected(), 5000);
+        widget<QPushButton>(window.get(), "pushButton_Connect")->click();
+        QVERIFY(QMetaObject::invokeMethod(
+            window.get(), "on_tableWidget_DevScan_doubleClicked", Qt::DirectConnection, Q_ARG(QModelIndex, first)));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isConnected(), 5000);
+        QTRY_VERIFY(widget(window.get(), "pushButton_Connect")->isEnabled());
+        QTest::qWait(200);
+        QCOMPARE(dev().callCount("Disconnect"), 1);
+        QCOMPARE(dev().callCount("ConnectDevice"), 1);
+        QVERIFY(!window->isConnected());
     }
 
     void webButtons_data()

@@ -4,10 +4,12 @@
 #include "videodisplay.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSemaphore>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 
@@ -112,9 +114,10 @@ private slots:
         dev().queuePicture(0, ZOQ_FORMAT_H264, fakezoq::res(640, 480), 500, payload);
         dev().queueAudio(bytes(32));
         dev().queueSerial(bytes(5));
-        // The marker event behind the one under test shows when it has been handled.
+        // The marker event behind the one under test shows when it has been handled; it is of
+        // another kind than the one under test, since two notices of one kind may be taken as one.
         dev().queuePoll(0, type);
-        dev().queuePoll(0, 5);
+        dev().queuePoll(0, type == 5 ? 4 : 5);
         const int markers = (type == 4 || type == 5) ? 2 : 1;
         QTRY_COMPARE_WITH_TIMEOUT(dev().callCount("Video_GetAbility"), markers, 5000);
         const int lent = failing.isEmpty() && type >= 0 && type <= 3 ? 1 : 0;
@@ -222,6 +225,58 @@ private slots:
         widget<QPushButton>(window.get(), "pushButton_batchsnap")->click();
     }
 
+    // A flood of notices of one kind is taken as a few refreshes, at most one every 250 ms, the last
+    // after the last notice; the frames among them still arrive, each once and in order.
+    void noticeFloodIsCoalesced()
+    {
+        std::vector<uint32_t> seen;
+        connect(
+            window.get(), &MainWindow::imageDecode_signal1, this,
+            [&](uint, ZOQ_VIDEO_FRAME_S *frame) { seen.push_back(frame->timestamp); }, Qt::DirectConnection);
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 1000; ++i) {
+            if (i % 50 == 0) {
+                dev().queueFrame(0, ZOQ_FORMAT_H264, fakezoq::res(1280, 720), 25, 0, uint32_t(i), bytes(16));
+                dev().queuePoll(0, 0);
+            }
+            if (i == 999) {
+                // The camera's final state comes with the last notice.
+                std::lock_guard<std::mutex> lock(dev().mutex);
+                dev().param.fps = 7;
+            }
+            dev().queuePoll(0, POLL_PARAM_CHANGED);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(dev().releasedTotal(), 20, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(widget<QSlider>(window.get(), "hs_fps")->value(), 7, 5000);
+        QTest::qWait(300);
+        const qint64 elapsed = clock.elapsed();
+        const int refreshes = dev().callCount("Video_GetAbility");
+        QVERIFY(refreshes >= 1);
+        QVERIFY2(refreshes <= elapsed / 250 + 2, qPrintable(QStringLiteral("%1 in %2 ms").arg(refreshes).arg(elapsed)));
+        QCOMPARE(widget<QSpinBox>(window.get(), "spinBox_fps")->value(), 7);
+        std::vector<uint32_t> want;
+        for (uint32_t t = 0; t < 1000; t += 50)
+            want.push_back(t);
+        QCOMPARE(seen, want);
+    }
+
+    // While the window is busy, the poll loop stops taking data events after a bound instead of
+    // queueing them all; each is handled once the window is free again.
+    void dataHandOffIsBounded()
+    {
+        const int pollsBefore = dev().callCount("Poll");
+        for (int i = 0; i < 300; ++i) {
+            dev().queueAudio(bytes(8));
+            dev().queuePoll(0, 2);
+        }
+        QThread::msleep(1000); // the GUI thread handles nothing meanwhile
+        const int taken = dev().callCount("Poll") - pollsBefore;
+        QVERIFY2(taken >= 32 && taken <= 80, qPrintable(QString::number(taken)));
+        QTRY_COMPARE_WITH_TIMEOUT(dev().releasedTotal(), 300, 10000);
+        QCOMPARE(dev().callCount("Audio_RequestData"), 300);
+    }
+
     void onlyMjpegIsRecorded()
     {
         widget<QPushButton>(window.get(), "pushButton_record")->click();
@@ -239,7 +294,8 @@ private slots:
     void displayShownWhileVideoOn()
     {
         VideoDisplay *display = window->videoDisplay();
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel")).clear();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"))
+            .clear();
         QVERIFY(window->isVideoOn());
         QVERIFY(!display->isVisible());
         dev().queueFrame(0, ZOQ_FORMAT_H264, fakezoq::res(2, 2), 25, 0, 200, bytes(8));

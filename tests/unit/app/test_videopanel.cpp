@@ -2,6 +2,10 @@
 #include "app_test_support.h"
 
 #include <QFrame>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
 
 using namespace apptest;
 
@@ -186,6 +190,109 @@ private slots:
         widget<QPushButton>(window.get(), "pushButton_snapresolu")->click();
         QTRY_COMPARE(dev().callCount("Video_SnapShotResolu"), 1);
         QCOMPARE(dev().callsOf("Video_SnapShotResolu")[0].args.at(1), (long long)big);
+    }
+
+    // However the operator moves the frame-rate slider, one command leaves with the value it
+    // settled on, the spin box shows that value throughout, and the camera's answer is shown after.
+    void fpsSliderEveryWay_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("drag") << "drag";
+        QTest::newRow("keys") << "keys";
+        QTest::newRow("wheel") << "wheel";
+        QTest::newRow("groove click") << "groove";
+    }
+
+    void fpsSliderEveryWay()
+    {
+        QFETCH(QString, way);
+        scriptCamera(); // 1280x720 up to 15 fps is current
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(connectWindow(window.get(), false));
+        auto *slider = widget<QSlider>(window.get(), "hs_fps");
+        auto *spin = widget<QSpinBox>(window.get(), "spinBox_fps");
+        QCOMPARE(slider->value(), 15);
+        dev().clearCalls();
+
+        auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(at), QPointF(slider->mapToGlobal(at)), QPointF(slider->mapToGlobal(at)),
+                Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(slider, &e);
+        };
+        QStyleOptionSlider opt;
+        opt.initFrom(slider);
+        opt.orientation = slider->orientation();
+        opt.minimum = slider->minimum();
+        opt.maximum = slider->maximum();
+        opt.sliderPosition = slider->sliderPosition();
+        opt.sliderValue = slider->value();
+        opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
+        const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, slider);
+
+        if (way == QLatin1String("drag")) {
+            const QPoint from = handle.center();
+            const QPoint to(groove.left() + groove.width() / 3, from.y());
+            mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+            for (int x = from.x(); x >= to.x(); x -= 4) {
+                mouse(QEvent::MouseMove, QPoint(x, from.y()), Qt::LeftButton);
+                QCOMPARE(spin->value(), slider->value());
+            }
+            QCOMPARE(dev().callCount("Video_SetFPS"), 0); // nothing while the handle is held
+            mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        } else if (way == QLatin1String("keys")) {
+            slider->setFocus();
+            for (int i = 0; i < 4; ++i) {
+                QTest::keyClick(slider, Qt::Key_Left);
+                QCOMPARE(spin->value(), slider->value());
+            }
+            QCOMPARE(slider->value(), 11);
+        } else if (way == QLatin1String("wheel")) {
+            for (int i = 0; i < 2; ++i) {
+                const QPointF at = QPointF(handle.center());
+                QWheelEvent e(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+                QApplication::sendEvent(slider, &e);
+                QCOMPARE(spin->value(), slider->value());
+            }
+        } else {
+            const QPoint at(groove.left() + 2, handle.center().y());
+            mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+            QCOMPARE(spin->value(), slider->value());
+        }
+        const int settled = slider->value();
+        QVERIFY2(settled < 15, qPrintable(QString::number(settled)));
+        QCOMPARE(spin->value(), settled);
+
+        QTRY_COMPARE_WITH_TIMEOUT(dev().callCount("Video_SetFPS"), 1, 5000);
+        QCOMPARE(dev().callsOf("Video_SetFPS")[0].args.at(1), (long long)settled);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->isEnabled(), 5000);
+        // The camera took it (the double keeps what it is given), and the panel shows its answer.
+        QCOMPARE(slider->value(), settled);
+        QCOMPARE(spin->value(), settled);
+        QTest::qWait(1000);
+        QCOMPARE(dev().callCount("Video_SetFPS"), 1);
+    }
+
+    // A refresh from the camera while the operator is still moving the slider does not undo the move.
+    void fpsSliderKeepsTheOperatorsValueUntilSent()
+    {
+        scriptCamera();
+        window->show();
+        QVERIFY(connectWindow(window.get(), false));
+        auto *slider = widget<QSlider>(window.get(), "hs_fps");
+        dev().clearCalls();
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Left);
+        QCOMPARE(slider->value(), 14);
+        dev().queuePoll(0, POLL_PARAM_CHANGED);
+        QTRY_COMPARE(dev().callCount("Video_GetParam"), 1);
+        QCOMPARE(slider->value(), 14);
+        QCOMPARE(widget<QSpinBox>(window.get(), "spinBox_fps")->value(), 14);
+        QTRY_COMPARE_WITH_TIMEOUT(dev().callCount("Video_SetFPS"), 1, 5000);
+        QCOMPARE(dev().callsOf("Video_SetFPS")[0].args.at(1), 14LL);
     }
 
     void failedReadsKeepTheRecords()

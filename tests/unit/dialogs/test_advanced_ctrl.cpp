@@ -2,6 +2,7 @@
 // clock synchronisation.
 #include "advanced_ctrl.h"
 #include "fake_zoqhox.h"
+#include "window_test_support.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -293,17 +294,20 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("sent");
         QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("applied"); // the module takes the value as sent
         const QStringList peer { "lineEdit_buff", "pushButton_setbuff", "Video_SetPeerMaxFrameNum" };
         const QStringList local { "lineEdit_localvideobuff", "pushButton_setlocalvideobuff",
             "Video_SetLocalMaxFrameNum" };
         for (const QStringList &w : { peer, local }) {
             const QString tag = w[0] + ": ";
-            QTest::newRow(qPrintable(tag + "number")) << w[0] << w[1] << w[2] << "25" << 25 << 0;
-            QTest::newRow(qPrintable(tag + "abc")) << w[0] << w[1] << w[2] << "abc" << 0 << 0;
-            QTest::newRow(qPrintable(tag + "empty")) << w[0] << w[1] << w[2] << "" << 0 << 0;
-            QTest::newRow(qPrintable(tag + "trailing text")) << w[0] << w[1] << w[2] << "12abc" << 0 << 0;
-            QTest::newRow(qPrintable(tag + "too big")) << w[0] << w[1] << w[2] << "99999999999" << 0 << 0;
-            QTest::newRow(qPrintable(tag + "refused")) << w[0] << w[1] << w[2] << "40" << 40 << -1;
+            QTest::newRow(qPrintable(tag + "number")) << w[0] << w[1] << w[2] << "25" << 25 << 0 << true;
+            QTest::newRow(qPrintable(tag + "abc")) << w[0] << w[1] << w[2] << "abc" << 0 << 0 << true;
+            QTest::newRow(qPrintable(tag + "empty")) << w[0] << w[1] << w[2] << "" << 0 << 0 << true;
+            QTest::newRow(qPrintable(tag + "trailing text")) << w[0] << w[1] << w[2] << "12abc" << 0 << 0 << true;
+            QTest::newRow(qPrintable(tag + "too big")) << w[0] << w[1] << w[2] << "99999999999" << 0 << 0 << true;
+            // The module keeps a value of its own (it may clamp): the field shows that one.
+            QTest::newRow(qPrintable(tag + "kept by the module")) << w[0] << w[1] << w[2] << "900" << 900 << 0 << false;
+            QTest::newRow(qPrintable(tag + "refused")) << w[0] << w[1] << w[2] << "40" << 40 << -1 << false;
         }
     }
     void setDepth()
@@ -314,20 +318,33 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, sent);
         QFETCH(int, status);
+        QFETCH(bool, applied);
         FakeDevice &fake = FakeDevice::instance();
+        fake.peerDepth = 30;
+        fake.localDepth = 30;
         Advanced_ctrl d(nullptr);
         d.advanced_show(0x66);
         fake.clearCalls();
         fake.setStatus(fn.toStdString(), status);
+        fake.applyWrites = applied;
         QLineEdit *e = edit(d, qPrintable(field));
         e->clear();
         QTest::keyClicks(e, typed);
+        MessageBoxCloser boxes;
         QTest::mouseClick(button(d, qPrintable(buttonName)), Qt::LeftButton);
 
-        // One write; the field is neither re-read nor changed, whatever the status.
-        QCOMPARE(fake.callNames(), std::vector<std::string> { fn.toStdString() });
+        // One write, then the module's value is read back into the field.
+        QString read = fn;
+        read.replace(QLatin1String("_Set"), QLatin1String("_Get"));
+        QCOMPARE(fake.callNames(), (std::vector<std::string> { fn.toStdString(), read.toStdString() }));
         QCOMPARE(fake.calls()[0].args, (std::vector<long long> { 0x66, sent }));
-        QCOMPARE(e->text(), typed);
+        QCOMPARE(e->text(), QString::number(applied ? sent : 30));
+        // Only a refusal is said.
+        QCOMPARE(boxes.boxes.size(), status == 0 ? 0 : 1);
+        if (status != 0) {
+            QCOMPARE(boxes.boxes[0].title, Advanced_ctrl::refusedTitle());
+            QCOMPARE(boxes.boxes[0].text, Advanced_ctrl::refusedText());
+        }
     }
 
     void transportModeSentAsChosen()
@@ -342,13 +359,22 @@ private slots:
         QCOMPARE(mode->currentText(), QString("DRUNO"));
         emit mode->activated(1); // the same item picked again from the list
         fake.setStatus("SetTransMode", -1);
-        QTest::keyClick(mode, Qt::Key_Up); // back to TCP, refused: nothing shown, nothing undone
+        {
+            // Back to TCP, refused: the box says so and the mode the module kept is shown again.
+            MessageBoxCloser boxes;
+            QTest::keyClick(mode, Qt::Key_Up);
+            QCOMPARE(mode->currentText(), QString("DRUNO"));
+            QCOMPARE(boxes.boxes.size(), 1);
+            QCOMPARE(boxes.boxes[0].title, Advanced_ctrl::refusedTitle());
+        }
+        fake.setStatus("SetTransMode", 0);
+        QTest::keyClick(mode, Qt::Key_Up);
         QCOMPARE(mode->currentText(), QString("TCP"));
         QTest::keyClick(mode, Qt::Key_Down);
 
         const auto sent = fake.callsOf("SetTransMode");
-        QCOMPARE(sent.size(), size_t(4));
-        const long long expected[] = { 1, 1, 0, 1 };
+        QCOMPARE(sent.size(), size_t(5));
+        const long long expected[] = { 1, 1, 0, 0, 1 };
         for (size_t i = 0; i < sent.size(); ++i)
             QCOMPARE(sent[i].args, (std::vector<long long> { 9, expected[i] }));
 

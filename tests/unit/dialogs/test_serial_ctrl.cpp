@@ -59,16 +59,19 @@ private slots:
     void receive_data();
     void receive();
     void receiveAppendsAndFollows();
-    void viewLimit_data();
-    void viewLimit();
-    void manualClearKeepsViewCount();
-    void viewCountIsProgramWide();
+    void viewWindow_data();
+    void viewWindow();
+    void splitCharacterDecodesWhole();
+    void manualClearEmptiesTheWindow();
+    void viewCountIsPerWindow();
     void clearButtons();
 
     void setters_data();
     void setters();
     void refresh_data();
     void refresh();
+    void refusedSettingReadsBack_data();
+    void refusedSettingReadsBack();
 
     void autoSend();
     void autoSendSurvivesFailure();
@@ -78,8 +81,6 @@ private:
     // Hands one chunk to the window the way the poll dispatch does: lent by the library,
     // shown, released (the loan is exactly `bytes` long, so reading past it is caught).
     void deliver(Serial_Ctrl &dlg, const QByteArray &bytes);
-    // Brings the program-wide view count back to 0 through the window's own rule.
-    void drainViewCount(Serial_Ctrl &dlg);
     void choose(QComboBox *box, const QString &text);
 
     Serial_Ctrl *dlg = nullptr;
@@ -92,7 +93,6 @@ void SerialCtrlTest::init()
     fake().pushStatus("Serial_GetParam", -1); // keep the combo boxes as built
     dlg->serial_show(kHandle);
     QVERIFY(QTest::qWaitForWindowExposed(dlg));
-    drainViewCount(*dlg);
     fake().clearCalls();
 }
 
@@ -112,20 +112,6 @@ void SerialCtrlTest::deliver(Serial_Ctrl &d, const QByteArray &bytes)
     QCOMPARE(ZOQ_HOX_Serial_RequestData(kHandle, &data, &count), 0);
     d.serial_recv_show(data, count);
     ZOQ_HOX_Serial_ReleaseData(kHandle, data);
-}
-
-void SerialCtrlTest::drainViewCount(Serial_Ctrl &d)
-{
-    const bool wasHidden = !d.isVisible();
-    if (wasHidden)
-        d.show();
-    d.serial_recv_show(
-        reinterpret_cast<const unsigned char *>(QByteArray(Serial_Ctrl::recvViewLimit + 1, 'z').constData()),
-        Serial_Ctrl::recvViewLimit + 1);
-    QCOMPARE(Serial_Ctrl::recvViewBytesCount(), 0);
-    child<QPushButton>(&d, "pushButton_clear_count")->click();
-    if (wasHidden)
-        d.hide();
 }
 
 void SerialCtrlTest::choose(QComboBox *box, const QString &text)
@@ -289,7 +275,6 @@ void SerialCtrlTest::showStartsPassthrough()
     dlg->hide();
     QCOMPARE(child<QLabel>(dlg, "label_sendtotal")->text(), QStringLiteral("8"));
     QCOMPARE(child<QLabel>(dlg, "label_recvtotal")->text(), QStringLiteral("3"));
-    const int viewCount = Serial_Ctrl::recvViewBytesCount();
     fake().clearCalls();
 
     fake().serialParam = { 57600, 8, 1, 'E', 0 };
@@ -304,8 +289,7 @@ void SerialCtrlTest::showStartsPassthrough()
     QCOMPARE(child<QLabel>(dlg, "label_recvtotal")->text(), QStringLiteral("0"));
     QCOMPARE(child<QComboBox>(dlg, "comboBox_speed")->currentText(), QStringLiteral("57600"));
     QCOMPARE(child<QComboBox>(dlg, "comboBox_parity")->currentText(), QStringLiteral("EVEN"));
-    // Opening does not reset the program-wide view count.
-    QCOMPARE(Serial_Ctrl::recvViewBytesCount(), viewCount);
+    QCOMPARE(dlg->recvViewBytesCount(), 0);
 }
 
 void SerialCtrlTest::endWays_data()
@@ -474,7 +458,9 @@ void SerialCtrlTest::receive_data()
     QTest::newRow("ascii leading zero") << false << QByteArray("\0AB", 3) << "";
     QTest::newRow("ascii no terminator") << false << QByteArray("hello") << "hello";
     QTest::newRow("ascii utf-8") << false << QByteArray("\xc3\xa9\xe4\xb8\xad") << "é中";
-    QTest::newRow("ascii malformed") << false << QByteArray("a\xc3") << QString("a") + QChar(0xFFFD);
+    QTest::newRow("ascii malformed") << false << QByteArray("a\xff") << QString("a") + QChar(0xFFFD);
+    // The first half of a character waits for the next chunk.
+    QTest::newRow("ascii split character") << false << QByteArray("a\xc3") << "a";
     QTest::newRow("ascii empty chunk") << false << QByteArray() << "";
 }
 
@@ -488,7 +474,7 @@ void SerialCtrlTest::receive()
     deliver(*dlg, chunk);
     QCOMPARE(child<QPlainTextEdit>(dlg, "plainTextEdit_recv")->toPlainText(), shown);
     QCOMPARE(child<QLabel>(dlg, "label_recvtotal")->text(), QString::number(chunk.size()));
-    QCOMPARE(Serial_Ctrl::recvViewBytesCount(), int(chunk.size()));
+    QCOMPARE(dlg->recvViewBytesCount(), int(shown.toUtf8().size() / (hex ? 3 : 1)));
     QCOMPARE(fake().callNames(), (std::vector<std::string> { "Serial_RequestData", "Serial_ReleaseData" }));
 }
 
@@ -505,36 +491,89 @@ void SerialCtrlTest::receiveAppendsAndFollows()
     QCOMPARE(view->textCursor().position(), view->toPlainText().size());
 }
 
-void SerialCtrlTest::viewLimit_data()
+void SerialCtrlTest::viewWindow_data()
 {
     QTest::addColumn<bool>("hex");
-    QTest::addColumn<int>("chunks");
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QString>("shownTail"); // what the view ends with
     QTest::addColumn<int>("bytesShown");
 
-    QTest::newRow("ascii ten") << false << 10 << 10240;
-    QTest::newRow("ascii eleven") << false << 11 << 0;
-    QTest::newRow("ascii twelve") << false << 12 << 1024;
-    QTest::newRow("hex ten") << true << 10 << 10240;
-    QTest::newRow("hex eleven") << true << 11 << 0;
-    QTest::newRow("hex twelve") << true << 12 << 1024;
+    const QByteArray k1(1024, 'a');
+    QList<QByteArray> ten, eleven;
+    for (int i = 0; i < 10; ++i)
+        ten << QByteArray(1024, char('a' + i));
+    eleven = ten;
+    eleven << QByteArray(1024, 'z');
+    QTest::newRow("ascii ten chunks fill the window") << false << ten << QString(1024, 'j') << 10240;
+    QTest::newRow("ascii eleventh drops the oldest") << false << eleven << QString(1024, 'z') << 10240;
+    QTest::newRow("hex eleventh drops the oldest") << true << eleven << QString("7a ").repeated(1024) << 10240;
+    QTest::newRow("ascii one chunk over the limit shows its tail")
+        << false << QList<QByteArray> { QByteArray(20000, 'x') + "end" } << QString("xend") << 10240;
+    QTest::newRow("hex one chunk over the limit shows its tail")
+        << true << QList<QByteArray> { QByteArray(20000, '\x11') + "\xab" } << QString("11 ab ") << 10240;
+    // Three-byte characters: the window is cut before a whole character, never inside one.
+    QTest::newRow("ascii trimmed at a character boundary")
+        << false << QList<QByteArray> { QByteArray("x"), QByteArray("\xe4\xb8\xad").repeated(3414) }
+        << QString(QChar(0x4e2d)) << 10242 - 3;
+    // A CR LF pair in the oldest text goes as one line break.
+    QTest::newRow("ascii crlf lines") << false
+                                      << QList<QByteArray> { QByteArray("ab\r\n").repeated(2560), QByteArray("cd\r\n") }
+                                      << QString("ab\ncd\n") << 10240;
 }
 
-void SerialCtrlTest::viewLimit()
+void SerialCtrlTest::viewWindow()
 {
     QFETCH(bool, hex);
-    QFETCH(int, chunks);
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QString, shownTail);
     QFETCH(int, bytesShown);
 
     child<QRadioButton>(dlg, hex ? "radioButton_recv_hex" : "radioButton_recv_ascii")->click();
-    for (int i = 0; i < chunks; ++i)
-        deliver(*dlg, QByteArray(1024, char('a' + i % 4)));
+    qsizetype total = 0;
+    QByteArray all;
+    for (const QByteArray &c : chunks) {
+        deliver(*dlg, c);
+        total += c.size();
+        all += c;
+    }
     auto *view = child<QPlainTextEdit>(dlg, "plainTextEdit_recv");
-    QCOMPARE(view->toPlainText().size(), qsizetype(bytesShown) * (hex ? 3 : 1));
-    QCOMPARE(Serial_Ctrl::recvViewBytesCount(), bytesShown);
-    QCOMPARE(child<QLabel>(dlg, "label_recvtotal")->text(), QString::number(chunks * 1024));
+    const QString text = view->toPlainText();
+    QVERIFY2(text.endsWith(shownTail), qPrintable(text.right(40)));
+    QCOMPARE(dlg->recvViewBytesCount(), bytesShown);
+    QVERIFY(dlg->recvViewBytesCount() <= Serial_Ctrl::recvViewLimit);
+    // The view is exactly the newest bytes it counts.
+    if (hex) {
+        QCOMPARE(text, QString::fromLatin1(all.right(bytesShown).toHex(' ')) + ' ');
+    } else {
+        QString expected = QString::fromUtf8(all.right(bytesShown));
+        expected.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        QCOMPARE(text, expected);
+    }
+    // Every byte is counted, shown or not.
+    QCOMPARE(child<QLabel>(dlg, "label_recvtotal")->text(), QString::number(total));
+    QCOMPARE(view->textCursor().position(), view->document()->characterCount() - 1);
 }
 
-void SerialCtrlTest::manualClearKeepsViewCount()
+void SerialCtrlTest::splitCharacterDecodesWhole()
+{
+    auto *view = child<QPlainTextEdit>(dlg, "plainTextEdit_recv");
+    // 中 is e4 b8 ad, é is c3 a9; each is cut across two chunks.
+    deliver(*dlg, "A\xe4");
+    deliver(*dlg, "\xb8");
+    deliver(*dlg, "\xad\xc3");
+    deliver(*dlg, "\xa9Z");
+    QCOMPARE(view->toPlainText(), QStringLiteral("A\u4e2d\u00e9Z"));
+    QCOMPARE(child<QLabel>(dlg, "label_recvtotal")->text(), QStringLiteral("7"));
+    // A half character left before the hex mode does not join the next text.
+    deliver(*dlg, "\xe4");
+    child<QRadioButton>(dlg, "radioButton_recv_hex")->click();
+    deliver(*dlg, "\x01");
+    child<QRadioButton>(dlg, "radioButton_recv_ascii")->click();
+    deliver(*dlg, "\xb8\xad");
+    QCOMPARE(view->toPlainText(), QStringLiteral("A\u4e2d\u00e9Z01 ") + QChar(0xFFFD) + QChar(0xFFFD));
+}
+
+void SerialCtrlTest::manualClearEmptiesTheWindow()
 {
     auto *view = child<QPlainTextEdit>(dlg, "plainTextEdit_recv");
     for (int i = 0; i < 6; ++i)
@@ -542,16 +581,16 @@ void SerialCtrlTest::manualClearKeepsViewCount()
     child<QPushButton>(dlg, "pushButton_recv_clear")->click();
     QVERIFY(view->toPlainText().isEmpty());
     QCOMPARE(child<QLabel>(dlg, "label_recvtotal")->text(), QStringLiteral("0"));
-    QCOMPARE(Serial_Ctrl::recvViewBytesCount(), 6144);
-    for (int i = 0; i < 4; ++i)
+    QCOMPARE(dlg->recvViewBytesCount(), 0);
+    for (int i = 0; i < 10; ++i)
         deliver(*dlg, QByteArray(1024, 'r'));
-    QCOMPARE(view->toPlainText().size(), 4096);
-    deliver(*dlg, QByteArray(1024, 's')); // only 5120 bytes since the clear, 11264 since the last emptying
-    QVERIFY(view->toPlainText().isEmpty());
-    QCOMPARE(child<QLabel>(dlg, "label_recvtotal")->text(), QStringLiteral("5120"));
+    QCOMPARE(view->toPlainText(), QString(10240, 'r'));
+    deliver(*dlg, "s");
+    QCOMPARE(view->toPlainText(), QString(10239, 'r') + 's');
+    QCOMPARE(child<QLabel>(dlg, "label_recvtotal")->text(), QStringLiteral("10241"));
 }
 
-void SerialCtrlTest::viewCountIsProgramWide()
+void SerialCtrlTest::viewCountIsPerWindow()
 {
     Serial_Ctrl other;
     other.serial_show(kHandle);
@@ -559,12 +598,11 @@ void SerialCtrlTest::viewCountIsProgramWide()
         deliver(*dlg, QByteArray(1024, 'a'));
     for (int i = 0; i < 4; ++i)
         deliver(other, QByteArray(1024, 'b'));
-    QCOMPARE(Serial_Ctrl::recvViewBytesCount(), 10240);
-    QCOMPARE(child<QPlainTextEdit>(&other, "plainTextEdit_recv")->toPlainText().size(), 4096);
     deliver(other, "c");
-    QVERIFY(child<QPlainTextEdit>(&other, "plainTextEdit_recv")->toPlainText().isEmpty());
+    QCOMPARE(child<QPlainTextEdit>(&other, "plainTextEdit_recv")->toPlainText(), QString(4096, 'b') + 'c');
     QCOMPARE(child<QPlainTextEdit>(dlg, "plainTextEdit_recv")->toPlainText().size(), 6144);
-    QCOMPARE(Serial_Ctrl::recvViewBytesCount(), 0);
+    QCOMPARE(other.recvViewBytesCount(), 4097);
+    QCOMPARE(dlg->recvViewBytesCount(), 6144);
     other.serial_end();
 }
 
@@ -663,6 +701,65 @@ void SerialCtrlTest::setters()
     QVERIFY(fake().calls().empty());
     emit combo->textActivated(item);
     QCOMPARE(fake().callCount(fn.toStdString()), 1);
+}
+
+void SerialCtrlTest::refusedSettingReadsBack_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("fn");
+    QTest::addColumn<QString>("shownAfter");
+
+    QTest::newRow("speed") << "comboBox_speed"
+                           << "115200"
+                           << "Serial_SetSpeed"
+                           << "9600";
+    QTest::newRow("data bits") << "comboBox_databit"
+                               << "7"
+                               << "Serial_SetDataBit"
+                               << "8";
+    QTest::newRow("stop bits") << "comboBox_stopbit"
+                               << "0"
+                               << "Serial_SetStopBit"
+                               << "1";
+    QTest::newRow("parity") << "comboBox_parity"
+                            << "EVEN"
+                            << "Serial_SetParity"
+                            << "ODD";
+    // The time-out cannot be read from the module: the last accepted choice comes back.
+    QTest::newRow("time-out") << "comboBox_timeout"
+                              << "2000ms"
+                              << "Serial_SetTimeout"
+                              << "500ms";
+}
+
+void SerialCtrlTest::refusedSettingReadsBack()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, item);
+    QFETCH(QString, fn);
+    QFETCH(QString, shownAfter);
+
+    fake().serialParam = { 9600, 8, 1, 'O', 0 };
+    dlg->serial_refresh();
+    choose(child<QComboBox>(dlg, "comboBox_timeout"), "500ms"); // accepted
+    auto *combo = child<QComboBox>(dlg, qPrintable(box));
+    fake().clearCalls();
+    fake().setStatus(fn.toStdString(), -1);
+    MessageBoxCloser boxes;
+    // One keyboard step onto the item, as choose() does; the refusal then puts the box back.
+    const int index = combo->findText(item);
+    QVERIFY(index >= 0);
+    combo->setCurrentIndex(index > 0 ? index - 1 : 1);
+    QTest::keyClick(combo, index > 0 ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(fake().callCount(fn.toStdString()), 1);
+    QCOMPARE(combo->currentText(), shownAfter);
+    QCOMPARE(fake().callCount("Serial_GetParam"), box == QLatin1String("comboBox_timeout") ? 0 : 1);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].title, Serial_Ctrl::refusedTitle());
+    QCOMPARE(boxes.boxes[0].text, Serial_Ctrl::refusedText());
+    QCOMPARE(boxes.boxes[0].parent, dlg);
+    QVERIFY(boxes.boxes[0].onlyYes);
 }
 
 void SerialCtrlTest::refresh_data()
@@ -770,7 +867,7 @@ void SerialCtrlTest::hiddenEventsCallNothing()
     dlg->serial_end();
     auto *view = child<QPlainTextEdit>(dlg, "plainTextEdit_recv");
     const QString shown = view->toPlainText();
-    const int viewCount = Serial_Ctrl::recvViewBytesCount();
+    const int viewCount = dlg->recvViewBytesCount();
     const QString speed = child<QComboBox>(dlg, "comboBox_speed")->currentText();
 
     fake().clearCalls();
@@ -781,7 +878,7 @@ void SerialCtrlTest::hiddenEventsCallNothing()
     QVERIFY(fake().calls().empty());
     QCOMPARE(view->toPlainText(), shown);
     QCOMPARE(child<QLabel>(dlg, "label_recvtotal")->text(), QStringLiteral("3"));
-    QCOMPARE(Serial_Ctrl::recvViewBytesCount(), viewCount);
+    QCOMPARE(dlg->recvViewBytesCount(), viewCount);
     QCOMPARE(child<QComboBox>(dlg, "comboBox_speed")->currentText(), speed);
 
     // A window that was never opened ignores them too.

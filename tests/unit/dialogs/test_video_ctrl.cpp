@@ -1,6 +1,7 @@
 // video_ctrl against the test double: refresh rules, what sends a change, reset and hidden events.
 #include "fake_zoqhox.h"
 #include "video_ctrl.h"
+#include "window_test_support.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -225,6 +226,7 @@ private slots:
         }
         QCOMPARE(fake.calls().size(), size_t(0));
         fake.pushStatus("Video_SetVideoCtrl", status);
+        MessageBoxCloser boxes;
         r.slider->setSliderDown(false);
 
         const auto sets = fake.callsOf("Video_SetVideoCtrl");
@@ -232,12 +234,16 @@ private slots:
         QCOMPARE(sets[0].args, (std::vector<long long> { 0x99, index }));
         QCOMPARE(sentRecord(sets[0]).value, 42);
         QCOMPARE(sentRecord(sets[0]).autoOn, 0);
-        if (status == 0) {
-            QCOMPARE(fake.callCount("Video_GetVideoCtrl"), ZOQ_VCTRL_COUNT);
-            QCOMPARE(r.slider->value(), 10 + index); // what the device reports
-        } else {
-            QCOMPARE(fake.callCount("Video_GetVideoCtrl"), 0);
-            QCOMPARE(r.slider->value(), 42); // stays where the operator left it
+        // Accepted or refused, the rows are read back and show what the device reports.
+        QCOMPARE(fake.callCount("Video_GetVideoCtrl"), ZOQ_VCTRL_COUNT);
+        QCOMPARE(r.slider->value(), 10 + index);
+        QCOMPARE(r.display->value(), 10 + index);
+        // A refusal is said.
+        QCOMPARE(boxes.boxes.size(), status == 0 ? 0 : 1);
+        if (status != 0) {
+            QCOMPARE(boxes.boxes[0].title, video_ctrl::refusedTitle());
+            QCOMPARE(boxes.boxes[0].text, video_ctrl::refusedText());
+            QCOMPARE(boxes.boxes[0].parent, &d);
         }
     }
 
@@ -308,15 +314,17 @@ private slots:
         QVERIFY(r.slider->isEnabled());
         QCOMPARE(r.slider->value(), 4600);
 
-        // And back on: a refused change leaves the box as clicked, nothing re-read.
+        // And back on, refused: the row is read back and shows the device's manual mode again.
         fake.clearCalls();
         fake.pushStatus("Video_SetVideoCtrl", -2);
+        MessageBoxCloser boxes;
         QTest::mouseClick(r.autoBox, Qt::LeftButton);
         QCOMPARE(fake.callsOf("Video_SetVideoCtrl").size(), size_t(1));
         QCOMPARE(sentRecord(fake.callsOf("Video_SetVideoCtrl")[0]).autoOn, 1);
-        QCOMPARE(fake.callCount("Video_GetVideoCtrl"), 0);
-        QVERIFY(r.autoBox->isChecked());
+        QCOMPARE(fake.callCount("Video_GetVideoCtrl"), ZOQ_VCTRL_COUNT);
+        QVERIFY(!r.autoBox->isChecked());
         QVERIFY(r.slider->isEnabled());
+        QCOMPARE(boxes.boxes.size(), 1);
     }
 
     void resetButton_data()
@@ -324,7 +332,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("reads");
         QTest::newRow("accepted") << 0 << ZOQ_VCTRL_COUNT;
-        QTest::newRow("refused") << -1 << 0;
+        QTest::newRow("refused") << -1 << ZOQ_VCTRL_COUNT;
     }
     void resetButton()
     {
@@ -336,7 +344,9 @@ private slots:
         d.vctrl_show(0x12);
         fake.clearCalls();
         fake.setStatus("Video_ResetVCtrl", status);
+        MessageBoxCloser boxes;
         QTest::mouseClick(d.findChild<QPushButton *>("pushButton_vctrl_rest"), Qt::LeftButton);
+        QCOMPARE(boxes.boxes.size(), status == 0 ? 0 : 1);
         QCOMPARE(fake.callsOf("Video_ResetVCtrl").size(), size_t(1));
         QCOMPARE(fake.callsOf("Video_ResetVCtrl")[0].args[0], 0x12LL);
         QCOMPARE(fake.callCount("Video_GetVideoCtrl"), reads);
