@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #ifndef ZOQHOX_CTL_VERSION
@@ -21,6 +22,11 @@ constexpr int ExitUsage = 2;
 std::string positionalUsage(const CLI::App *cmd)
 {
     std::string u;
+    if (!cmd->get_options([](const CLI::Option *o) {
+                return !o->get_positional() && o->get_name() != "-h,--help" && o->get_name() != "--help";
+            })
+             .empty())
+        u += " [OPTIONS]";
     for (const CLI::Option *o : cmd->get_options([](const CLI::Option *o) { return o->get_positional(); })) {
         std::string name = o->get_name() + (o->get_items_expected_max() > 1 ? "..." : "");
         u += " " + (o->get_required() ? name : "[" + name + "]");
@@ -56,7 +62,12 @@ void describeOptions(std::ostream &out, const CLI::App *cmd)
 void describeCommand(std::ostream &out, const CLI::App *cmd, const std::string &path)
 {
     const auto subs = cmd->get_subcommands({});
-    item(out, path + (subs.empty() ? positionalUsage(cmd) : " COMMAND"), cmd->get_description());
+    item(out,
+        path
+            + (subs.empty()                             ? positionalUsage(cmd)
+                    : cmd->get_require_subcommand_min() ? " COMMAND"
+                                                        : " [COMMAND]"),
+        cmd->get_description());
     describeOptions(out, cmd);
     for (const CLI::App *sub : subs)
         describeCommand(out, sub, path + " " + sub->get_name());
@@ -72,6 +83,35 @@ std::string reference(const CLI::App &app)
         describeCommand(out, cmd, "zoqhox-ctl " + cmd->get_name());
     }
     return out.str();
+}
+
+// Value names that say what to type ("--seconds SECONDS", not "--seconds FLOAT:POSITIVE"); the
+// descriptions give the ranges.
+void tidyValueNames(CLI::App *app)
+{
+    static const std::map<std::string, std::string> names { { "--seconds", "SECONDS" }, { "--wait", "SECONDS" },
+        { "--wait-ms", "MS" }, { "--timeout-ms", "MS" }, { "--fps", "FPS" }, { "--speed", "BAUD" },
+        { "--data-bits", "BITS" }, { "--stop-bits", "BITS" }, { "--parity", "PARITY" }, { "--format", "FORMAT" },
+        { "--resolution", "WxH" }, { "--output", "FILE" } };
+    for (CLI::Option *o : app->get_options()) {
+        if (o->get_positional() || o->get_type_size() == 0)
+            continue;
+        for (const std::string &n : o->get_lnames()) {
+            const auto it = names.find("--" + n);
+            if (it == names.end())
+                continue;
+            o->type_name(it->second);
+            for (int i = 0;; ++i) {
+                try {
+                    o->get_validator(i)->description("");
+                } catch (const CLI::OptionNotFound &) {
+                    break;
+                }
+            }
+        }
+    }
+    for (CLI::App *sub : app->get_subcommands([](CLI::App *) { return true; }))
+        tidyValueNames(sub);
 }
 
 int fail(const std::string &line, int code)
@@ -123,6 +163,7 @@ int main(int argc, char **argv)
                "recording was interrupted.\n\nEnvironment: ZOQHOX_PORT (default port), ZOQHOX_SCAN_PORTS "
                "(discovery targets), ZOQHOX_NETWORK=lan (allow addresses outside 127.0.0.0/8).");
 
+    tidyValueNames(&app);
     ctl::installStopHandlers();
     try {
         // CLI11 only says that a command is missing; name the word it did not know.

@@ -76,6 +76,13 @@ wait "$WPID" || true
 WPID=""
 [ "$(zoqhox-ctl -d "$DEV" gpio get 4)" = 0 ] || fail "the blink left line 4 on"
 
+# A recording shows its progress on a terminal and keeps a pipe clean.
+script -qec "zoqhox-ctl -d $DEV record --seconds 2 -o $T/tty.avi" /dev/null >tty.txt </dev/null ||
+    fail "record on a terminal: $(cat tty.txt)"
+grep -q 'recording .*tty.avi: [0-9.]*/2 s, [0-9]* frames' tty.txt || fail "no progress line on a terminal: $(cat tty.txt)"
+zoqhox-ctl -d "$DEV" record --seconds 1 -o "$T/pipe.avi" >pipe.out 2>pipe.err || fail "record into a pipe"
+[ ! -s pipe.err ] || fail "progress written into a pipe: $(cat pipe.err)"
+
 # The README shows each script as it is, indented by four spaces.
 for s in "$SCRIPTS"/*.sh; do
     while IFS= read -r line; do
