@@ -227,8 +227,8 @@ void MainWindow::sendt_response_slot(int cmd, int ret)
             audioOn = true;
             ui->pushButton_diglog_audio->setText(tr("Audio stop "));
         } else {
-            QMessageBox::information(this, tr("Audio error "),
-                tr("Audio open error, probably no audio device "), QMessageBox::Yes);
+            QMessageBox::information(
+                this, tr("Audio error "), tr("Audio open error, probably no audio device "), QMessageBox::Yes);
         }
         ui->pushButton_diglog_audio->setEnabled(true);
         break;

@@ -14,8 +14,7 @@ void MainWindow::setupDeviceTable()
     QTableWidget *table = ui->tableWidget_DevScan;
     table->setColumnCount(3);
     table->setRowCount(ZOQ_SCAN_MAX_DEVICES);
-    table->setHorizontalHeaderLabels(
-        { tr("Device address"), QStringLiteral("ID"), tr("alias") });
+    table->setHorizontalHeaderLabels({ tr("Device address"), QStringLiteral("ID"), tr("alias") });
     table->setColumnWidth(0, 100);
     table->setColumnWidth(1, 32);
     table->setColumnWidth(2, 72);

@@ -46,7 +46,8 @@ int main(int argc, char **argv)
     if (file && fclose(file) != 0)
         saved = 0;
     if (saved)
-        printf("saved a %ux%u picture, %u bytes, to %s\n", (unsigned)zoq_resolution_width((uint32_t)picture->resolution),
+        printf("saved a %ux%u picture, %u bytes, to %s\n",
+            (unsigned)zoq_resolution_width((uint32_t)picture->resolution),
             (unsigned)zoq_resolution_height((uint32_t)picture->resolution), (unsigned)picture->length, path);
     else
         fprintf(stderr, "cannot write %s\n", path);

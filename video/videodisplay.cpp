@@ -155,8 +155,8 @@ void VideoDisplay::setStreamTitle(int format, int w, int h, int fps)
     default:
         break;
     }
-    streamTitle = tr("video display:") + formatName + QString::number(w) + QStringLiteral("x")
-        + QString::number(h) + QStringLiteral("  ") + QString::number(fps) + QStringLiteral("fps");
+    streamTitle = tr("video display:") + formatName + QString::number(w) + QStringLiteral("x") + QString::number(h)
+        + QStringLiteral("  ") + QString::number(fps) + QStringLiteral("fps");
     applyTitle();
 }
 

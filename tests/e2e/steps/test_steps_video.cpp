@@ -157,7 +157,8 @@ void tst_StepsVideo::step06_displayWindow()
 {
     STEPS_START_EMULATOR(emu, {});
     // No place left from an earlier run: the first show goes beside the main window.
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel")).clear();
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"))
+        .clear();
     MainWindow w;
     putAddress(&w, emu.address());
     w.show();
@@ -167,7 +168,11 @@ void tst_StepsVideo::step06_displayWindow()
     QTRY_VERIFY_WITH_TIMEOUT(display->isVisible(), 10000);
     // Beside the main window on its screen, not over it; shrunk (keeping 4:3) where the screen is small.
     QVERIFY2(!display->frameGeometry().intersects(w.frameGeometry()),
-        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(display->x()).arg(display->y()).arg(display->width()).arg(display->height())));
+        qPrintable(QStringLiteral("%1,%2 %3x%4")
+                       .arg(display->x())
+                       .arg(display->y())
+                       .arg(display->width())
+                       .arg(display->height())));
     QVERIFY(w.screen()->availableGeometry().contains(display->frameGeometry()));
     QVERIFY(display->width() <= 640 && display->height() <= 480);
     QVERIFY(qAbs(display->width() * 3 - display->height() * 4) <= 4);

@@ -23,15 +23,14 @@ private slots:
         QTest::addColumn<QRect>("screen");
         QTest::addColumn<QRect>("expected");
         // Frames add 1 pixel at the sides and the bottom and a 20-pixel title bar.
-        QTest::newRow("room on the right") << QRect(0, 0, 662, 291) << QRect(0, 0, 1920, 1080)
-                                           << QRect(663, 20, 640, 480);
+        QTest::newRow("room on the right")
+            << QRect(0, 0, 662, 291) << QRect(0, 0, 1920, 1080) << QRect(663, 20, 640, 480);
         // 1280x800 with the window at the top left: below it, shrunk to the height left.
-        QTest::newRow("below, shrunk") << QRect(20, 20, 662, 291) << QRect(0, 0, 1280, 800)
-                                       << QRect(21, 331, 624, 468);
-        QTest::newRow("full room below comes before the left") << QRect(1258, 0, 662, 291) << QRect(0, 0, 1920, 1080)
-                                                               << QRect(1259, 311, 640, 480);
-        QTest::newRow("tall window at the right edge: left") << QRect(1258, 0, 662, 800) << QRect(0, 0, 1920, 1080)
-                                                             << QRect(617, 20, 640, 480);
+        QTest::newRow("below, shrunk") << QRect(20, 20, 662, 291) << QRect(0, 0, 1280, 800) << QRect(21, 331, 624, 468);
+        QTest::newRow("full room below comes before the left")
+            << QRect(1258, 0, 662, 291) << QRect(0, 0, 1920, 1080) << QRect(1259, 311, 640, 480);
+        QTest::newRow("tall window at the right edge: left")
+            << QRect(1258, 0, 662, 800) << QRect(0, 0, 1920, 1080) << QRect(617, 20, 640, 480);
         QTest::newRow("window at the bottom right of a small screen: above")
             << QRect(300, 500, 662, 291) << QRect(0, 0, 962, 791) << QRect(301, 20, 638, 479);
         QTest::newRow("no room anywhere") << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 600) << QRect();

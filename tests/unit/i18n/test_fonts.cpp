@@ -30,10 +30,11 @@ private slots:
         const QRawFont raw = QRawFont::fromFont(QFont(family, 10), QFontDatabase::SimplifiedChinese);
         QVERIFY2(raw.isValid(), qPrintable(family));
         // 串 口 功 能 视 频 高 级: characters of the tool-window buttons.
-        for (const char32_t c : { U'\u4e32', U'\u53e3', U'\u529f', U'\u80fd', U'\u89c6', U'\u9891', U'\u9ad8', U'\u7ea7' })
+        for (const char32_t c :
+            { U'\u4e32', U'\u53e3', U'\u529f', U'\u80fd', U'\u89c6', U'\u9891', U'\u9ad8', U'\u7ea7' })
             QVERIFY2(raw.supportsCharacter(c), qPrintable(raw.familyName() + QString::number(c, 16)));
     }
 };
 
 QTEST_MAIN(TestFonts)
-#include "tst_fonts.moc"
+#include "test_fonts.moc"

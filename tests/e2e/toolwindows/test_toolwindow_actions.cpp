@@ -217,4 +217,4 @@ private slots:
 };
 
 QTEST_MAIN(TestToolWindowActions)
-#include "tst_toolwindow_actions.moc"
+#include "test_toolwindow_actions.moc"

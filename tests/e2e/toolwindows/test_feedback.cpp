@@ -85,7 +85,8 @@ private slots:
         emu->stop();
         MessageBoxCloser boxes;
         button("pushButton_Connect")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(window->statusText().startsWith(QStringLiteral("Could not connect to %1: ").arg(address)), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window->statusText().startsWith(QStringLiteral("Could not connect to %1: ").arg(address)), 15000);
     }
 
     void lostModuleIsNamedWithTheTime()
@@ -94,7 +95,8 @@ private slots:
         connectWithVideo();
         QTRY_VERIFY_WITH_TIMEOUT(!window->isConnected(), 20000);
         const QString text = window->statusText();
-        QVERIFY2(text.startsWith(QStringLiteral("The module at %1 was lost at ").arg(emu->address())), qPrintable(text));
+        QVERIFY2(
+            text.startsWith(QStringLiteral("The module at %1 was lost at ").arg(emu->address())), qPrintable(text));
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\d{1,2}:\\d{2}:\\d{2}"))), qPrintable(text));
         QVERIFY(!window->videoDisplay()->isVisible());
     }
@@ -128,7 +130,8 @@ private slots:
         QVERIFY(window->isRecording());
         QTRY_VERIFY_WITH_TIMEOUT(display->windowTitle().contains(QStringLiteral("REC 00:02, ")), 10000);
         const QString title = display->windowTitle();
-        QVERIFY2(title.startsWith(QStringLiteral("video display:MJPEG 640x480  30fps  -  REC 00:0")), qPrintable(title));
+        QVERIFY2(
+            title.startsWith(QStringLiteral("video display:MJPEG 640x480  30fps  -  REC 00:0")), qPrintable(title));
         // A size with its unit that is not nothing.
         QVERIFY2(title.contains(QRegularExpression(QStringLiteral("REC 00:0\\d, [1-9][0-9.,]* (KiB|MiB|bytes)"))),
             qPrintable(title));
@@ -146,9 +149,10 @@ private slots:
         auto *label = widget<QLabel>(display, "label_Display");
         QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("H.264: recording, not displayed"), 10000);
         QVERIFY(label->pixmap().isNull());
-        QVERIFY2(display->windowTitle().startsWith(QStringLiteral("video display:H264 ")), qPrintable(display->windowTitle()));
+        QVERIFY2(display->windowTitle().startsWith(QStringLiteral("video display:H264 ")),
+            qPrintable(display->windowTitle()));
     }
 };
 
 QTEST_MAIN(TestFeedback)
-#include "tst_feedback.moc"
+#include "test_feedback.moc"

@@ -28,7 +28,10 @@ class TestKeyboard : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
 
-    static int filesIn(const char *folder) { return int(QDir(QString::fromLatin1(folder)).entryList(QDir::Files).size()); }
+    static int filesIn(const char *folder)
+    {
+        return int(QDir(QString::fromLatin1(folder)).entryList(QDir::Files).size());
+    }
 
 private slots:
     void initTestCase() { startDir = QDir::currentPath(); }
@@ -100,4 +103,4 @@ private slots:
 };
 
 QTEST_MAIN(TestKeyboard)
-#include "tst_keyboard.moc"
+#include "test_keyboard.moc"

@@ -237,7 +237,8 @@ private slots:
         QCOMPARE(widget<QPushButton>(&w, "pushButton_record")->text(), QStringLiteral("videotape"));
         QCOMPARE(widget<QGroupBox>(&w, "groupBox_Advanced")->title(), QStringLiteral("高级功能"));
         QCOMPARE(w.toolWindowActions().value(3)->text(), QStringLiteral("串口功能"));
-        QCOMPARE(MainWindow::error_text(ZOQ_ERR_TIMEOUT), QStringLiteral("Operation timed out, please check the network  "));
+        QCOMPARE(
+            MainWindow::error_text(ZOQ_ERR_TIMEOUT), QStringLiteral("Operation timed out, please check the network  "));
     }
 
     void plainEnglishForTheFormsWords()
@@ -254,4 +255,4 @@ private slots:
 };
 
 QTEST_MAIN(TestTranslations)
-#include "tst_translations.moc"
+#include "test_translations.moc"
