@@ -36,13 +36,13 @@ void FrameSource::setLoad(const PictureLoad &load)
 {
     jpeg_->setQuality(load.jpegQuality);
     pattern_->setDetail(load.detailed);
-    if (load.source != inputSpec_) {
-        inputSpec_ = load.source;
+    if (load.source != inputSource_) {
+        inputSource_ = load.source;
         input_.reset();
-        if (!inputSpec_.empty()) {
+        if (!inputSource_.empty()) {
             auto input = std::make_unique<AvVideoInput>();
             std::string error;
-            if (input->open(inputSpec_, error))
+            if (input->open(inputSource_, error))
                 input_ = std::move(input);
             else
                 std::cerr << "zoqhox-emu: " << error << std::endl;
@@ -91,7 +91,7 @@ bool FrameSource::produceFromSource(int32_t format, uint32_t fps, std::vector<ui
 bool FrameSource::produce(int32_t format, uint32_t resolution, uint32_t fps, uint32_t timestamp, uint32_t frameNumber,
     const ControlValues &controls, std::vector<uint8_t> &out)
 {
-    if (!inputSpec_.empty())
+    if (!inputSource_.empty())
         return input_ && produceFromSource(format, fps, out);
     const int w = static_cast<int>(widthOf(resolution));
     const int h = static_cast<int>(heightOf(resolution));

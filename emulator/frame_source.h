@@ -54,7 +54,7 @@ private:
     bool produceFromSource(int32_t format, uint32_t fps, std::vector<uint8_t> &out);
 
     std::unique_ptr<AvVideoInput> input_;
-    std::string inputSpec_;
+    std::string inputSource_;
     std::vector<uint8_t> rgb_;
     std::unique_ptr<media::TestPattern> pattern_;
     std::unique_ptr<media::JpegEncoder> jpeg_;

@@ -1,5 +1,7 @@
 #include "av_audio_input.h"
 
+#include "av_input.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavdevice/avdevice.h>
@@ -10,17 +12,6 @@ extern "C" {
 }
 
 namespace emu {
-
-namespace {
-
-    std::string avError(int code)
-    {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(code, text, sizeof text);
-        return text;
-    }
-
-} // namespace
 
 AvAudioInput::~AvAudioInput()
 {
@@ -41,34 +32,14 @@ void AvAudioInput::close()
     avformat_close_input(&format_);
 }
 
-bool AvAudioInput::open(const std::string &spec, std::string &error)
+bool AvAudioInput::open(const std::string &source, std::string &error)
 {
-    static std::once_flag devices;
-    std::call_once(devices, [] { avdevice_register_all(); });
-
-    const AVInputFormat *kind = nullptr;
-    std::string url = spec;
-    for (const char *prefix : { "pulse", "alsa", "lavfi" }) {
-        const std::string p = std::string(prefix) + ":";
-        if (spec.rfind(p, 0) == 0) {
-            kind = av_find_input_format(prefix);
-            url = spec.substr(p.size());
-            live_ = std::string(prefix) != "lavfi";
-        }
-    }
-    int rc = avformat_open_input(&format_, url.c_str(), kind, nullptr);
-    if (rc < 0) {
-        error = "cannot open audio source " + spec + ": " + avError(rc);
+    if (!openAvInput(source, "audio", &format_, error))
         return false;
-    }
-    if ((rc = avformat_find_stream_info(format_, nullptr)) < 0) {
-        error = "cannot read audio source " + spec + ": " + avError(rc);
-        close();
-        return false;
-    }
+    live_ = isLiveSource(source);
     stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (stream_ < 0) {
-        error = "audio source " + spec + " has no sound";
+        error = "audio source " + source + " has no sound";
         close();
         return false;
     }
@@ -76,7 +47,7 @@ bool AvAudioInput::open(const std::string &spec, std::string &error)
     const AVCodec *codec = avcodec_find_decoder(par->codec_id);
     decoder_ = codec ? avcodec_alloc_context3(codec) : nullptr;
     if (!decoder_ || avcodec_parameters_to_context(decoder_, par) < 0 || avcodec_open2(decoder_, codec, nullptr) < 0) {
-        error = "no decoder for audio source " + spec;
+        error = "no decoder for audio source " + source;
         close();
         return false;
     }
@@ -87,7 +58,7 @@ bool AvAudioInput::open(const std::string &spec, std::string &error)
             decoder_->sample_rate, 0, nullptr)
             < 0
         || swr_init(resampler_) < 0) {
-        error = "cannot resample audio source " + spec;
+        error = "cannot resample audio source " + source;
         close();
         return false;
     }

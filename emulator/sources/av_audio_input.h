@@ -29,7 +29,7 @@ public:
     AvAudioInput &operator=(const AvAudioInput &) = delete;
 
     // False with `error` naming the source and FFmpeg's reason.
-    bool open(const std::string &spec, std::string &error);
+    bool open(const std::string &source, std::string &error);
     void start();
     // Exactly `bytes` of PCM into `out`; false, and nothing taken, while fewer are buffered.
     bool take(size_t bytes, std::vector<uint8_t> &out);

@@ -1,5 +1,7 @@
 #include "av_video_input.h"
 
+#include "av_input.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavdevice/avdevice.h>
@@ -13,22 +15,6 @@ extern "C" {
 #include <mutex>
 
 namespace emu {
-
-namespace {
-
-    std::string avError(int code)
-    {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(code, text, sizeof text);
-        return text;
-    }
-
-    bool startsWith(const std::string &s, const char *prefix)
-    {
-        return s.rfind(prefix, 0) == 0;
-    }
-
-} // namespace
 
 AvVideoInput::~AvVideoInput()
 {
@@ -45,32 +31,13 @@ void AvVideoInput::close()
     avformat_close_input(&format_);
 }
 
-bool AvVideoInput::open(const std::string &spec, std::string &error)
+bool AvVideoInput::open(const std::string &source, std::string &error)
 {
-    static std::once_flag devices;
-    std::call_once(devices, [] { avdevice_register_all(); });
-
-    const AVInputFormat *kind = nullptr;
-    std::string url = spec;
-    if (startsWith(spec, "lavfi:")) {
-        kind = av_find_input_format("lavfi");
-        url = spec.substr(6);
-    } else if (startsWith(spec, "/dev/video")) {
-        kind = av_find_input_format("v4l2");
-    }
-    int rc = avformat_open_input(&format_, url.c_str(), kind, nullptr);
-    if (rc < 0) {
-        error = "cannot open video source " + spec + ": " + avError(rc);
+    if (!openAvInput(source, "video", &format_, error))
         return false;
-    }
-    if ((rc = avformat_find_stream_info(format_, nullptr)) < 0) {
-        error = "cannot read video source " + spec + ": " + avError(rc);
-        close();
-        return false;
-    }
     stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (stream_ < 0) {
-        error = "video source " + spec + " has no video";
+        error = "video source " + source + " has no video";
         close();
         return false;
     }
@@ -79,7 +46,7 @@ bool AvVideoInput::open(const std::string &spec, std::string &error)
     const AVCodec *codec = avcodec_find_decoder(par->codec_id);
     decoder_ = codec ? avcodec_alloc_context3(codec) : nullptr;
     if (!decoder_ || avcodec_parameters_to_context(decoder_, par) < 0 || avcodec_open2(decoder_, codec, nullptr) < 0) {
-        error = "no decoder for video source " + spec;
+        error = "no decoder for video source " + source;
         close();
         return false;
     }
@@ -100,7 +67,7 @@ bool AvVideoInput::open(const std::string &spec, std::string &error)
     // Files and graphs start over at their end; a camera never ends.
     seekable_ = format_->pb && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
     if (info_.width <= 0 || info_.height <= 0 || info_.width > 0xFFFF || info_.height > 0xFFFF) {
-        error = "video source " + spec + " has no usable picture size";
+        error = "video source " + source + " has no usable picture size";
         close();
         return false;
     }

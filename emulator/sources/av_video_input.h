@@ -33,7 +33,7 @@ public:
     AvVideoInput &operator=(const AvVideoInput &) = delete;
 
     // False with `error` naming the source and FFmpeg's reason.
-    bool open(const std::string &spec, std::string &error);
+    bool open(const std::string &source, std::string &error);
     const Info &info() const { return info_; }
 
     // The next picture: AsSent gives the packet unchanged (meant for MJPEG and YUYV sources),

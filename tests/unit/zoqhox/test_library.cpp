@@ -109,6 +109,9 @@ class ConnectRefusesAddress : public ::testing::TestWithParam<BadAddress> { };
 
 TEST_P(ConnectRefusesAddress, AtOnceWithMinusOne)
 {
+    // Non-loopback texts are refused only while the network setting is off: make sure it is, so
+    // that nothing is ever sent to them.
+    ::unsetenv("ZOQHOX_NETWORK");
     DeviceHandle h = 77;
     auto t = Clock::now();
     EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_ConnectDevice(&h, GetParam().text));
