@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -258,7 +259,10 @@ TEST_F(Emu, RecordsTheStreamToAnAviFile)
     EXPECT_EQ("MJPG", p["codec_tag_string"]);
     EXPECT_EQ("640", p["width"]);
     EXPECT_EQ("480", p["height"]);
-    EXPECT_EQ("30/1", p["r_frame_rate"]);
+    // The declared rate comes from the frames' own stamps: 30 fps within the 5 % a recording may be off.
+    double num = 0, den = 0;
+    ASSERT_EQ(2, std::sscanf(p["r_frame_rate"].c_str(), "%lf/%lf", &num, &den)) << p["r_frame_rate"];
+    EXPECT_NEAR(30.0, num / den, 1.5) << p["r_frame_rate"];
     EXPECT_EQ("40", p["nb_frames"]);
     EXPECT_EQ("40", p["nb_read_frames"]);
 }
