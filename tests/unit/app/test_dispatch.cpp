@@ -65,6 +65,7 @@ private slots:
     }
     void cleanup()
     {
+        setHook(nullptr); // a failed test must not leave a hook on its own locals
         APPTEST_CHECK_LOANS();
         window.reset();
         dev().reset();
@@ -229,10 +230,13 @@ private slots:
     // after the last notice; the frames among them still arrive, each once and in order.
     void noticeFloodIsCoalesced()
     {
+        // The window gives each frame away as it emits it, so its stamp is read where the frame is
+        // given back: still on loan there, under the double's lock.
         std::vector<uint32_t> seen;
-        connect(
-            window.get(), &MainWindow::imageDecode_signal1, this,
-            [&](uint, ZOQ_VIDEO_FRAME_S *frame) { seen.push_back(frame->timestamp); }, Qt::DirectConnection);
+        setHook([&](const fakezoq::Call &call) {
+            if (call.fn == "Video_ReleaseVideoData")
+                seen.push_back(reinterpret_cast<const ZOQ_VIDEO_FRAME_S *>(intptr_t(call.args.at(1)))->timestamp);
+        });
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < 1000; ++i) {
@@ -258,6 +262,7 @@ private slots:
         std::vector<uint32_t> want;
         for (uint32_t t = 0; t < 1000; t += 50)
             want.push_back(t);
+        setHook(nullptr);
         QCOMPARE(seen, want);
     }
 
