@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keyboard and menu ways to the main window's controls: the tool windows, whose buttons stay in
 // their hidden group, and the context menu that lists them.
 #include "mainwindow.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the operator is told beyond the form's own texts: a status line in the free end of the
 // title row (connecting, a lost module, the last snapshot, batch and recording progress) and the
 // recording's progress after the video window's title.

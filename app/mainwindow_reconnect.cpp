@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reconnecting by itself: when the action is on and the module is lost, the window disconnects
 // as it always does, then has the command worker try the same address every 2 s and, once the
 // module is back, brings back the video settings, audio, serial passthrough and recording.

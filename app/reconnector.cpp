@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "reconnector.h"
 
 Reconnector::Reconnector(QObject *parent, int intervalMs, qint64 giveUpMs)

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # CPU per shown picture of the program's video window against ffplay showing the same 1080p MJPEG
 # stream in a 640x480 window, both under one Xvfb, in interleaved rounds (alternating which goes
 # first). The stream is the emulator's, recorded once to a file for ffplay; the program receives it

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Every benchmark ratio from one command, each measured side by side in one run:
 #   bench/run.sh [rounds]        (default 7; at least 5; OSTREL_BUILD_DIR selects the build)
 # Ratios print as "RATIO name median [lowest .. highest] n=rounds"; the summary repeats them.

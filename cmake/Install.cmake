@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installation of the program, the device library, the module emulator and the desktop entry,
 # and the Debian packages built from the same rules, one per install component:
 #   program -> ostrel, runtime -> libzoqhox0, dev -> libzoqhox-dev, emulator -> zoqhox-emu,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Checks and conversions of command-line values, kept apart from the commands so that every
 // refusal happens before the module is touched.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The commands of zoqhox-ctl. Each add* function registers one command and its subcommands;
 // the callbacks throw UsageError or Failure (args.h) and print their result on success.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zoqhox-ctl: the module from the command line, through the device library's public operations.
 #include "args.h"
 #include "commands.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* The one place a resolution code is packed and split: width in the upper 16 bits, height in
  * the lower 16, both unsigned. Header-only, for C and C++. */
 #ifndef ZOQ_RESOLUTION_CODE_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Operations of the ZOQ_HOX device library. Every function returns a status, 0 on success;
  * out-parameters are valid only after a 0 status. Records are those of zoq_hox_records.h. */
 #ifndef ZOQ_HOX_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Records and value codes exchanged with the ZOQ_HOX device library.
  * Layouts are binding: every size and offset is checked at compile time below.
  * All multi-byte fields are little-endian. */

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 #ifndef VIDEO_CTRL_H
 #define VIDEO_CTRL_H
 

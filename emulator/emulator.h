@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Network front of the module emulator: TCP sessions speaking the wire format, a UDP discovery
 // responder on the same port number, an optional pseudo-terminal as the UART's other end.
 // Everything but the video workers runs on one io_context thread.

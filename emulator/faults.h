@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fault injection, kept apart from the network code: a configuration taken from the command line
 // and a per-connection switch that decides, frame by frame, what to break.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Turns the module's video settings into payloads: test pattern, image controls, encoder.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zoqhox-emu: an emulated camera and I/O module on a loopback address.
 #include "emulator.h"
 #include "options.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // State of one emulated module: video settings and capabilities, camera controls, serial port,
 // GPIO lines, I2C bus, identity, clock and buffer settings. No network code and no threads: the
 // owner serialises access (the emulator touches it only from its network thread).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An encoded message on its way out, with a large payload kept apart so it is never copied.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One client connection of the module emulator: reads requests, answers them, streams video,
 // audio and serial bytes, and plays the fault switches. Runs on the io_context thread.
 #pragma once

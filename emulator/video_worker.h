@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A thread that captures and encodes one video stream in real time and hands each frame on.
 #pragma once
 

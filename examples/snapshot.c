@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: MIT
 /* Connects to a module, asks it for one picture and saves the picture to a file.
  *
  *     snapshot [ADDRESS[:PORT]] [FILE]        (defaults: 127.0.0.1 and snapshot.jpg)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a fuzz entry point over every file of the corpus folders given, with any compiler. The
 // entry point aborts on a broken property, so reaching the end means every input held.
 #include <dirent.h>

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Configures and builds into ./build (or $OSTREL_BUILD_DIR); extra arguments go to CMake's configure.
 # OSTREL_BUILD_TARGETS limits the build to the targets it names (default: everything);
 # OSTREL_BUILD_JOBS sets the parallel jobs (default: one per core).

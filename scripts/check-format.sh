@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Fails, listing the files, when a tracked C or C++ file differs from .clang-format.
 set -eu
 cd "$(dirname "$0")/.."

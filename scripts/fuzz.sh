@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the fuzz targets with clang's libFuzzer (AddressSanitizer and UndefinedBehaviorSanitizer on)
 # and runs each for SECONDS, starting from its corpus in fuzz/<name>/corpus. New inputs go to
 # <build>/corpus/<name>, findings to <build>/findings/<name>; the seed corpus is not touched.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages the project builds and tests with; installs only what is missing.
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config git
@@ -7,7 +9,7 @@ libasio-dev libavformat-dev libavcodec-dev libavutil-dev libavdevice-dev libswsc
 libcli11-dev nlohmann-json3-dev libpng-dev help2man
 libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
 xvfb xauth imagemagick x11-apps pulseaudio pulseaudio-utils sox ffmpeg socat desktop-file-utils
-fonts-wqy-microhei file help2man lintian
+fonts-wqy-microhei file help2man lintian reuse
 qt6-tools-dev qt6-l10n-tools qt6-translations-l10n openbox xdotool x11-utils"
 
 missing=""

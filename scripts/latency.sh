@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Latency the program measures itself: runs its window (under Xvfb when there is no display)
 # against the emulator for MINUTES with OSTREL_PERF_LOG set, then prints, for each minute, the
 # median and 99th percentile of capture-to-screen latency, of decode time and of paint time.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing, builds, starts the bundled module emulator on loopback and the
 # program beside it; the emulator stops when the program closes.
 set -eu

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds and runs, with AddressSanitizer+UndefinedBehaviorSanitizer and with ThreadSanitizer, the
 # tests of the code that runs threads or parses what arrives: the window's threads, the decoder, the
 # device library, the wire format, the emulator's state and the fuzz replays. Only those tests are

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Saves pictures of the real windows under Xvfb: starts the module emulator on a free loopback
 # port and runs the screenshot program against it, in Chinese and in English, once under the
 # openbox window manager (full screen and the menu driven with xdotool) and once with no window

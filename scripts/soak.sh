@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Soak: the program's window against the emulator at 1920x1080 MJPEG, 30 fps, with audio and a
 # recording on, for MINUTES; every 30 s it prints the resident set, the records on loan from the
 # library, frames received and pictures shown per second and the capture-to-screen latency. At the

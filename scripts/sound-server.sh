@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sourced: start_sound_server <dir> starts a private PulseAudio with a null sink as the default
 # output. HOME and XDG_RUNTIME_DIR point into <dir>, so nothing touches the real home folder, and
 # clients are pointed at this server alone, so no test ever plays on a real sound card.

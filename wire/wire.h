@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Wire format between the device library and a module: framed, versioned, tag-length-value messages.
 // Everything here is plain C++17 with no I/O of its own, so the library, the emulator, tests and the
 // fuzzer share one decoder.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The C operations: each finds its connection, checks its arguments and turns a call into a request.
 #pragma GCC visibility push(default)
 #include "resolution_code.h"

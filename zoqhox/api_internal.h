@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared by the files of the C operations: the library's connections and AVI writers, and the
 // request helpers every operation is built from.
 #pragma once

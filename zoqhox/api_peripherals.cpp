@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The C operations of audio, serial, GPIO, I2C, the AVI writer and the extras.
 #pragma GCC visibility push(default)
 #include "resolution_code.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes MJPEG frames unchanged into an AVI file (libavformat; OpenDML past 1 GiB). Each frame
 // reaches the file when it is put, so a crash loses nothing already put; the declared rate follows
 // the frames' own time stamps, rewritten in the header every second and when the file is finished.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One connection to a module: a socket served by its own I/O thread, request/reply matching and the
 // bounded queues of received data that Poll reports.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Finds modules by UDP probes to the configured targets and keeps the list of recent answers.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's own window against a module on loopback, measured from inside: frames received,
 // pictures shown, and the CPU of the GUI thread, of Qt's global thread pool and of the whole process.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Cost of one emulated frame: drawing the pattern and each encoder, at the usual sizes.
 #include "encoders.h"
 #include "test_pattern.h"

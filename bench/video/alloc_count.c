@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Counts heap allocations made while counting is switched on, for the allocations-per-frame figure.
    Interposes the C allocator of the whole process (Qt and libstdc++ allocate through it). */
 #include <stdatomic.h>

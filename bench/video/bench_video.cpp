@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Decoder cost per frame beside bare TurboJPEG, and the YUYV conversion beside libyuv.
 #include "imagedecoder.h"
 #include "video_fixtures.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The decoder's paths beside bare references, measured in pairs: rounds interleave the two sides
 // (alternating which goes first) over the same frames, and each ratio is printed as its median with
 // the lowest and highest round. Decoder times include giving the frame back (each frame is a copy

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Each measured frame is a copy of its own, so giving it back frees it as the library would. */
 #include "zoq_hox.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* The benchmark owns its frames and reuses them, so giving one back is a no-op. */
 #include "zoq_hox.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Throughput and added latency of the device library for camera-sized 1080p MJPEG frames (400 KB), each
 // beside the same bytes read from a plain loopback TCP socket in the same run. Rounds interleave the two
 // (alternating which goes first); every ratio is printed as its median with the lowest and highest

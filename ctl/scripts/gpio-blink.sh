@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # gpio-blink.sh LINE [TIMES]: switch a GPIO line on and off twice a second, and leave it off,
 # also when stopped with Ctrl-C.
 set -eu

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # One picture a minute into ./snaps/, named by the time it was taken; a failed picture is
 # reported and the next minute tried again. COUNT=N stops after N pictures.
 set -u

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Generated camera picture: colour bars, a moving box and the frame number and time stamp.
 #pragma once
 

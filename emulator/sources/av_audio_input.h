@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A real sound source opened with FFmpeg: PulseAudio ("pulse:SOURCE"), ALSA ("alsa:hw:0"), a
 // filter graph ("lavfi:sine=frequency=1000") or a file (looped). A reader thread resamples it to
 // the module's 8000 Hz, 16-bit, stereo and keeps up to a second of it for the audio blocks.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Opening a real source with FFmpeg, shared by the picture and sound inputs: "lavfi:GRAPH",
 // "pulse:NAME" and "alsa:NAME" name their FFmpeg input, /dev/videoN is V4L2, anything else is a file.
 #pragma once

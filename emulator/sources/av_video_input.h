@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A real picture source opened with FFmpeg: a V4L2 camera (/dev/videoN), a file (played in a
 // loop at its own rate) or a filter graph ("lavfi:testsrc=size=640x480:rate=30"). MJPEG and YUYV
 // from the source can be passed on as they are; anything else is decoded and converted.

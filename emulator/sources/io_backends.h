@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The module's five GPIO lines and its I2C bus, as the network front sees them: the generated
 // ones (the module state's pretend lines and register file) or a board's real hardware.
 #pragma once

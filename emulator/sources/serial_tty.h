@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A real serial device (a tty) as the module's UART: opened raw, with the speed, framing and
 // time-out the client sets through the library applied by termios.
 #pragma once

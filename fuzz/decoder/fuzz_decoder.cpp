@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Hands one frame to a decoder through its slot, as the stream dispatch does, and checks what comes
 // out against an independent decode.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary bytes as one token and as the text of a send box (UTF-8), checked against a second,
 // independent statement of the rules.
 #include "hex_reference.h"

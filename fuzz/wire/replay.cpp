@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the fuzz entry point over the corpus with any compiler, and checks that every message named
 // bad_* is refused and every good_* one accepted.
 #include "wire.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A scriptable stand-in for the device library, for unit tests.
 // It records every call with its arguments, answers with scripted statuses and data,
 // lends records from queues and counts what is lent and released.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's window against a module on loopback for a long time, with video, audio and a
 // recording on, sampled from inside every interval:
 //   ostrel_soak --address 127.0.0.1:PORT --minutes M [--interval S]

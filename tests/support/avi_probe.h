@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Small helpers for AVI tests: a real JPEG of a given size and what ffprobe reads from a file.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the module emulator on a free loopback port for the length of a test.
 //
 // The child is started with posix_spawn rather than QProcess: QProcess's way of starting a child

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A module that misbehaves on purpose, on 127.0.0.1: it accepts one connection and plays a script
 // of steps on its own thread, then holds the connection (reading and dropping what arrives, unless
 // a step stopped reading) until it is destroyed.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Frames of known pixels for the decoder's tests and benchmarks.
 #ifndef VIDEO_FIXTURES_H
 #define VIDEO_FIXTURES_H

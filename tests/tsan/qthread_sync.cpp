@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Linked into every program of a ThreadSanitizer build. Qt's own code is not instrumented and its
 // locks are futexes, so the sanitizer does not see that QThread::wait() returning means the thread's
 // work is over: objects destroyed after wait() would be reported against the thread's last writes.

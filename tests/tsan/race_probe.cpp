@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A QThread::run and a slot on the GUI thread touch one plain integer with nothing between them.
 // ThreadSanitizer must report it: both stacks pass through Qt, as every thread and event-loop
 // stack of the program does.

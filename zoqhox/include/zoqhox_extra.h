@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Extra functions of this library beyond the device operations, for tests and tools. */
 #ifndef ZOQHOX_EXTRA_H
 #define ZOQHOX_EXTRA_H

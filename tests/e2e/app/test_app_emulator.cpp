@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window, the real device library and the module emulator, over loopback only.
 #include "emulator_process.h"
 #include "mainwindow.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window under a flood of change notices from the module emulator, over loopback only:
 // the window keeps answering, its memory stays flat and the video keeps being shown.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window against a module that keeps its connection open but stops answering, stops
 // reading or stops half-way through a message: the window must keep running (a timer on the GUI
 // thread measures every stall) and end up disconnected by itself.

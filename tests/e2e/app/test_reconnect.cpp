@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reconnecting by itself: the real window and library against an emulator that drops the link
 // and then refuses connections for a while, as a module that reboots.
 #include "emulator_process.h"

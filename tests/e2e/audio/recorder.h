@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // parecord writing raw 8000 Hz stereo s16le frames from the default monitor to a pipe; each arrival
 // is timed, so that a frame of the recording can be placed on the monotonic clock.
 #ifndef RECORDER_H

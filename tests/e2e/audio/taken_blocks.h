@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Audio blocks the main window takes from the real library, seen through a linker wrap of
 // ZOQ_HOX_Audio_RequestData (link with -Wl,--wrap=ZOQ_HOX_Audio_RequestData).
 #ifndef TAKEN_BLOCKS_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The module's tone, played by the real main window from the real library and emulator, recorded
 // from the null sink's monitor and checked by its spectrum: 440 Hz on the left, 660 Hz on the right,
 // and silence once the audio button is pressed again. Also reports the time from a block's stamp

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The module's tone through a link that delivers in bursts, played by the real main window from the
 // real library and emulator and recorded from the null sink's monitor. Counts the gaps (runs of
 // 2 ms or more near zero) and times each block from its stamp at the emulator to its sound.

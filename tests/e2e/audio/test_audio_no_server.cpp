@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program on a machine without any sound server: the player logs its warning once, and the
 // real library's audio blocks from the emulator are still taken and given back, every one.
 #include "emulator_process.h"

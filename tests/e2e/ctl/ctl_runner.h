@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the zoqhox-ctl program as a child, with its output in files so that nothing blocks.
 #pragma once
 

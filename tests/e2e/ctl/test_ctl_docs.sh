@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The help text, the manual page and the bash completion of zoqhox-ctl name the same commands,
 # subcommands and options.
 # Arguments: the program, its manual page (roff source), the completion script.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zoqhox-ctl against the module emulator over loopback: every command in text and in JSON, and
 // bad input that must end with status 2 before anything reaches the module. The test checks the
 // module's state through the device library itself, as a second witness.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # zoqhox-ctl as installed: the program beside the library, its manual page and its completion, and
 # the installed program runs from an unrelated working directory.
 # Arguments: build dir, bin dir, man dir, data dir (relative to the prefix).

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The three example scripts of the README, run against the module emulator over loopback, and the
 # README shows them as they are.
 # Arguments: zoqhox-ctl, zoqhox-emu, the scripts folder, the README.
@@ -83,10 +85,10 @@ grep -q 'recording .*tty.avi: [0-9.]*/2 s, [0-9]* frames' tty.txt || fail "no pr
 zoqhox-ctl -d "$DEV" record --seconds 1 -o "$T/pipe.avi" >pipe.out 2>pipe.err || fail "record into a pipe"
 [ ! -s pipe.err ] || fail "progress written into a pipe: $(cat pipe.err)"
 
-# The README shows each script as it is, indented by four spaces.
+# The README shows each script as it is, indented by four spaces (the licence lines left out).
 for s in "$SCRIPTS"/*.sh; do
     while IFS= read -r line; do
-        [ -z "$line" ] && continue
+        case $line in "" | "# SPDX-"*) continue ;; esac
         grep -qxF -- "    $line" "$README" || fail "README lacks this line of $(basename "$s"): $line"
     done <"$s"
 done

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The serial and I2C windows against the module emulator over loopback, driven through their widgets.
 // The test stands in for the main window's poll dispatch: serial chunks go to serial_recv_show and
 // are released, a settings notice makes the window re-read the port settings.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The GPIO, camera control, capability and advanced dialogs, driven through their own widgets,
 // against the real device library and the module emulator over loopback.
 #include "advanced_ctrl.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulator program over loopback, driven with the wire format directly (no device library).
 #include "emulator_process.h"
 #include "wire_client.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The device library against the real module emulator: every operation, streams lent across threads,
 // recordings, fault switches and discovery of several modules.
 #include "avi_probe.h"

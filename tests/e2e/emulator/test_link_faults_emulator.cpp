@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The library against the emulator's link faults: a module that stops answering, one that stops
 // reading, one that stops in the middle of a message. Each call returns within one request
 // time-out, no caller waits twice, and the link ends as lost (-6, once).

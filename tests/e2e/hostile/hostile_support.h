@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared by the hostile-module tests: the resident set of this process and a few wire builders.
 #pragma once
 

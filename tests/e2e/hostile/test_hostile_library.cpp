@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The device library against a module that misbehaves on purpose: each case asserts the status the
 // library documents, how soon it comes, and that memory stays bounded whatever the module claims.
 #include "hostile_support.h"

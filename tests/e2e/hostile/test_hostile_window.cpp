@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window with the real device library against a module that misbehaves on purpose: the
 // window must stay responsive (a timer on the GUI thread measures every stall), end up in the state
 // the library's status calls for, and keep its memory bounded.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the build into a temporary prefix, checks what landed, and runs the installed
 # program from an unrelated working directory.
 # Arguments: build dir, bin dir, lib dir, data dir (relative to the prefix), 1 if the emulator is built.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Debian packages with CPack and runs lintian on them: no error may remain. Warnings are
 # printed for the reader. Skipped (77) without lintian.
 # Arguments: build dir.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Debian packages with CPack and checks each one: name and version, dependencies, the
 # documentation files and manual pages Debian asks for, stripped binaries, the library's shlibs and
 # ldconfig trigger; and that the unpacked programs resolve every library from a package they depend on.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs only the library, its development files and the emulator into a temporary prefix, builds
 # examples/snapshot.c against that prefix with pkg-config and with find_package(zoqhox), and runs
 # both builds against the installed emulator on loopback.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recordings from the real main window, library and emulator, checked with ffprobe and ffmpeg:
 // the AVI's rate follows the stream's, a program killed mid-recording leaves every frame but the
 // last moment's readable, and an H.264 recording started mid-stream decodes from its first byte.

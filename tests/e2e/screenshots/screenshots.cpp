@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ostrel_screenshots ADDRESS OUTDIR [LANGUAGE]: connects the real main window to the module
 // emulator at ADDRESS (a loopback "127.0.0.1:port") in LANGUAGE (en, zh or none), opens every
 // tool window from its menu entry and shortcut, and saves a PNG of each window and of the screen.

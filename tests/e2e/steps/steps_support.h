@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared pieces of the end-to-end step scenarios: the real main window, the real library and the
 // module emulator on a loopback port.
 #ifndef STEPS_SUPPORT_H

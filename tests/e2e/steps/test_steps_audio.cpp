@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Step 8: the module's audio is played on the default output. With the test sound server (null
 // sink, OSTREL_SOUND_SERVER=1) the sink's monitor is recorded and must carry the emulator's tones,
 // 440 Hz on the left and 660 Hz on the right.

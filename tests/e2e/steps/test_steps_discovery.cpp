@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Step 10: emulated modules are discovered on their loopback ports, listed, picked and connected by
 // a double click, and drop out of the table once they stop answering. The library reads the ports
 // to probe once per process, so both modules are started before the first window.

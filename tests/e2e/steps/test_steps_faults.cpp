@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Steps 4 and 5 under faults injected by the module emulator: damaged JPEGs, oversize and short
 // frames, unknown formats and channels, bursts of change notices and a time stamp wrap.
 #include "steps_support.h"

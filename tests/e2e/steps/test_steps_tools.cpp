@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Steps 11 to 16: the six tool windows, opened through their (hidden) buttons and used against the
 // module emulator over loopback.
 #include "steps_support.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Steps 5, 6, 7 and 9: decoding, the display window, the video panel with its statistics, and the
 // files (snapshots, batch capture, AVI), with the module emulator's test pattern over loopback.
 #include "steps_support.h"

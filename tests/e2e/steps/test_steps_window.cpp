@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Steps 1 to 4: the window's life, its layout, the commands and the poll dispatch, against the
 // module emulator over loopback.
 #include "serial_ctrl.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the operator is told while working: connecting, a lost module, where snapshots and batch
 // pictures went, a recording's time and size, an H.264 stream that is not shown. Real library,
 // emulator on loopback.

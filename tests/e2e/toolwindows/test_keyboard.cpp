@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keyboard use of the main window: Enter in the address field, the snapshot and record shortcuts
 // and the tooltips that name them; real library, emulator on loopback.
 #include "emulator_process.h"

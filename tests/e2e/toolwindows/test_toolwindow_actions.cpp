@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every tool window opens and closes from its main-window action, its Ctrl+digit shortcut and the
 // context menu, exactly when its (hidden) button could; real library, emulator on loopback.
 #include "advanced_ctrl.h"

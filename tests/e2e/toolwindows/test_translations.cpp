@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Each translation, loaded, leaves no text of the other language in the windows the operator
 // sees: the main window connected with video, the video window and every tool window, their
 // menus and tooltips, and every translatable text the program has. Real library, emulator on

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers shared by the main window's unit tests (test double, offscreen windows).
 #ifndef APP_TEST_SUPPORT_H
 #define APP_TEST_SUPPORT_H

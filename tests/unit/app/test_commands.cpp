@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Command requests and their results: codes, arguments, texts, enabled states, message boxes.
 #include "app_test_support.h"
 

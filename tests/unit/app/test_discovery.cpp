@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The device table, its refresh timer, clicks and the two web buttons.
 #include "app_test_support.h"
 

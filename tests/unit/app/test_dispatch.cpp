@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Poll loop and dispatch: every event type, who releases what, channel routing, the -6 path.
 #include "app_test_support.h"
 

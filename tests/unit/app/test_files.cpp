@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Snapshots, batch capture and recordings: folders, names and contents, in a scratch directory.
 #include "app_test_support.h"
 #include "names.h"

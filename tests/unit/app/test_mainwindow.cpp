@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Construction, layout, shut-down order, window drag and the tool-window toggles.
 #include "app_test_support.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The video panel filled from the camera's records, and the live statistics labels.
 #include "app_test_support.h"
 

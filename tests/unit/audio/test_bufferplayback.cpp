@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The audio player against the real default output. With the headless sound server that
 // scripts/test.sh starts (it sets OSTREL_SOUND_SERVER=1) the player plays into its null sink; the
 // case without any server runs in a child process whose PULSE_SERVER names a missing socket.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The argument rules of zoqhox-ctl: what each value accepts, and the words of each refusal.
 #include "args.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers shared by the dialog tests: widget lookup by object name and a catcher that closes
 // message boxes (they run their own event loop) and remembers what they showed.
 #ifndef DIALOG_TEST_SUPPORT_H

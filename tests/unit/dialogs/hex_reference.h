@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A second, independent statement of the hex token rule and the space split, for property tests.
 #ifndef HEX_REFERENCE_H
 #define HEX_REFERENCE_H

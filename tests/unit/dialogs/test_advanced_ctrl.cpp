@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Advanced_ctrl against the test double: identity and clock texts, buffer depths, transport mode,
 // clock synchronisation.
 #include "advanced_ctrl.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Gpio_Ctrl against the test double: read order, writes, roll-back and hidden events.
 #include "fake_zoqhox.h"
 #include "gpio_ctrl.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The hexadecimal token rule and the space split shared by the serial and I2C windows.
 #include "hex_reference.h"
 #include "hex_token.h"

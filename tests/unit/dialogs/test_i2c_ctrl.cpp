@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The I2C window against the scripted test double.
 #include "dialog_test_support.h"
 #include "fake_zoqhox.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // video_ctrl against the test double: refresh rules, what sends a change, reset and hidden events.
 #include "fake_zoqhox.h"
 #include "video_ctrl.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // VideoAbiltiy_view against the test double: the text built from the capability record.
 #include "fake_zoqhox.h"
 #include "videoability_view.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The families the forms name are Windows fonts; on Debian they must fall back to a font that
 // has the Chinese glyphs, or every Chinese label is drawn as boxes.
 #include <QApplication>

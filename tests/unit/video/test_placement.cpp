@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the video window first appears: beside the main window without covering it, and after that
 // where the operator last left it.
 #include "placement.h"

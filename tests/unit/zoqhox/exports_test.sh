@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Ostrel developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The library's dynamic symbols are exactly the functions its public headers declare, less those the
 # program exports itself, all under one version node, behind the soname libzoqhox.so.0.
 # Arguments: library, program, public headers...

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A module stand-in for library tests: a loopback TCP server speaking the wire format, whose answers
 // the test scripts per message type.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The AVI writer: files that ffprobe reads as MJPEG at the set size and 30 fps with every frame put.
 #include "avi_probe.h"
 #include "scripted_peer.h"

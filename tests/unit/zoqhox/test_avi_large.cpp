@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A recording past 1 GiB must stay readable to the end (OpenDML index).
 #include "avi_probe.h"
 #include "scripted_peer.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Discovery against UDP responders on loopback: listing, checks on answers, expiry, the 20-record limit.
 #include "wire.h"
 #include "zoq_hox.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program that exits with discovery flooded by answers and a connection still open: its exit
 // must be clean (under the sanitizers: no report), run after run.
 #include "scripted_peer.h"

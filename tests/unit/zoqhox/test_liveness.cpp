@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How the library keeps a link alive and gives up on one that is not: keep-alives on a quiet
 // link, a module that stops answering, stops sending, or stops in the middle of a message.
 #include "scripted_peer.h"
