@@ -4,6 +4,7 @@
 #define MAINWINDOW_H
 
 #include "commandrequest.h"
+#include "recorder.h"
 #include "zoq_hox.h"
 
 #include <QDateTime>
@@ -240,11 +241,8 @@ private:
     int frameCount = 0;
     ResolutionCode maxResolution = 0;
     uint32_t lastStatsTimestamp = 0;
-    // Open while an H.264 recording runs: the raw stream is written here, from its first frame
-    // that a decoder can start at.
-    std::unique_ptr<QFile> h264File;
-    bool h264Started = false;
-    int recordFormat = 0; // the format being recorded
+    // The recording that runs while `recording` is set.
+    std::unique_ptr<recorder::Recorder> activeRecording;
     // Ends the recording because a write failed, and says so.
     void recordingFailed();
     // Tells the operator why a recording cannot start or had to stop.

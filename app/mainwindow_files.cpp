@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QTimer>
 
 #include <cstring>
 
@@ -48,20 +47,17 @@ void MainWindow::on_pushButton_record_clicked()
     const DeviceHandle h = handle.load();
     if (recording) {
         readParam(h, param);
-        int rc = 0;
-        if (recordFormat == ZOQ_FORMAT_MJPEG)
-            rc = ZOQ_HOX_Mjpeg2Avi_End(h);
-        else if (h264File && !h264File->flush())
-            rc = -1;
-        h264File.reset();
+        const int rc = activeRecording ? activeRecording->finish() : 0;
+        const QString why = activeRecording ? QString::fromLocal8Bit(activeRecording->errorText().c_str()) : QString();
+        activeRecording.reset();
         ui->frame_ctrl->setEnabled(true);
         ui->pushButton_record->setText(tr("videotape "));
         recording = false;
-        recordFormat = 0;
         const QString path = recordPath;
         noteRecording(QString());
         if (rc != 0)
-            qDebug("finishing %s failed: %d", qPrintable(path), rc);
+            setStatus(
+                tr("Recording stopped, but finishing %1 failed: %2").arg(QFileInfo(path).absoluteFilePath(), why));
         return;
     }
     // Every reason not to record is found before anything changes, and named.
@@ -69,8 +65,9 @@ void MainWindow::on_pushButton_record_clicked()
         recordProblem(tr("Cannot record: no module is connected."));
         return;
     }
+    const QString folder = QString::fromLatin1(kRecordFolder);
     readParam(h, param);
-    makeFolder(QString::fromLatin1(kRecordFolder));
+    makeFolder(folder);
     // Read a second time on purpose: the settings are taken as late as possible before the file opens.
     readParam(h, param);
     if (param.format != ZOQ_FORMAT_MJPEG && param.format != ZOQ_FORMAT_H264) {
@@ -78,51 +75,36 @@ void MainWindow::on_pushButton_record_clicked()
                           .arg(formatName(param.format)));
         return;
     }
-    if (!QFileInfo(QString::fromLatin1(kRecordFolder)).isDir()) {
-        recordProblem(tr("Cannot record: the folder %1 cannot be made in %2.")
-                          .arg(QString::fromLatin1(kRecordFolder), QDir::currentPath()));
+    if (!QFileInfo(folder).isDir()) {
+        recordProblem(tr("Cannot record: the folder %1 cannot be made in %2.").arg(folder, QDir::currentPath()));
         return;
     }
-    const QString name = nextFreeName(recordFileName(QDateTime::currentDateTime(), param));
-    const QByteArray localName = name.toLocal8Bit();
-    qDebug("file = %s", localName.constData());
-    if (param.format == ZOQ_FORMAT_MJPEG) {
-        // The rate given here is only where the file starts: the library follows the frames' stamps.
-        if (ZOQ_HOX_Mjpeg2Avi_Begin(h, localName.constData()) != 0
-            || ZOQ_HOX_Mjpeg2Avi_SetParam(
-                   h, static_cast<int>(widthOf(param.resolution)), static_cast<int>(heightOf(param.resolution)), 30)
-                != 0) {
-            ZOQ_HOX_Mjpeg2Avi_End(h);
-            QFile::remove(name);
-            recordProblem(tr("Cannot record: the file %1 cannot be written.").arg(QFileInfo(name).absoluteFilePath()));
-            return;
-        }
-    } else {
-        h264File = std::make_unique<QFile>(name);
-        if (!h264File->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            h264File.reset();
-            recordProblem(tr("Cannot record: the file %1 cannot be written.").arg(QFileInfo(name).absoluteFilePath()));
-            return;
-        }
-        h264Started = false;
+    const QString name = recordFileName(folder, QDateTime::currentDateTime(), param);
+    recorder::Target target;
+    target.path = name.toLocal8Bit().toStdString();
+    target.container = recordContainer(param.format);
+    target.numbered = true; // a name taken in the same second gets the next _2, _3 ...
+    auto started = std::make_unique<recorder::Recorder>(h);
+    if (started->start(target, { param.format, static_cast<uint32_t>(param.resolution), param.fps }) != 0) {
+        setStatus(tr("Cannot record: the file %1 cannot be written: %2")
+                      .arg(QFileInfo(name).absoluteFilePath(), QString::fromLocal8Bit(started->errorText().c_str())));
+        return;
     }
-    recordFormat = param.format;
+    qDebug("file = %s", started->path().c_str());
+    const QString taken = QString::fromLocal8Bit(started->path().c_str());
+    activeRecording = std::move(started);
     ui->frame_ctrl->setEnabled(false);
     ui->pushButton_record->setText(tr("stop videotape "));
     recording = true;
-    noteRecording(name);
+    noteRecording(taken);
 }
 
 void MainWindow::recordingFailed()
 {
     const QString path = QFileInfo(recordPath).absoluteFilePath();
+    const QString why = QString::fromLocal8Bit(activeRecording->errorText().c_str());
     on_pushButton_record_clicked();
-    // Told once the frame in hand is dealt with, not from inside its dispatch.
-    QTimer::singleShot(0, this, [this, path] {
-        recordProblem(
-            tr("Recording stopped: writing %1 failed (is the disk full?). What was recorded before stays playable.")
-                .arg(path));
-    });
+    setStatus(tr("Recording stopped: writing %1 failed: %2. What was recorded before stays playable.").arg(path, why));
 }
 
 void MainWindow::on_pushButton_batchsnap_clicked()
