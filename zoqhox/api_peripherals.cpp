@@ -211,7 +211,8 @@ int ZOQ_HOX_Mjpeg2Avi_SetParam(DeviceHandle handle, int width, int height, int f
     if (!w)
         return noteAvi(handle, ZOQ_ERR_FAILED, EBADF);
     std::lock_guard<std::mutex> lk(aviCallMutex());
-    return noteAvi(handle, w->setParam(width, height, fps), w->error());
+    const int rc = w->setParam(width, height, fps);
+    return noteAvi(handle, rc, w->error());
 }
 
 int ZOQ_HOX_Mjpeg2Avi_PutData(DeviceHandle handle, const unsigned char *jpeg, unsigned int length)
@@ -223,7 +224,8 @@ int ZOQ_HOX_Mjpeg2Avi_PutData(DeviceHandle handle, const unsigned char *jpeg, un
     uint32_t stamp;
     const bool stamped = loans().payloadStamp(jpeg, stamp);
     std::lock_guard<std::mutex> lk(aviCallMutex());
-    return noteAvi(handle, w->put(jpeg, length, stamped ? &stamp : nullptr), w->error());
+    const int rc = w->put(jpeg, length, stamped ? &stamp : nullptr);
+    return noteAvi(handle, rc, w->error());
 }
 
 int ZOQ_HOX_Mjpeg2Avi_End(DeviceHandle handle)
@@ -241,7 +243,8 @@ int ZOQ_HOX_Mjpeg2Avi_End(DeviceHandle handle)
     if (!w)
         return noteAvi(handle, ZOQ_ERR_FAILED, EBADF);
     std::lock_guard<std::mutex> lk(aviCallMutex());
-    return noteAvi(handle, w->end(), w->error());
+    const int rc = w->end();
+    return noteAvi(handle, rc, w->error());
 }
 
 int ZOQHOX_Mjpeg2Avi_LastError(DeviceHandle handle)
