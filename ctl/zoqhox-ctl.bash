@@ -28,6 +28,10 @@ _zoqhox_ctl()
         COMPREPLY=($(compgen -W "MJPEG YUYV H264" -- "$cur"))
         return
         ;;
+    --container)
+        COMPREPLY=($(compgen -W "avi mkv raw" -- "$cur"))
+        return
+        ;;
     --parity)
         COMPREPLY=($(compgen -W "none odd even space mark" -- "$cur"))
         return
@@ -39,7 +43,7 @@ _zoqhox_ctl()
     for ((i = 1; i < COMP_CWORD; i++)); do
         w=${COMP_WORDS[i]}
         case $w in
-        -d|--device|--seconds|--wait|--wait-ms|--timeout-ms|--fps|--speed|--data-bits|--stop-bits|-o|--output|--format|--parity|--resolution)
+        -d|--device|--seconds|--wait|--wait-ms|--timeout-ms|--fps|--speed|--data-bits|--stop-bits|-o|--output|--format|--container|--parity|--resolution)
             ((i++)) ;;
         -*) ;;
         *)
@@ -57,8 +61,8 @@ _zoqhox_ctl()
     list) opts="--watch --seconds --wait-ms" ;;
     info) ;;
     snapshot) opts="--resolution -o --output --timeout-ms" ;;
-    record) opts="--seconds -o --output --format --resolution --fps" ;;
-    stream) opts="--seconds --format --resolution --fps" ;;
+    record) opts="--seconds -o --output --container --force --format --resolution --fps" ;;
+    stream) opts="--seconds --raw --format --resolution --fps" ;;
     gpio)
         case $sub in
         "") words_now="get set watch" ;;
