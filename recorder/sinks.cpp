@@ -68,7 +68,11 @@ namespace {
             if (finished_)
                 return 0;
             finished_ = true;
-            return ZOQ_HOX_Mjpeg2Avi_End(handle_) == 0 ? 0 : aviError(handle_);
+            if (ZOQ_HOX_Mjpeg2Avi_End(handle_) == 0)
+                return 0;
+            // No recording open any more: the library finished the file when the connection closed.
+            const int err = ZOQHOX_Mjpeg2Avi_LastError(handle_);
+            return err == 0 || err == EBADF ? 0 : err;
         }
         const std::string &path() const override { return path_; }
         bool created() const override { return true; }

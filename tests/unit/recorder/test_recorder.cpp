@@ -430,6 +430,27 @@ TEST_F(Failures, AbandonedBeforeAFrameLeavesNothing)
     }
 }
 
+// A connection closed under an AVI recording: the library finishes the file, and the recording's
+// own end finds nothing wrong with it.
+TEST_F(Failures, AClosedConnectionFinishesTheAvi)
+{
+    ScriptedPeer peer;
+    DeviceHandle h = 0;
+    ASSERT_EQ(0, ZOQ_HOX_ConnectDevice(&h, peer.address().c_str()));
+    const std::vector<uint8_t> jpeg = makeJpeg(64, 48, 5);
+    Recorder rec(h);
+    ASSERT_EQ(0, rec.start({ at("closed.avi"), Container::Avi }, { ZOQ_FORMAT_MJPEG, res(64, 48), 25 }));
+    for (int i = 0; i < 4; ++i) {
+        Frame f(1, ZOQ_FORMAT_MJPEG, res(64, 48), uint32_t(i * 40), jpeg);
+        ASSERT_EQ(0, rec.put(f.get()));
+    }
+    ASSERT_EQ(0, ZOQ_HOX_Disconnect(h));
+    EXPECT_EQ(0, rec.finish()) << rec.errorText();
+    const Probe p = probe(at("closed.avi"));
+    EXPECT_EQ("", p.errors);
+    EXPECT_EQ("4", p["nb_read_frames"]);
+}
+
 // ---- Matroska ----
 
 using Matroska = Scratch;
