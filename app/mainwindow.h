@@ -247,6 +247,8 @@ private:
     void recordingFailed();
     // Tells the operator why a recording cannot start or had to stop.
     void recordProblem(const QString &text);
+    // Why a recording could not be written, in the operator's language.
+    QString recordingCause(const recorder::Recorder &failed) const;
 
     VideoDisplay *display = nullptr;
     video_ctrl *vctrlDialog = nullptr;

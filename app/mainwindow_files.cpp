@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <cerrno>
 #include <cstring>
 
 // ---- pictures and recording ---------------------------------------------------------------
@@ -42,22 +43,42 @@ void MainWindow::recordProblem(const QString &text)
     QMessageBox::information(this, tr("Recording"), text, QMessageBox::Yes);
 }
 
+QString MainWindow::recordingCause(const recorder::Recorder &failed) const
+{
+    switch (failed.error()) {
+    case ENOSPC:
+        return tr("no space left on the disk");
+    case EFBIG:
+        return tr("the file is too large for this disk or its limits");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return tr("no permission to write there");
+    case ENOENT:
+        return tr("the folder is missing");
+    case EMFILE:
+    case ENFILE:
+        return tr("too many files are open");
+    default:
+        return QString::fromLocal8Bit(failed.errorText().c_str());
+    }
+}
+
 void MainWindow::on_pushButton_record_clicked()
 {
     const DeviceHandle h = handle.load();
     if (recording) {
         readParam(h, param);
-        const int rc = activeRecording ? activeRecording->finish() : 0;
-        const QString why = activeRecording ? QString::fromLocal8Bit(activeRecording->errorText().c_str()) : QString();
+        const bool finished = !activeRecording || activeRecording->finish() == 0;
+        const QString why = finished ? QString() : recordingCause(*activeRecording);
         activeRecording.reset();
         ui->frame_ctrl->setEnabled(true);
         ui->pushButton_record->setText(tr("videotape "));
         recording = false;
-        const QString path = recordPath;
+        const QString name = QFileInfo(recordPath).fileName();
         noteRecording(QString());
-        if (rc != 0)
-            setStatus(
-                tr("Recording stopped, but finishing %1 failed: %2").arg(QFileInfo(path).absoluteFilePath(), why));
+        if (!finished)
+            setStatus(tr("Recording stopped, but it could not be finished: %1 (%2)").arg(why, name));
         return;
     }
     // Every reason not to record is found before anything changes, and named.
@@ -86,8 +107,8 @@ void MainWindow::on_pushButton_record_clicked()
     target.numbered = true; // a name taken in the same second gets the next _2, _3 ...
     auto started = std::make_unique<recorder::Recorder>(h);
     if (started->start(target, { param.format, static_cast<uint32_t>(param.resolution), param.fps }) != 0) {
-        setStatus(tr("Cannot record: the file %1 cannot be written: %2")
-                      .arg(QFileInfo(name).absoluteFilePath(), QString::fromLocal8Bit(started->errorText().c_str())));
+        // The cause first: a long path may not fit the status line (its tooltip has it whole).
+        setStatus(tr("Cannot record: %1 (%2)").arg(recordingCause(*started), QFileInfo(name).absoluteFilePath()));
         return;
     }
     qDebug("file = %s", started->path().c_str());
@@ -101,10 +122,10 @@ void MainWindow::on_pushButton_record_clicked()
 
 void MainWindow::recordingFailed()
 {
-    const QString path = QFileInfo(recordPath).absoluteFilePath();
-    const QString why = QString::fromLocal8Bit(activeRecording->errorText().c_str());
+    const QString name = QFileInfo(recordPath).fileName();
+    const QString why = recordingCause(*activeRecording);
     on_pushButton_record_clicked();
-    setStatus(tr("Recording stopped: writing %1 failed: %2. What was recorded before stays playable.").arg(path, why));
+    setStatus(tr("Recording stopped: %1; %2 keeps what was recorded").arg(why, name));
 }
 
 void MainWindow::on_pushButton_batchsnap_clicked()

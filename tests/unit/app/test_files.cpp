@@ -302,10 +302,11 @@ private slots:
         QTest::addColumn<int>("cause"); // the errno the library gives for it
         QTest::addColumn<QString>("reason");
         QTest::newRow("AVI writer refuses")
-            << int(ZOQ_FORMAT_MJPEG) << "Mjpeg2Avi_Begin" << int(ENOSPC) << "no space left on device";
+            << int(ZOQ_FORMAT_MJPEG) << "Mjpeg2Avi_Begin" << int(ENOSPC) << "no space left on the disk";
         QTest::newRow("size refused") << int(ZOQ_FORMAT_MJPEG) << "Mjpeg2Avi_SetParam" << int(EINVAL)
                                       << "invalid argument";
-        QTest::newRow("H264 file cannot open") << int(ZOQ_FORMAT_H264) << "descriptors" << 0 << "too many open files";
+        QTest::newRow("H264 file cannot open")
+            << int(ZOQ_FORMAT_H264) << "descriptors" << 0 << "too many files are open";
     }
     void recordingThatCannotBeWritten()
     {
@@ -339,7 +340,7 @@ private slots:
         QCOMPARE(record->text(), before);
         QCOMPARE(widget(window.get(), "frame_ctrl")->isEnabled(), panelBefore);
         const QString status = widget<QLabel>(window.get(), "label_status")->text();
-        QVERIFY2(status.contains(QLatin1String("cannot be written")) && status.contains(reason), qPrintable(status));
+        QVERIFY2(status.startsWith(QLatin1String("Cannot record: ") + reason), qPrintable(status));
         QCOMPARE(dev().callCount("Mjpeg2Avi_PutData"), 0);
         QCOMPARE(dev().callCount("Mjpeg2Avi_Begin"), format == ZOQ_FORMAT_MJPEG ? 1 : 0);
         QCOMPARE(dev().callCount("Mjpeg2Avi_End"), failing == QLatin1String("Mjpeg2Avi_SetParam") ? 1 : 0);
@@ -373,8 +374,8 @@ private slots:
         QCOMPARE(record->text(), QStringLiteral("videotape "));
         QVERIFY(widget(window.get(), "frame_ctrl")->isEnabled());
         const QString status = widget<QLabel>(window.get(), "label_status")->text();
-        QVERIFY2(status.contains(QLatin1String("Recording stopped: writing"))
-                && status.contains(QLatin1String("no space left on device")),
+        QVERIFY2(status.startsWith(QLatin1String("Recording stopped: no space left on the disk; "))
+                && status.endsWith(QLatin1String("_320x240_30fps.avi keeps what was recorded")),
             qPrintable(status));
         QTRY_COMPARE_WITH_TIMEOUT(dev().releasedTotal(), 2, 5000);
         QVERIFY(boxes.boxes.isEmpty());
