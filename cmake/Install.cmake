@@ -147,9 +147,13 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/cpack-project.cmake CONTENT "
 if(CPACK_GENERATOR STREQUAL \"DEB\")
     file(MAKE_DIRECTORY \"${_control}/shlibdeps/debian\")
     file(WRITE \"${_control}/shlibdeps/debian/control\" \"\")
+    # Its one warning (the library is not in a package folder yet) says nothing here.
     execute_process(COMMAND dpkg-shlibdeps -O \"-e$<TARGET_FILE:zoqhox>\"
         WORKING_DIRECTORY \"${_control}/shlibdeps\" OUTPUT_VARIABLE _depends OUTPUT_STRIP_TRAILING_WHITESPACE
-        COMMAND_ERROR_IS_FATAL ANY)
+        ERROR_VARIABLE _errors RESULT_VARIABLE _status)
+    if(NOT _status EQUAL 0)
+        message(FATAL_ERROR \"dpkg-shlibdeps: \${_errors}\")
+    endif()
     string(REGEX REPLACE \"^shlibs:Depends=\" \"\" CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS \"\${_depends}\")
 endif()
 ")
