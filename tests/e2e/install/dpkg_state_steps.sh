@@ -68,7 +68,10 @@ EMU=$!
 i=0
 until grep -q '^listening ' "$S/emu.out"; do
     i=$((i + 1))
-    [ $i -le 100 ] && kill -0 "$EMU" 2>/dev/null || { cat "$S/emu.err"; fail "the emulator did not start"; }
+    if [ $i -gt 100 ] || ! kill -0 "$EMU" 2>/dev/null; then
+        cat "$S/emu.err"
+        fail "the emulator did not start"
+    fi
     sleep 0.1
 done
 ADDRESS=$(sed -n 's/^listening //p' "$S/emu.out" | head -n 1)

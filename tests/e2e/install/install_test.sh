@@ -49,7 +49,7 @@ D=$P/$DATADIR/applications/ostrel.desktop
 grep -qx 'Exec=ostrel' "$D" || fail "desktop entry does not run ostrel"
 grep -qx 'Icon=ostrel' "$D" || fail "desktop entry does not name the ostrel icon"
 for key in Name GenericName Comment; do
-    grep -q "^$key\[zh_CN\]=." "$D" || fail "desktop entry has no $key[zh_CN]"
+    grep -q "^${key}\[zh_CN\]=." "$D" || fail "desktop entry has no ${key}[zh_CN]"
 done
 # AppStream: valid (pedantic, nothing above informational), of this release, and naming the
 # installed desktop entry and icon.
