@@ -1,12 +1,12 @@
 # SPDX-FileCopyrightText: 2026 The Ostrel developers
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Debian's hardening flags, as dpkg-buildflags gives them with hardening=+all (PIE, stack protector,
-# _FORTIFY_SOURCE, format checks, RELRO, BIND_NOW), plus stack clash protection, which Debian 12's
-# dpkg does not hand out yet, and _FORTIFY_SOURCE at level 3 rather than 2: GCC 12 and glibc 2.36
-# have it, and it also checks copies whose bound is known only at run time (at level 2 the device
-# library has no checked call at all). Every build but the sanitizer ones takes them, so the packages made
-# from ./build are the hardened ones. The build type still chooses optimisation and debug
-# information, and source paths stay absolute for the debugger.
+# _FORTIFY_SOURCE, format checks, RELRO, BIND_NOW), with two additions: stack clash protection,
+# which Debian 12's dpkg does not hand out yet, and _FORTIFY_SOURCE at level 3 rather than 2 (GCC 12
+# and glibc 2.36 have it; it also checks copies whose bound is known only at run time, where level 2
+# finds no call in the device library to check at all). Every build but the sanitizer ones takes
+# them, so the packages made from ./build are the hardened ones. The build type still chooses
+# optimisation and debug information, and source paths stay absolute for the debugger.
 option(OSTREL_HARDENING "Build with Debian's hardening flags" ON)
 if(NOT OSTREL_HARDENING OR OSTREL_ASAN OR OSTREL_TSAN)
     return()

@@ -7,7 +7,8 @@
 # this file adds what belongs to no single folder.
 
 # The program carries its own run path ($ORIGIN/../lib, set beside its target); the emulator gets
-# the same, so both find the installed library whatever the working directory.
+# the same, so both find the installed library whatever the working directory. An install into
+# /usr drops them again (ostrel_finish_install below).
 if(TARGET zoqhox-emu)
     set_property(TARGET zoqhox-emu PROPERTY INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
     install(TARGETS zoqhox-emu RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT emulator)
@@ -120,11 +121,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/zoqhox")
 
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION "video")
-# Loaded at run time, so no shared-library dependency names them: the window system plugins, and
-# a font with Chinese glyphs (fontconfig falls back to it for the form's Chinese family names).
+# Loaded at run time, so no shared-library dependency names them: the window system plugins.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libzoqhox0 (= ${_debversion}), qt6-qpa-plugins")
-# Without the font the Chinese texts show as boxes, and without Qt's translations its own buttons
-# stay English; the program runs either way.
+# A font with Chinese glyphs (fontconfig falls back to it for the form's Chinese family names) and
+# Qt's own translations: without them the Chinese texts show as boxes and Qt's buttons stay English,
+# but the program runs.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-translations-l10n")
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "desktop client for networked camera and I/O modules
 Finds camera and I/O modules on the network, shows their live video, plays
@@ -133,10 +134,11 @@ GPIO lines, I2C bus and camera controls.")
 
 # CPack 3.25 knows no Multi-Arch field: it rides on the line of the section.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION "libs\nMulti-Arch: same")
-# The library's control files are ours: the shlibs line, the symbols file kept with the library's
-# ABI, and the ldconfig trigger as the only ldconfig call. CPack would add ldconfig scripts to a
-# package whose files it reads for dependencies, and a postrm keeps the package in state rc after
-# removal, so this package's dependencies come from dpkg-shlibdeps in the cpack script below.
+# The library's control files are ours: the shlibs line, the symbols file kept with its ABI, and
+# the ldconfig trigger, its only ldconfig call. CPack writes ldconfig scripts into any package whose
+# files it reads for dependencies, and their postrm would leave the package in state rc after a
+# removal; so CPack reads nothing here and the dependencies come from dpkg-shlibdeps in the cpack
+# script below.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS OFF)
 set(_control ${CMAKE_BINARY_DIR}/packaging/libzoqhox0)
 file(WRITE ${_control}/shlibs "libzoqhox 0 libzoqhox0 (>= ${PROJECT_VERSION})\n")
