@@ -123,7 +123,7 @@ double number(const json &j)
 // `record -o -` into ffprobe: the right size and rate, every frame, and times that fit the length.
 TEST_F(CtlVideo, RecordIntoAPipeReads)
 {
-    for (const std::string format : { "MJPEG", "H264" }) {
+    for (const std::string &format : std::vector<std::string> { "MJPEG", "H264" }) {
         const Shell r = sh("set -o pipefail; $CTL record --seconds 2 --format " + format
             + " -o - | ffprobe -v error -count_frames -show_entries "
               "stream=codec_name,width,height,r_frame_rate,nb_read_frames:format=duration:packet=pts_time -of json -");
@@ -178,7 +178,8 @@ TEST_F(CtlVideo, RawFramesOnStandardOutputPlay)
 // A reader that goes away ends the command at once, with status 0 (not killed by SIGPIPE).
 TEST_F(CtlVideo, AClosedPipeEndsTheCommand)
 {
-    for (const std::string command : { "stream --raw", "record --seconds 60 -o -", "snapshot -o -" }) {
+    for (const std::string &command :
+        std::vector<std::string> { "stream --raw", "record --seconds 60 -o -", "snapshot -o -" }) {
         const auto start = std::chrono::steady_clock::now();
         const Shell r = sh("timeout 20 $CTL " + command + " | head -c 100 > /dev/null; echo ${PIPESTATUS[0]}");
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -308,7 +309,7 @@ TEST_F(CtlVideo, AUrlIsNeverOpened)
     socklen_t len = sizeof a;
     ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len);
     const std::string url = "tcp://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-    for (const std::string container : { "", " --container mkv", " --container raw" }) {
+    for (const std::string &container : std::vector<std::string> { "", " --container mkv", " --container raw" }) {
         const Shell r = sh("$CTL record --seconds 1" + container + " -o " + url);
         EXPECT_EQ(1, r.code) << container;
         EXPECT_NE(std::string::npos, r.err.find("cannot write " + url + ": no such file or directory")) << r.err;

@@ -423,8 +423,9 @@ TEST_F(Failures, AbandonedBeforeAFrameLeavesNothing)
         const std::string path = at(withFrame ? "kept.mjpeg" : "gone.mjpeg");
         Recorder rec(0);
         ASSERT_EQ(0, rec.start({ path, Container::Raw }, { ZOQ_FORMAT_MJPEG, res(2, 2), 25 }));
-        if (withFrame)
+        if (withFrame) {
             ASSERT_EQ(0, rec.put(f.get()));
+        }
         rec.abandon();
         EXPECT_EQ(withFrame, std::filesystem::exists(path));
     }

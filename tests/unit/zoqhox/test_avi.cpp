@@ -342,7 +342,7 @@ TEST_F(Avi, UrlsAreNotOpened)
     socklen_t len = sizeof a;
     ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len);
     const std::string port = std::to_string(ntohs(a.sin_port));
-    for (const std::string url : { "tcp://127.0.0.1:" + port, "http://127.0.0.1:" + port + "/x.avi",
+    for (const std::string &url : { "tcp://127.0.0.1:" + port, "http://127.0.0.1:" + port + "/x.avi",
              "tcp://127.0.0.1:" + port + "?listen=0", "async:tcp://127.0.0.1:" + port }) {
         EXPECT_EQ(ZOQ_ERR_FAILED, ZOQ_HOX_Mjpeg2Avi_Begin(h, url.c_str())) << url;
         EXPECT_NE(0, ZOQHOX_Mjpeg2Avi_LastError(h)) << url;
