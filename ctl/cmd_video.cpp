@@ -367,9 +367,10 @@ namespace {
             throw;
         }
         const double took = secondsSince(start);
+        const bool readerGone = rec.error() == EPIPE; // possibly before the first frame was through
         if (rec.finish() != 0 && rec.error() != EPIPE)
             throw Failure("finishing " + rec.path() + ": " + rec.errorText());
-        if (rec.frames() == 0) {
+        if (rec.frames() == 0 && !readerGone) {
             rec.abandon();
             throw statusFailure("no video frame arrived for " + rec.path(), ZOQ_ERR_TIMEOUT);
         }

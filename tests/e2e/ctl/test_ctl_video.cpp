@@ -175,16 +175,19 @@ TEST_F(CtlVideo, RawFramesOnStandardOutputPlay)
     EXPECT_NE(std::string::npos, shot.err.find("-: JPEG 640x480")) << shot.err;
 }
 
-// A reader that goes away ends the command at once, with status 0 (not killed by SIGPIPE).
+// A reader that goes away ends the command at once, with status 0 (not killed by SIGPIPE): one
+// that reads a little, and one that is gone before the first byte.
 TEST_F(CtlVideo, AClosedPipeEndsTheCommand)
 {
     for (const std::string &command :
         std::vector<std::string> { "stream --raw", "record --seconds 60 -o -", "snapshot -o -" }) {
-        const auto start = std::chrono::steady_clock::now();
-        const Shell r = sh("timeout 20 $CTL " + command + " | head -c 100 > /dev/null; echo ${PIPESTATUS[0]}");
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_EQ("0\n", r.out) << command << ": " << r.err;
-        EXPECT_LT(took, 10) << command;
+        for (const std::string &reader : std::vector<std::string> { "head -c 100 > /dev/null", "true" }) {
+            const auto start = std::chrono::steady_clock::now();
+            const Shell r = sh("timeout 20 $CTL " + command + " | " + reader + "; echo ${PIPESTATUS[0]}");
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_EQ("0\n", r.out) << command << " | " << reader << ": " << r.err;
+            EXPECT_LT(took, 10) << command << " | " << reader;
+        }
     }
 }
 
