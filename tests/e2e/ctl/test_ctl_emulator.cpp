@@ -783,7 +783,7 @@ TEST_F(CtlTest, FailuresNameTheLibraryStatus)
     CtlResult r = runCtl({ "-d", refused, "info", "--json" });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "zoqhox-ctl: cannot connect to " + refused + ": connection error (-3)\n");
+    EXPECT_EQ(r.err, "zoqhox-ctl: cannot connect to " + refused + ": connection failed (-3)\n");
 
     r = ctl({ "i2c", "get", "0x51", "0x00" });
     EXPECT_EQ(r.exitCode, 1);
@@ -797,7 +797,7 @@ TEST(CtlDroppedLink, StreamNamesTheRemoteDisconnect)
     const CtlResult r = runCtl({ "-d", emu.address().toStdString(), "stream", "--seconds", "30" });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
-    EXPECT_NE(r.err.find("closed the connection: remote disconnect (-6)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("closed the connection: module disconnected (-6)"), std::string::npos) << r.err;
 }
 
 } // namespace
