@@ -92,10 +92,7 @@ namespace {
         if (!watch)
             return;
 
-        auto timeLeft = [&] {
-            return seconds <= 0 || std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds);
-        };
-        while (!stopRequested && timeLeft()) {
+        while (!stopRequested && withinSeconds(start, seconds)) {
             pause(std::chrono::milliseconds(1000));
             if (stopRequested)
                 break;
@@ -240,7 +237,7 @@ void addListCommand(CLI::App &app, Context &ctx)
     auto seconds = std::make_shared<double>(0);
     auto waitMs = std::make_shared<int>(1500);
     cmd->add_flag("--watch", *watch, "Keep listening and report modules found and lost, until Ctrl-C");
-    cmd->add_option("--seconds", *seconds, "With --watch: stop after this many seconds")->check(CLI::PositiveNumber);
+    cmd->add_option("--seconds", *seconds, "With --watch: stop after this many seconds");
     cmd->add_option("--wait-ms", *waitMs, "How long to collect answers before the first table")
         ->capture_default_str()
         ->check(CLI::Range(100, 60000));
