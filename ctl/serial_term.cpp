@@ -223,7 +223,7 @@ namespace {
                            static_cast<int>(bytes.size())),
                 "sending to the UART");
             if (echo_)
-                show(bytes);
+                show(localEchoText(bytes));
         }
 
         bool receive()

@@ -100,6 +100,17 @@ std::string stampText(std::chrono::system_clock::time_point at)
     return buf;
 }
 
+std::string localEchoText(const std::string &sent)
+{
+    std::string out;
+    for (size_t i = 0; i < sent.size(); ++i) {
+        out += sent[i];
+        if (sent[i] == '\r' && (i + 1 == sent.size() || sent[i + 1] != '\n'))
+            out += '\n';
+    }
+    return out;
+}
+
 std::string ReceiveView::show(const std::string &bytes, std::chrono::system_clock::time_point at)
 {
     std::string out;

@@ -54,6 +54,10 @@ private:
 
 std::string stampText(std::chrono::system_clock::time_point at);
 
+// What local echo shows of sent bytes: a CR that ends a line alone also starts a new one, so that
+// the line typed stays on the screen.
+std::string localEchoText(const std::string &sent);
+
 // The keys of a terminal session: Ctrl-T then a letter is a command, anything else is sent.
 class KeyCommands {
 public:

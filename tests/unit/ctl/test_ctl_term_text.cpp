@@ -104,6 +104,15 @@ TEST(ReceiveView, HexBreaksAfterLineFeedsAndSixteenBytes)
     EXPECT_EQ(stamped.show("\x01\n\x02", t), "[23:59:59.000] 01 0a \n[23:59:59.000] 02 ");
 }
 
+TEST(LocalEcho, ALoneCarriageReturnAlsoStartsANewLine)
+{
+    EXPECT_EQ(localEchoText("ab"), "ab");
+    EXPECT_EQ(localEchoText("ab\r"), "ab\r\n");
+    EXPECT_EQ(localEchoText("ab\r\n"), "ab\r\n");
+    EXPECT_EQ(localEchoText("\r\rx\n"), "\r\n\r\nx\n");
+    EXPECT_EQ(localEchoText(""), "");
+}
+
 TEST(KeyCommands, CtrlTThenALetter)
 {
     KeyCommands k;
