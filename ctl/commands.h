@@ -23,9 +23,8 @@ struct Context {
 
 enum class Verbosity { Quiet, Normal, Verbose };
 void setVerbosity(Verbosity v);
+// With --quiet a command shows no notes or progress, only results and errors.
 bool quiet();
-// A note for the operator on standard error ("zoqhox-ctl: ..."); none with --quiet.
-void note(const std::string &line);
 // One step of the work on standard error, only with --verbose.
 void trace(const std::string &line);
 

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What the commands print: results on standard output, notes and steps on standard error.
+// What the commands print: results on standard output, steps (with --verbose) on standard error.
 #include "commands.h"
 
 #include <ctime>
@@ -20,12 +20,6 @@ void setVerbosity(Verbosity v)
 bool quiet()
 {
     return verbosity == Verbosity::Quiet;
-}
-
-void note(const std::string &line)
-{
-    if (verbosity != Verbosity::Quiet)
-        std::cerr << "zoqhox-ctl: " << line << std::endl;
 }
 
 void trace(const std::string &line)

@@ -507,8 +507,9 @@ TEST_F(CtlTest, GpioSeveralLinesInOneCall)
 {
     for (int i = 0; i < ZOQ_GPIO_LINES; ++i)
         ASSERT_EQ(ZOQ_HOX_Gpio_SetStatus(h_, i, i == 4), 0);
-    // Applied in the order given: the steps that -v reports are the calls made.
-    CtlResult r = ctl({ "-v", "gpio", "set", "2=1", "0=1", "4=0" });
+    // Applied in the order given: the steps that -v (taken after the command too) reports are the
+    // calls made.
+    CtlResult r = ctl({ "gpio", "set", "2=1", "0=1", "4=0", "-v" });
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(std::regex_search(r.err,
