@@ -177,6 +177,8 @@ namespace {
                 unsigned char byte = c;
                 const KeyCommands::Action a = commands_.feed(c, byte);
                 command(a, out, byte);
+                if (quit_)
+                    break;
             }
             send(out);
             return true;

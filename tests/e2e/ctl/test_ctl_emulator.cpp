@@ -610,9 +610,11 @@ TEST_F(CtlTest, I2cDetectFindsEveryChipOnTheBus)
     // The sensor: eight registers that repeat through a dump, a reading near 24 C.
     const json dump = ctlJson({ "i2c", "dump", "0x48" });
     ASSERT_EQ(dump["registers"].size(), 256u);
-    for (size_t i = 8; i < 256; ++i)
-        if (i % 8 >= 2)
+    for (size_t i = 8; i < 256; ++i) {
+        if (i % 8 >= 2) {
             EXPECT_EQ(dump["registers"][i], dump["registers"][i % 8]) << i;
+        }
+    }
     const json t = ctlJson({ "i2c", "get", "0x48", "0x00", "2" });
     const double celsius = static_cast<int8_t>(t["bytes"][0].get<int>()) + (t["bytes"][1].get<int>() >> 4) / 16.0;
     EXPECT_GE(celsius, 22.5);
