@@ -3,40 +3,33 @@
 #include "commandline.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 
 #include <cstring>
 
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("StartOptions", text);
-}
-
-} // namespace
-
 void addStartOptions(QCommandLineParser &parser)
 {
-    parser.setApplicationDescription(tr("Desktop client for networked camera and I/O modules."));
+    parser.setApplicationDescription(QStringLiteral("Desktop client for networked camera and I/O modules."));
     parser.addHelpOption();
-    parser.addOption({ { QStringLiteral("V"), QStringLiteral("version") }, tr("Print the version and leave.") });
+    parser.addOption(
+        { { QStringLiteral("V"), QStringLiteral("version") }, QStringLiteral("Print the version and leave.") });
     parser.addOption({ QStringLiteral("connect"),
-        tr("Connect to the module at <address> (a.b.c.d, optionally :port) at start, as if it had been typed "
-           "into the IP field and the button pressed."),
-        tr("address") });
+        QStringLiteral(
+            "Connect to the module at <address> (a.b.c.d, optionally :port) at start, as if it had been typed "
+            "into the IP field and the button pressed."),
+        QStringLiteral("address") });
     parser.addOption({ QStringLiteral("folder"),
-        tr("Write snap/, batchsnap/ and record/ below <folder> (made if missing), or with \"xdg\" to the "
-           "desktop's Pictures/Ostrel/, Pictures/Ostrel/batch/ and Videos/Ostrel/. Default: below the working "
-           "folder, or the desktop's folders when it cannot be written."),
-        tr("folder") });
+        QStringLiteral(
+            "Write snap/, batchsnap/ and record/ below <folder> (made if missing), or with \"xdg\" to the "
+            "desktop's Pictures/Ostrel/, Pictures/Ostrel/batch/ and Videos/Ostrel/. Default: below the working "
+            "folder, or the desktop's folders when it cannot be written."),
+        QStringLiteral("folder") });
     parser.addOption({ QStringLiteral("allow-lan"),
-        tr("Allow modules on the local network for this run only (not remembered). Nothing on the "
-           "way is authenticated or encrypted.") });
+        QStringLiteral("Allow modules on the local network for this run only (not remembered). Nothing on the "
+                       "way is authenticated or encrypted.") });
     parser.addOption({ QStringLiteral("reconnect"),
-        tr("Reconnect automatically when the module is lost, for this run only (not remembered).") });
+        QStringLiteral("Reconnect automatically when the module is lost, for this run only (not remembered).") });
     parser.addOption({ QStringLiteral("lang"),
-        tr("Language of the windows: en, zh, or none for their own texts (default: the system's)."),
+        QStringLiteral("Language of the windows: en, zh, or none for their own texts (default: the system's)."),
         QStringLiteral("en|zh|none") });
 }
 
@@ -47,7 +40,7 @@ bool readStartOptions(QCommandLineParser &parser, const QStringList &arguments, 
         return false;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        error = tr("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst());
+        error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst());
         return false;
     }
     out.help = parser.isSet(QStringLiteral("help"));
@@ -57,18 +50,18 @@ bool readStartOptions(QCommandLineParser &parser, const QStringList &arguments, 
     out.folder = parser.value(QStringLiteral("folder"));
     out.connect = parser.value(QStringLiteral("connect"));
     if (parser.isSet(QStringLiteral("folder")) && out.folder.isEmpty()) {
-        error = tr("--folder takes a folder or xdg.");
+        error = QStringLiteral("--folder takes a folder or xdg.");
         return false;
     }
     if (parser.isSet(QStringLiteral("connect")) && out.connect.trimmed().isEmpty()) {
-        error = tr("--connect takes an address.");
+        error = QStringLiteral("--connect takes an address.");
         return false;
     }
     out.langSet = parser.isSet(QStringLiteral("lang"));
     if (out.langSet) {
         const QString wanted = parser.value(QStringLiteral("lang"));
         if (wanted != QLatin1String("en") && wanted != QLatin1String("zh") && wanted != QLatin1String("none")) {
-            error = tr("--lang takes en, zh or none.");
+            error = QStringLiteral("--lang takes en, zh or none.");
             return false;
         }
         out.lang = wanted == QLatin1String("none") ? QString() : wanted;

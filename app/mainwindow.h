@@ -89,6 +89,7 @@ public:
     Advanced_ctrl *advancedDialog() const { return advancedCtrl; }
     VideoAbiltiy_view *abilityView() const { return abilityViewer; }
     I2C_Ctrl *i2cDialog() const { return i2cCtrl; }
+    ImageDecoder *frameDecoder(int channel) const { return channel == 2 ? decoder2 : decoder1; }
 
     // One action per tool window (Ctrl+1 to Ctrl+6), in the order of the tool-window buttons.
     const QList<QAction *> &toolWindowActions() const { return toolActions; }

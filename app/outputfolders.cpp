@@ -6,21 +6,21 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-
-#include <unistd.h>
+#include <QTemporaryFile>
 
 namespace {
-
-// access() rather than the permission bits: it also knows read-only mounts, a deleted folder and
-// a privileged user.
-bool writable(const QString &folder)
-{
-    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
-}
 
 QString slashed(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// Tried, not judged from permission bits: a read-only mount, a deleted folder and a privileged
+// user all answer the same way as a real write would.
+bool writable(const QString &folder)
+{
+    QTemporaryFile probe(slashed(folder) + QStringLiteral(".ostrel-write-test-XXXXXX"));
+    return probe.open();
 }
 
 } // namespace
