@@ -37,9 +37,9 @@ done
 [ "$(od -An -tx1 -j16 -N8 "$P/$DATADIR/icons/hicolor/64x64/apps/ostrel.png" | tr -d ' \n')" = 0000004000000040 ] ||
     fail "icon is not 64x64"
 
-# The desktop entry starts the installed program with the installed icon.
+# The desktop entry starts the installed program, writing to the desktop's folders, with the installed icon.
 D=$P/$DATADIR/applications/ostrel.desktop
-grep -qx 'Exec=ostrel' "$D" || fail "desktop entry does not run ostrel"
+grep -qx 'Exec=ostrel --folder xdg' "$D" || fail "desktop entry does not run ostrel --folder xdg"
 grep -qx 'Icon=ostrel' "$D" || fail "desktop entry does not name the ostrel icon"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$D" || fail "desktop-file-validate"
