@@ -51,9 +51,16 @@ OutputFolders OutputFolders::standard()
     if (writable(QStringLiteral(".")))
         return below(QStringLiteral("."));
     OutputFolders f = desktop();
-    f.notice = QCoreApplication::translate(
-        "OutputFolders", "The working folder %1 cannot be written: pictures go to %2, recordings to %3")
-                   .arg(QDir::currentPath(), f.snapDir, f.recordDir);
+    // A folder deleted since the start has no path any more.
+    const QString here = QDir::currentPath();
+    if (here.isEmpty())
+        f.notice = QCoreApplication::translate("OutputFolders",
+            "The folder the program was started in cannot be written: pictures go to %1, recordings to %2")
+                       .arg(f.snapDir, f.recordDir);
+    else
+        f.notice = QCoreApplication::translate(
+            "OutputFolders", "The working folder %1 cannot be written: pictures go to %2, recordings to %3")
+                       .arg(here, f.snapDir, f.recordDir);
     return f;
 }
 

@@ -557,6 +557,10 @@
         <source>The folder %1 cannot be made or written</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The folder the program was started in cannot be written: pictures go to %1, recordings to %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Serial_Ctrl</name>

@@ -555,6 +555,10 @@
         <source>The folder %1 cannot be made or written</source>
         <translation>无法创建或写入文件夹 %1</translation>
     </message>
+    <message>
+        <source>The folder the program was started in cannot be written: pictures go to %1, recordings to %2</source>
+        <translation>无法写入启动程序时所在的文件夹：图片保存到 %1，录像保存到 %2</translation>
+    </message>
 </context>
 <context>
     <name>Serial_Ctrl</name>

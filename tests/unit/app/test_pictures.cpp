@@ -266,13 +266,15 @@ private slots:
         QVERIFY(QDir::setCurrent(gone.path()));
         QVERIFY(QDir(gone.path()).removeRecursively());
         const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        QTest::ignoreMessage(
-            QtWarningMsg, QRegularExpression(QStringLiteral("^The working folder .* cannot be written")));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(
+                QStringLiteral("^The folder the program was started in cannot be written: pictures go to ")));
         window = std::make_unique<MainWindow>();
         QVERIFY(QDir::setCurrent(dir->path()));
         QCOMPARE(window->outputFolders().snap(), pictures + QStringLiteral("/Ostrel/"));
         QVERIFY2(
-            window->statusText().startsWith(QStringLiteral("The working folder ")), qPrintable(window->statusText()));
+            window->statusText().startsWith(QStringLiteral("The folder the program was started in cannot be written")),
+            qPrintable(window->statusText()));
         QVERIFY(window->statusText().contains(pictures + QStringLiteral("/Ostrel/")));
     }
 };
