@@ -90,7 +90,7 @@ bool Discovery::openSocket(bool lan)
 void Discovery::followPolicy()
 {
     const bool lan = envLan_ || lanPolicy();
-    if (lan == lan_ || !openSocket(lan))
+    if ((lan == lan_ && sock_.is_open()) || !openSocket(lan))
         return; // unchanged, or no socket now: the next probe tries again
     if (!lan) {
         // Modules that are no longer allowed are not listed either.
