@@ -45,6 +45,7 @@ class Serial_Ctrl;
 class video_ctrl;
 class VideoAbiltiy_view;
 class VideoDisplay;
+class WindowPlacer;
 
 // The maker's web site, opened by the (hidden) official-site button.
 extern const char *const kMakerSiteUrl;
@@ -251,6 +252,7 @@ private:
     void recordProblem(const QString &text);
 
     VideoDisplay *display = nullptr;
+    WindowPlacer *placer = nullptr;
     video_ctrl *vctrlDialog = nullptr;
     Serial_Ctrl *serialCtrl = nullptr;
     Gpio_Ctrl *gpioCtrl = nullptr;

@@ -252,6 +252,7 @@ void MainWindow::enable_all()
     ui->groupBox_realparam->setEnabled(true);
     ui->groupBox_Advanced->setEnabled(true);
     ui->frame_ctrl->setEnabled(true);
+    display->doubleViewAction()->setEnabled(true);
 }
 
 void MainWindow::disable_all()
@@ -261,6 +262,7 @@ void MainWindow::disable_all()
     ui->groupBox_Advanced->setEnabled(false);
     ui->frame_ctrl->setEnabled(false);
     connected = false;
+    display->doubleViewAction()->setEnabled(false);
     display->hide();
     ui->pushButton_Connect->setEnabled(true);
     if (!vctrlDialog->isHidden())

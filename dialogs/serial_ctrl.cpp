@@ -13,6 +13,7 @@
 #include <QTextCursor>
 
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -37,12 +38,16 @@ void selectNumber(QComboBox *box, int value, int limit)
     }
 }
 
-// The parity code the setter sends for an item: the first byte of its name, sign-extended.
+// The parity code the setter sends for an item: the first byte of its own name, sign-extended.
 int parityCode(const QString &name)
 {
     const QByteArray bytes = name.toLocal8Bit();
     return bytes.isEmpty() ? 0 : static_cast<int>(static_cast<signed char>(bytes.at(0)));
 }
+
+// The parity items' own names, in the form's order: a translated name still sends the code of its
+// own (N, O, E, S).
+const char *const kParityNames[] = { "NONE", "ODD", "EVEN", "SPACE" };
 
 // Received bytes behind one character of an ASCII-mode piece: its length in UTF-8 (a surrogate pair
 // is one character of four bytes, counted on its first half).
@@ -103,10 +108,12 @@ Serial_Ctrl::Serial_Ctrl(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::Tool);
-    setFixedSize(575, 305);
+    setFixedSize(size());
     ui->plainTextEdit_recv->setReadOnly(true);
     ui->radioButton_recv_ascii->setChecked(true);
     ui->radioButton_send_ascii->setChecked(true);
+    for (int i = 0; i < ui->comboBox_parity->count() && i < int(std::size(kParityNames)); ++i)
+        ui->comboBox_parity->setItemData(i, parityCode(QLatin1String(kParityNames[i])));
 
     // Qt 6 has no activated(QString); the operator's choice arrives as textActivated.
     connect(ui->comboBox_speed, &QComboBox::textActivated, this, &Serial_Ctrl::on_comboBox_speed_activated);
@@ -174,7 +181,7 @@ void Serial_Ctrl::serial_refresh()
     // so a setting reads back as it was set. The first item with that code is selected; any other
     // value, lower-case letters included, leaves the selection as it was.
     for (int i = 0; i < ui->comboBox_parity->count(); ++i) {
-        if (parityCode(ui->comboBox_parity->itemText(i)) == param.parity) {
+        if (ui->comboBox_parity->itemData(i).toInt() == param.parity) {
             ui->comboBox_parity->setCurrentIndex(i);
             break;
         }
@@ -314,7 +321,9 @@ void Serial_Ctrl::on_comboBox_stopbit_activated(const QString &text)
 
 void Serial_Ctrl::on_comboBox_parity_activated(const QString &text)
 {
-    settingDone(ZOQ_HOX_Serial_SetParity(handle, parityCode(text)));
+    const int index = ui->comboBox_parity->findText(text);
+    const int code = index >= 0 ? ui->comboBox_parity->itemData(index).toInt() : parityCode(text);
+    settingDone(ZOQ_HOX_Serial_SetParity(handle, code));
 }
 
 void Serial_Ctrl::on_comboBox_timeout_activated(const QString &text)

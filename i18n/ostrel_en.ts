@@ -55,12 +55,20 @@
         <source>DRUNO</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>Setting refused</translation>
+    </message>
+    <message>
+        <source>The module refused the setting; the window shows the module&apos;s value again. </source>
+        <translation>The module refused the setting; the window shows the module&apos;s value again.</translation>
+    </message>
 </context>
 <context>
     <name>Gpio_Ctrl</name>
     <message>
         <source>GPIO控制</source>
-        <translation>GPIO control</translation>
+        <translation>GPIO lines</translation>
     </message>
     <message>
         <source>GPIO1</source>
@@ -87,7 +95,7 @@
     <name>I2C_Ctrl</name>
     <message>
         <source>I2C控制</source>
-        <translation>I2C control</translation>
+        <translation>I2C bus</translation>
     </message>
     <message>
         <source>请用十六进制填写地址和数据：</source>
@@ -99,7 +107,7 @@
     </message>
     <message>
         <source>设备子地址：0x</source>
-        <translation>Sub-address:   0x</translation>
+        <translation>Sub-address: 0x</translation>
     </message>
     <message>
         <source>读模式：</source>
@@ -302,11 +310,11 @@
     </message>
     <message>
         <source>GPIO功能</source>
-        <translation>GPIO</translation>
+        <translation>GPIO lines</translation>
     </message>
     <message>
         <source>I2C功能</source>
-        <translation>I2C</translation>
+        <translation>I2C bus</translation>
     </message>
     <message>
         <source>Save a snapshot</source>
@@ -449,7 +457,7 @@
     </message>
     <message>
         <source>Stop batch capture </source>
-        <translation>Stop batch capture</translation>
+        <translation>Stop batch</translation>
     </message>
     <message>
         <source>Reconnect automatically</source>
@@ -674,12 +682,28 @@
         <source>color: rgb(255, 0, 0);</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>Setting refused</translation>
+    </message>
+    <message>
+        <source>The module refused the serial setting; the window shows the module&apos;s settings again. </source>
+        <translation>The module refused the serial setting; the window shows the module&apos;s settings again.</translation>
+    </message>
 </context>
 <context>
     <name>VideoAbiltiy_view</name>
     <message>
         <source>摄像头性能</source>
         <translation>Camera capabilities</translation>
+    </message>
+    <message>
+        <source>No.%1 : %2</source>
+        <translation>Format %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 %2x%3 : maxfps : %4fps</source>
+        <translation>%1 %2x%3  up to %4 fps</translation>
     </message>
 </context>
 <context>
@@ -695,6 +719,14 @@
     <message>
         <source>H.264: recording, not displayed</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Double view</source>
+        <translation>Double view</translation>
+    </message>
+    <message>
+        <source>Full screen</source>
+        <translation>Full screen</translation>
     </message>
 </context>
 <context>
@@ -721,7 +753,7 @@
     </message>
     <message>
         <source>白平衡</source>
-        <translation>White bal.</translation>
+        <translation>White balance</translation>
     </message>
     <message>
         <source>伽  马</source>
@@ -750,6 +782,14 @@
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>Setting refused</translation>
+    </message>
+    <message>
+        <source>The camera refused the change; the controls show its values again. </source>
+        <translation>The camera refused the change; the controls show its values again.</translation>
     </message>
 </context>
 </TS>

@@ -5,7 +5,7 @@
     <name>Advanced_ctrl</name>
     <message>
         <source> 高级功能窗口</source>
-        <translation type="unfinished"></translation>
+        <translation>高级设置</translation>
     </message>
     <message>
         <source>MAC地址：</source>
@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>时        间：</source>
-        <translation type="unfinished"></translation>
+        <translation>时间：</translation>
     </message>
     <message>
         <source>同步时间</source>
@@ -45,7 +45,7 @@
     </message>
     <message>
         <source>传输模式 :</source>
-        <translation type="unfinished"></translation>
+        <translation>传输模式：</translation>
     </message>
     <message>
         <source>TCP</source>
@@ -54,6 +54,14 @@
     <message>
         <source>DRUNO</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>设置被拒绝</translation>
+    </message>
+    <message>
+        <source>The module refused the setting; the window shows the module&apos;s value again. </source>
+        <translation>设备拒绝了该设置，窗口重新显示设备的值。</translation>
     </message>
 </context>
 <context>
@@ -135,7 +143,7 @@
     </message>
     <message>
         <source>I2C写入成功 </source>
-        <translation type="unfinished"></translation>
+        <translation>I2C写入成功</translation>
     </message>
     <message>
         <source>写入数据不能超过128字节</source>
@@ -158,7 +166,7 @@
     </message>
     <message>
         <source>官网入口 </source>
-        <translation type="unfinished"></translation>
+        <translation>官网入口</translation>
     </message>
     <message>
         <source>Device scan</source>
@@ -286,7 +294,7 @@
     </message>
     <message>
         <source>相机性能预览</source>
-        <translation type="unfinished"></translation>
+        <translation>摄像头性能</translation>
     </message>
     <message>
         <source>视频控制参数</source>
@@ -298,15 +306,15 @@
     </message>
     <message>
         <source>串口功能</source>
-        <translation type="unfinished"></translation>
+        <translation>串口控制</translation>
     </message>
     <message>
         <source>GPIO功能</source>
-        <translation type="unfinished"></translation>
+        <translation>GPIO控制</translation>
     </message>
     <message>
         <source>I2C功能</source>
-        <translation type="unfinished"></translation>
+        <translation>I2C控制</translation>
     </message>
     <message>
         <source>Save a snapshot</source>
@@ -579,19 +587,19 @@
     </message>
     <message>
         <source>NONE</source>
-        <translation type="unfinished"></translation>
+        <translation>无校验</translation>
     </message>
     <message>
         <source>ODD</source>
-        <translation type="unfinished"></translation>
+        <translation>奇校验</translation>
     </message>
     <message>
         <source>EVEN</source>
-        <translation type="unfinished"></translation>
+        <translation>偶校验</translation>
     </message>
     <message>
         <source>SPACE</source>
-        <translation type="unfinished"></translation>
+        <translation>空格校验</translation>
     </message>
     <message>
         <source>超时时间</source>
@@ -673,12 +681,28 @@
         <source>color: rgb(255, 0, 0);</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>设置被拒绝</translation>
+    </message>
+    <message>
+        <source>The module refused the serial setting; the window shows the module&apos;s settings again. </source>
+        <translation>设备拒绝了串口设置，窗口重新显示设备的设置。</translation>
+    </message>
 </context>
 <context>
     <name>VideoAbiltiy_view</name>
     <message>
         <source>摄像头性能</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No.%1 : %2</source>
+        <translation>格式%1：%2</translation>
+    </message>
+    <message>
+        <source>%1 %2x%3 : maxfps : %4fps</source>
+        <translation>%1 %2x%3  最高 %4 帧/秒</translation>
     </message>
 </context>
 <context>
@@ -694,6 +718,14 @@
     <message>
         <source>H.264: recording, not displayed</source>
         <translation>H.264：可录像，不显示</translation>
+    </message>
+    <message>
+        <source>Double view</source>
+        <translation>双画面</translation>
+    </message>
+    <message>
+        <source>Full screen</source>
+        <translation>全屏</translation>
     </message>
 </context>
 <context>
@@ -749,6 +781,14 @@
     <message>
         <source>确定</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>设置被拒绝</translation>
+    </message>
+    <message>
+        <source>The camera refused the change; the controls show its values again. </source>
+        <translation>摄像头拒绝了更改，控件重新显示它的值。</translation>
     </message>
 </context>
 </TS>

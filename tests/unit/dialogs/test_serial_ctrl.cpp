@@ -219,8 +219,8 @@ void SerialCtrlTest::formProperties()
     QCOMPARE(fresh.objectName(), QStringLiteral("Serial_Ctrl"));
     QCOMPARE(fresh.windowTitle(), QStringLiteral("串口控制"));
     QVERIFY((fresh.windowFlags() & Qt::Tool) == Qt::Tool);
-    QCOMPARE(fresh.minimumSize(), QSize(575, 305));
-    QCOMPARE(fresh.maximumSize(), QSize(575, 305));
+    QCOMPARE(fresh.minimumSize(), QSize(595, 305));
+    QCOMPARE(fresh.maximumSize(), QSize(595, 305));
     QVERIFY(fresh.isHidden());
 
     auto items = [&](const char *name) {
