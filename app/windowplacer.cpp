@@ -3,12 +3,14 @@
 #include "windowplacer.h"
 
 #include "placement.h"
+#include "windowframe.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -28,14 +30,6 @@ QList<QRect> screenAreas()
     for (const QScreen *s : QGuiApplication::screens())
         areas.append(s->availableGeometry());
     return areas;
-}
-
-QMargins marginsOf(const QWidget *w)
-{
-    const QRect frame = w->frameGeometry();
-    const QRect inner = w->geometry();
-    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-        frame.bottom() - inner.bottom());
 }
 
 } // namespace
@@ -70,42 +64,42 @@ bool WindowPlacer::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-QRect WindowPlacer::frameOf(const QRect &inner) const
-{
-    return inner.marginsAdded(marginsOf(main));
-}
-
 void WindowPlacer::restoreMain()
 {
     mainRestored = true;
-    QSettings settings = placeSettings();
-    const QRect inner = settings.value(key(main, "geometry")).toRect();
-    const QRect frame = settings.value(key(main, "frame")).toRect();
-    if (!inner.isValid() || !frame.isValid() || !frame.contains(inner))
+    QWindow *window = main->windowHandle();
+    // A window its maker has already moved stays where it was put.
+    if (!window || main->testAttribute(Qt::WA_Moved))
         return;
-    // Only where it lies wholly on a screen there is now; otherwise the window manager places it.
-    const QRect placed(inner.topLeft(), main->size());
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-        frame.bottom() - inner.bottom());
-    if (placement::onScreen(placed.marginsAdded(margins), screenAreas()))
-        main->setGeometry(placed);
+    // Where it was left, only if that frame lies wholly on a screen there is now; otherwise in the
+    // top left corner, leaving the rest of the screen to the video and tool windows (a window
+    // manager that centres it leaves no side wide enough for them). The frame is placed, whatever
+    // size the manager gives it.
+    const QRect frame = placeSettings().value(key(main, "frame")).toRect();
+    if (frame.isValid()
+        && placement::onScreen(QRect(frame.topLeft(), placement::frameOf(main).size()), screenAreas())) {
+        window->setFramePosition(frame.topLeft());
+        return;
+    }
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window->setFramePosition(screen->availableGeometry().topLeft());
 }
 
 void WindowPlacer::placeTool(QWidget *tool)
 {
-    const QRect anchor = main->frameGeometry();
+    const QRect anchor = placement::frameOf(main);
     QList<QRect> taken;
     for (const QWidget *t : tools)
         if (t != tool && t->isVisible())
-            taken.append(t->frameGeometry());
+            taken.append(placement::frameOf(t));
     QList<QRect> avoid;
     if (video && video->isVisible())
-        avoid.append(video->frameGeometry());
+        avoid.append(placement::frameOf(video));
 
     const QRect saved = placeSettings().value(key(tool, "geometry")).toRect();
     if (saved.isValid()) {
         const QRect inner(saved.topLeft(), tool->size());
-        const QRect frame = frameOf(inner);
+        const QRect frame = placement::frameOf(tool, inner);
         const bool clear = !frame.intersects(anchor)
             && std::none_of(taken.begin(), taken.end(), [&](const QRect &t) { return t.intersects(frame); });
         if (clear && placement::onScreen(frame, screenAreas())) {
@@ -115,7 +109,7 @@ void WindowPlacer::placeTool(QWidget *tool)
     }
     const QScreen *screen = main->screen();
     const QRect area = screen ? screen->availableGeometry() : anchor;
-    const QMargins margins = marginsOf(main);
+    const QMargins margins = placement::frameMargins(tool);
     const QSize frameSize = tool->size().grownBy(margins);
     const QPoint at = placement::toolPlace(frameSize, anchor, taken, avoid, area);
     tool->setGeometry(QRect(at + QPoint(margins.left(), margins.top()), tool->size()));
@@ -125,5 +119,5 @@ void WindowPlacer::remember(QWidget *window) const
 {
     QSettings settings = placeSettings();
     settings.setValue(key(window, "geometry"), window->geometry());
-    settings.setValue(key(window, "frame"), window->frameGeometry());
+    settings.setValue(key(window, "frame"), placement::frameOf(window));
 }

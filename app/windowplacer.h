@@ -31,8 +31,6 @@ private:
     void restoreMain();
     void placeTool(QWidget *tool);
     void remember(QWidget *window) const;
-    // The frame a window of inner geometry `inner` gets, judged from the main window's frame.
-    QRect frameOf(const QRect &inner) const;
 
     QWidget *main;
     QPointer<QWidget> video;

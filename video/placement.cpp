@@ -124,14 +124,14 @@ QPoint toolPlace(
     }
 
     // Lower is better, field by field.
-    using Score = std::tuple<int, qint64, qint64, int, int, int, int>;
+    using Score = std::tuple<qint64, int, qint64, qint64, int, int, int, int>;
     Score best;
     QPoint at;
     bool found = false;
     for (int x : xs) {
         for (int y : ys) {
             const QRect place(x, y, w, h);
-            if (!screen.contains(place) || place.intersects(anchor))
+            if (!screen.contains(place))
                 continue;
             int titlesHidden = 0; // title bars of tool windows this place would lie on
             qint64 coversTaken = 0;
@@ -142,8 +142,8 @@ QPoint toolPlace(
             qint64 coversAvoided = 0;
             for (const QRect &a : avoid)
                 coversAvoided += area(place & a);
-            const Score s { titlesHidden, coversTaken, coversAvoided, distance(place, anchor), sideRank(place, anchor),
-                y, x };
+            const Score s { area(place & anchor), titlesHidden, coversTaken, coversAvoided, distance(place, anchor),
+                sideRank(place, anchor), y, x };
             if (!found || s < best) {
                 best = s;
                 at = place.topLeft();
@@ -151,12 +151,8 @@ QPoint toolPlace(
             }
         }
     }
-    if (!found) {
-        // Larger than any room beside the anchor: at the screen's edge, as little over it as can be.
-        at = QPoint(qBound(screen.left(), anchor.right() + 1, screen.right() + 1 - w),
-            qBound(screen.top(), anchor.top(), screen.bottom() + 1 - h));
-    }
-    return at;
+    // Larger than the screen: its top left corner stays in view.
+    return found ? at : screen.topLeft();
 }
 
 } // namespace placement

@@ -24,7 +24,8 @@ bool onScreen(const QRect &frame, const QList<QRect> &screens);
 // window) and of the windows in `taken`, and clear of those in `avoid` where the screen leaves room,
 // as close to the anchor as it can be (ties: right of it, then below, then left). Where no such
 // place is left it goes where it covers the least of `taken` and none of their title bars
-// (cascaded). Returns the frame's top-left corner.
+// (cascaded); it covers the anchor only where every place on the screen does, and then the least
+// of it. Returns the frame's top-left corner.
 QPoint toolPlace(
     const QSize &frame, const QRect &anchor, const QList<QRect> &taken, const QList<QRect> &avoid, const QRect &screen);
 

@@ -6,6 +6,7 @@
 #include "perflog.h"
 #include "picturescale.h"
 #include "placement.h"
+#include "windowframe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,29 +83,30 @@ void VideoDisplay::setupActions()
 
 void VideoDisplay::switchView()
 {
+    const QSize before = size();
     on_pushButton_clicked();
     doubleViewAct->setChecked(doubleView);
-    keepOnScreen();
+    // The size the switch asked for; the window manager may not have applied it yet.
+    keepOnScreen(doubleView ? QSize(2 * before.width(), before.height()) : QSize(before.width() / 2, before.height()));
 }
 
-void VideoDisplay::keepOnScreen()
+void VideoDisplay::keepOnScreen(const QSize &wanted)
 {
     const QScreen *s = screen();
     if (!isVisible() || isFullScreen() || windowFlags() != normalFlags || !s)
         return;
     const QRect area = s->availableGeometry();
-    const QRect frame = frameGeometry();
     const QRect inner = geometry();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-        frame.bottom() - inner.bottom());
+    const QMargins margins = placement::frameMargins(this);
     QWidget *anchor = parentWidget() ? parentWidget()->window() : nullptr;
-    const QRect anchorFrame = anchor ? anchor->frameGeometry() : QRect();
-    if (area.contains(frame) && !frame.intersects(anchorFrame))
+    const QRect anchorFrame = anchor ? placement::frameOf(anchor) : QRect();
+    const QRect wantedFrame = QRect(inner.topLeft(), wanted).marginsAdded(margins);
+    if (area.contains(wantedFrame) && !wantedFrame.intersects(anchorFrame))
         return;
-    QRect place = anchor ? placement::beside(anchorFrame, area, inner.size(), margins) : QRect();
+    QRect place = anchor ? placement::beside(anchorFrame, area, wanted, margins) : QRect();
     if (place.isEmpty()) {
-        const QSize fitted = inner.size().boundedTo(area.marginsRemoved(margins).size());
-        place = QRect(inner.topLeft(), inner.size().scaled(fitted, Qt::KeepAspectRatio));
+        place = QRect(
+            inner.topLeft(), wanted.scaled(wanted.boundedTo(area.marginsRemoved(margins).size()), Qt::KeepAspectRatio));
         place.moveLeft(
             qBound(area.left() + margins.left(), place.left(), area.right() - margins.right() - place.width() + 1));
         place.moveTop(
@@ -370,10 +372,8 @@ void VideoDisplay::placeFirstTime()
     QWidget *anchor = parentWidget() ? parentWidget()->window() : nullptr;
     if (!anchor)
         return;
-    const QRect frame = anchor->frameGeometry();
-    const QRect inner = anchor->geometry();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-        frame.bottom() - inner.bottom());
+    const QRect frame = placement::frameOf(anchor);
+    const QMargins margins = placement::frameMargins(this);
     QList<QRect> screens;
     for (const QScreen *s : QGuiApplication::screens())
         screens.append(s->availableGeometry());

@@ -80,7 +80,8 @@ private:
     void setupActions();
     // The view switch of the (hidden) view button, then the window kept on its screen.
     void switchView();
-    void keepOnScreen();
+    // Where `wanted` would leave the screen or cover the main window: beside the main window again.
+    void keepOnScreen(const QSize &wanted);
     void setStreamTitle(int format, int w, int h, int fps);
     void applyTitle();
 
