@@ -11,7 +11,21 @@ PID=""
 case $WM in
 openbox | fluxbox)
     command -v "$WM" >/dev/null || { echo "$WM is not installed (scripts/install-deps.sh)" >&2; exit 77; }
-    "$WM" >"${TMPDIR:-/tmp}/wm-$$.log" 2>&1 &
+    LOG=$(mktemp)
+    if [ "$WM" = fluxbox ]; then
+        # Its own settings folder, with the packaged style but a plain background: the packaged
+        # one asks for a wallpaper it cannot set here and says so in a message window.
+        RC=$(mktemp -d)
+        mkdir -p "$RC/.fluxbox/styles"
+        cp -r /usr/share/fluxbox/styles/Squared_for_Debian "$RC/.fluxbox/styles/plain"
+        sed -i 's/^background:.*/background: flat/; s/^background.pixmap:.*/background.color: #404040/' \
+            "$RC/.fluxbox/styles/plain/theme.cfg"
+        sed "s#^session.styleFile:.*#session.styleFile: $RC/.fluxbox/styles/plain#" /etc/X11/fluxbox/init \
+            >"$RC/.fluxbox/init"
+        HOME=$RC fluxbox >"$LOG" 2>&1 &
+    else
+        openbox >"$LOG" 2>&1 &
+    fi
     PID=$!
     # A manager announces itself on the root window once it manages the screen.
     i=0
@@ -19,7 +33,7 @@ openbox | fluxbox)
         i=$((i + 1))
         if [ $i -gt 100 ]; then
             echo "$WM did not start" >&2
-            cat "${TMPDIR:-/tmp}/wm-$$.log" >&2
+            cat "$LOG" >&2
             kill "$PID" 2>/dev/null
             exit 1
         fi
@@ -41,5 +55,6 @@ if [ -n "$PID" ]; then
     kill "$PID" 2>/dev/null
     wait "$PID" 2>/dev/null
 fi
-rm -f "${TMPDIR:-/tmp}/wm-$$.log"
+[ -n "${LOG:-}" ] && rm -f "$LOG"
+[ -n "${RC:-}" ] && rm -rf "$RC"
 exit $rc
