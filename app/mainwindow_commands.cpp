@@ -68,6 +68,12 @@ void MainWindow::on_pushButton_Sample_clicked()
 
 void MainWindow::on_pushButton_diglog_audio_clicked()
 {
+    // Audio nobody can hear is not started: the button keeps offering to start it, and the status
+    // line says why it did not.
+    if (!audioOn && !player->canPlay()) {
+        setStatus(tr("No sound output (no sound server or audio device): the audio cannot play"));
+        return;
+    }
     request(audioOn ? CMD_AUDIO_STOP : CMD_AUDIO_START);
     ui->pushButton_diglog_audio->setEnabled(false);
 }

@@ -136,9 +136,33 @@ void Serial_Ctrl::serial_show(DeviceHandle h)
     handle = h;
     on_pushButton_recv_clear_clicked();
     on_pushButton_send_clear_clicked();
-    ZOQ_HOX_Serial_Begin(handle);
+    // A passthrough the module refused must not look open: nothing could be sent or received.
+    const int begun = ZOQ_HOX_Serial_Begin(handle);
+    passthroughOpen = begun == 0;
+    ui->pushButton_serial_send->setEnabled(passthroughOpen);
+    ui->checkBox->setEnabled(passthroughOpen);
+    say(passthroughOpen ? QString() : tr("The serial passthrough did not open: %1.").arg(reasonFor(begun)));
     show();
     serial_refresh();
+}
+
+QString Serial_Ctrl::reasonFor(int status)
+{
+    switch (status) {
+    case ZOQ_ERR_TIMEOUT:
+        return tr("the module did not answer in time");
+    case ZOQ_ERR_CONNECTION:
+    case ZOQ_ERR_REMOTE_DISCONNECT:
+        return tr("the connection to the module is lost");
+    default:
+        return tr("the module refused (status %1)").arg(status);
+    }
+}
+
+void Serial_Ctrl::say(const QString &text)
+{
+    ui->label_serial_status->setText(text);
+    ui->label_serial_status->setToolTip(text);
 }
 
 void Serial_Ctrl::serial_end()
@@ -347,10 +371,12 @@ void Serial_Ctrl::on_pushButton_serial_send_clicked()
     const int ret = ZOQ_HOX_Serial_SendData(handle, reinterpret_cast<const unsigned char *>(bytes.constData()), count);
     if (ret != 0) {
         qDebug("serial send error ret = %#x", static_cast<unsigned int>(ret));
+        say(tr("Not sent: %1.").arg(reasonFor(ret)));
         return;
     }
     sendTotal = wrappingAdd(sendTotal, count);
     ui->label_sendtotal->setText(QString::number(sendTotal));
+    say(QString());
 }
 
 void Serial_Ctrl::send_timerout()
