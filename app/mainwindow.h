@@ -166,6 +166,9 @@ private:
     void showContextMenu(const QPoint &globalPos);
     void setupFeedback();
     void setStatus(const QString &text);
+    // What the status line says when command `cmd` failed, with %1 for the reason; empty for
+    // commands that say it elsewhere.
+    static QString commandFailure(int cmd);
     // The poll thread saw the connection drop.
     void moduleLost();
     void notePictureSaved(const char *folder, const QString &path);

@@ -503,6 +503,42 @@
         <source>Recording stopped: writing %1 failed (is the disk full?). What was recorded before stays playable.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>No sound output (no sound server or audio device): the audio cannot play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The video format was not changed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The picture size was not changed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The frame rate was not changed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The video did not start: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The video did not stop: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No snapshot was taken: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The audio did not start: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The audio did not stop: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Serial_Ctrl</name>
@@ -689,6 +725,26 @@
     <message>
         <source>The module refused the serial setting; the window shows the module&apos;s settings again. </source>
         <translation>The module refused the serial setting; the window shows the module&apos;s settings again.</translation>
+    </message>
+    <message>
+        <source>The serial passthrough did not open: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the module did not answer in time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the connection to the module is lost</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the module refused (status %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not sent: %1.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

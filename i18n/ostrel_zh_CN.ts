@@ -502,6 +502,42 @@
         <source>Recording stopped: writing %1 failed (is the disk full?). What was recorded before stays playable.</source>
         <translation>录像已停止：写入 %1 失败（磁盘已满？）。之前录下的内容仍可播放。</translation>
     </message>
+    <message>
+        <source>No sound output (no sound server or audio device): the audio cannot play</source>
+        <translation>没有声音输出（没有声音服务器或音频设备）：音频无法播放</translation>
+    </message>
+    <message>
+        <source>The video format was not changed: %1</source>
+        <translation>视频格式未更改：%1</translation>
+    </message>
+    <message>
+        <source>The picture size was not changed: %1</source>
+        <translation>分辨率未更改：%1</translation>
+    </message>
+    <message>
+        <source>The frame rate was not changed: %1</source>
+        <translation>帧率未更改：%1</translation>
+    </message>
+    <message>
+        <source>The video did not start: %1</source>
+        <translation>视频未能开始：%1</translation>
+    </message>
+    <message>
+        <source>The video did not stop: %1</source>
+        <translation>视频未能停止：%1</translation>
+    </message>
+    <message>
+        <source>No snapshot was taken: %1</source>
+        <translation>未能拍照：%1</translation>
+    </message>
+    <message>
+        <source>The audio did not start: %1</source>
+        <translation>音频未能开始：%1</translation>
+    </message>
+    <message>
+        <source>The audio did not stop: %1</source>
+        <translation>音频未能停止：%1</translation>
+    </message>
 </context>
 <context>
     <name>Serial_Ctrl</name>
@@ -688,6 +724,26 @@
     <message>
         <source>The module refused the serial setting; the window shows the module&apos;s settings again. </source>
         <translation>设备拒绝了串口设置，窗口重新显示设备的设置。</translation>
+    </message>
+    <message>
+        <source>The serial passthrough did not open: %1.</source>
+        <translation>串口透传未能打开：%1。</translation>
+    </message>
+    <message>
+        <source>the module did not answer in time</source>
+        <translation>设备没有及时应答</translation>
+    </message>
+    <message>
+        <source>the connection to the module is lost</source>
+        <translation>与设备的连接已断开</translation>
+    </message>
+    <message>
+        <source>the module refused (status %1)</source>
+        <translation>设备拒绝（状态 %1）</translation>
+    </message>
+    <message>
+        <source>Not sent: %1.</source>
+        <translation>未发送：%1。</translation>
     </message>
 </context>
 <context>

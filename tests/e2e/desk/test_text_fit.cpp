@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -50,6 +51,22 @@ const QList<ButtonTexts> kButtonTexts = {
     { "pushButton_batchsnap", { "Batch capture ", "Stop batch capture " } },
     { "pushButton_record", { "videotape ", "stop videotape " } },
 };
+
+// What the status line says, filled with the longest reasons and addresses it takes.
+QStringList statusTexts()
+{
+    auto tr = [](const char *source) { return QCoreApplication::translate("MainWindow", source); };
+    const QString address = QStringLiteral("255.255.255.255:65535");
+    const QString reason = tr("Operation failed, the device may not exist  ").trimmed();
+    QStringList texts { tr("No sound output (no sound server or audio device): the audio cannot play"),
+        tr("Could not connect to %1: %2").arg(address, reason), tr("Connecting to %1 ...").arg(address),
+        tr("The module at %1 was lost at %2").arg(address, QStringLiteral("12:34:56 CEST")) };
+    for (const char *failure : { "The video format was not changed: %1", "The picture size was not changed: %1",
+             "The frame rate was not changed: %1", "The video did not start: %1", "The video did not stop: %1",
+             "No snapshot was taken: %1", "The audio did not start: %1", "The audio did not stop: %1" })
+        texts << tr(failure).arg(reason);
+    return texts;
+}
 
 QString plain(QString text)
 {
@@ -99,6 +116,14 @@ class TestTextFit : public QObject {
                         cuts += c;
             }
             button->setText(was);
+        }
+        // Each thing the status line says.
+        auto *status = widget<QLabel>(&w, "label_status");
+        for (const QString &text : statusTexts()) {
+            status->setText(text);
+            for (const textfit::Cut &c : textfit::cutTexts(&w, kModuleTexts))
+                if (c.where.contains(QLatin1String("label_status")))
+                    cuts += c;
         }
         // Menus size themselves to their entries; they must still fit on the screen.
         const int screenWidth = w.screen()->availableGeometry().width();

@@ -8,6 +8,7 @@
 
 #include <QFrame>
 #include <QGroupBox>
+#include <QMap>
 
 using namespace apptest;
 
@@ -247,6 +248,7 @@ private slots:
         }
         dev().clearCalls();
         dev().setStatus(fn.toStdString(), status);
+        const QString statusBefore = window->statusText();
         QWidget *w = window->findChild<QWidget *>(control);
         QVERIFY(w);
         auto *formatBox = widget<QComboBox>(window.get(), "comboBox_format");
@@ -307,6 +309,16 @@ private slots:
             QCOMPARE(boxes->boxes[0].text, QStringLiteral("Audio open error, probably no audio device "));
             QVERIFY(boxes->boxes[0].onlyYes);
         }
+        // A failure is said in the status line; a success leaves it as it was.
+        const QMap<QString, QString> said { { "videoStart", "The video did not start: %1" },
+            { "videoStop", "The video did not stop: %1" }, { "audioStart", "The audio did not start: %1" },
+            { "audioStop", "The audio did not stop: %1" }, { "snap", "No snapshot was taken: %1" },
+            { "snapResolu", "No snapshot was taken: %1" }, { "format", "The video format was not changed: %1" },
+            { "resolution", "The picture size was not changed: %1" }, { "fps", "The frame rate was not changed: %1" } };
+        if (status != 0)
+            QCOMPARE(window->statusText(), said.value(trigger).arg(MainWindow::error_text(status).trimmed()));
+        else
+            QCOMPARE(window->statusText(), statusBefore);
         // Setting commands read the camera again only after success (format) or always (resolution, rate).
         const int refreshes = dev().callCount("Video_GetAbility");
         if (trigger == QLatin1String("format"))
