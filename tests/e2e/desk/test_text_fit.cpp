@@ -151,6 +151,14 @@ class TestTextFit : public QObject {
             for (QWidget *window : windows)
                 if (window != w.videoDisplay())
                     QCOMPARE(window->windowTitle(), window->windowTitle().trimmed());
+            // Message boxes' titles, translated, carry no stray spaces either.
+            const QList<QPair<const char *, const char *>> boxTitles { { "MainWindow", "Connect Failed " },
+                { "MainWindow", "Audio error " }, { "MainWindow", "Recording" }, { "Serial_Ctrl", "Setting refused " },
+                { "Advanced_ctrl", "Setting refused " }, { "video_ctrl", "Setting refused " } };
+            for (const auto &[context, source] : boxTitles) {
+                const QString title = QCoreApplication::translate(context, source);
+                QCOMPARE(title, title.trimmed());
+            }
             // The alias, the last column, reaches the table's right edge.
             auto *table = widget<QTableWidget>(&w, "tableWidget_DevScan");
             QHeaderView *header = table->horizontalHeader();
