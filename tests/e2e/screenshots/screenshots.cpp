@@ -273,7 +273,11 @@ int main(int argc, char **argv)
     settle(300);
     doubleClick(display);
     const QRect screenRect = display->screen()->geometry();
-    const bool full = waitFor([&] { return display->isFullScreen() && display->geometry() == screenRect; }, 10000);
+    auto isFull = [&] { return display->isFullScreen() && display->geometry() == screenRect; };
+    // On a busy machine the two clicks may arrive too far apart to be a double click: once more.
+    if (!waitFor(isFull, 5000) && !display->isFullScreen())
+        doubleClick(display);
+    const bool full = waitFor(isFull, 10000);
     if (!full) {
         if (windowManager)
             fail(QStringLiteral("the window manager did not grant full screen: %1,%2 %3x%4")
