@@ -4,6 +4,7 @@
 
 #include "mainwindow_support.h"
 #include "names.h"
+#include "picturefile.h"
 #include "ui_mainwindow.h"
 
 #include <QDebug>
@@ -16,7 +17,17 @@
 
 // ---- pictures and recording ---------------------------------------------------------------
 
-void MainWindow::savePicture(const char *folder, uint32_t timestamp, int format, const unsigned char *data,
+void MainWindow::setOutputFolders(const OutputFolders &chosen)
+{
+    folders = chosen;
+    // Said once, where the operator looks, and in the log.
+    if (!folders.fallbackNotice().isEmpty()) {
+        setStatus(folders.fallbackNotice());
+        qWarning().noquote() << folders.fallbackNotice();
+    }
+}
+
+bool MainWindow::savePicture(const char *folder, uint32_t timestamp, int format, const unsigned char *data,
     uint32_t length, const char *sizeText)
 {
     const QString dir = QString::fromLocal8Bit(folder);
@@ -27,15 +38,15 @@ void MainWindow::savePicture(const char *folder, uint32_t timestamp, int format,
     else if (format == ZOQ_FORMAT_YUYV)
         pattern = QStringLiteral("%1%2_%3ms.yuyv");
     else
-        return;
+        return false;
     const QString name
         = pattern.arg(dir, QString::fromLocal8Bit(sizeText), QString::number(static_cast<int32_t>(timestamp)));
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(length));
-    file.close();
-    notePictureSaved(folder, name);
+    // A stamp seen before (a module restarted, a frozen clock) gets a name of its own.
+    QString error;
+    const QString written
+        = writeNewFile(name, reinterpret_cast<const char *>(data), static_cast<qint64>(length), error);
+    notePicture(dir, written.isEmpty() ? name : written, error);
+    return !written.isEmpty();
 }
 
 void MainWindow::recordProblem(const QString &text)
@@ -86,7 +97,7 @@ void MainWindow::on_pushButton_record_clicked()
         recordProblem(tr("Cannot record: no module is connected."));
         return;
     }
-    const QString folder = QString::fromLatin1(kRecordFolder);
+    const QString folder = folders.record();
     readParam(h, param);
     makeFolder(folder);
     // Read a second time on purpose: the settings are taken as late as possible before the file opens.
@@ -135,8 +146,9 @@ void MainWindow::on_pushButton_batchsnap_clicked()
         ui->pushButton_batchsnap->setText(tr("Batch capture "));
         return;
     }
-    makeFolder(QString::fromLatin1(kBatchFolder));
+    makeFolder(folders.batch());
     batchSaved = 0;
+    batchFailed = 0;
     batchCapture = true;
     ui->pushButton_batchsnap->setText(tr("Stop batch capture "));
 }

@@ -35,6 +35,11 @@ QString formatName(int format)
     }
 }
 
+QString numberedName(const QString &path, int n)
+{
+    return QString::fromLocal8Bit(recorder::numberedName(path.toLocal8Bit().toStdString(), n).c_str());
+}
+
 recorder::Container recordContainer(int format)
 {
     return format == ZOQ_FORMAT_MJPEG ? recorder::Container::Avi : recorder::Container::Raw;

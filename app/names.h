@@ -20,3 +20,6 @@ recorder::Container recordContainer(int format);
 // The recording's name in `folder` for format 2 (".avi") or 3 (".h264"), made by the recorder's
 // naming function in the window's dated style; empty for any other format.
 QString recordFileName(const QString &folder, const QDateTime &when, const VideoParamInfo &param);
+// The n-th name for `path`: `path` itself for 1, then "<stem>_2.<suffix>", "_3", ... (the
+// recorder's numbering, which its files take too).
+QString numberedName(const QString &path, int n);
