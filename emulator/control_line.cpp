@@ -44,10 +44,10 @@ namespace {
         ControlCommand c;
         c.faults = current;
         const auto app = switchTable(c.faults);
-        const std::string name = words[0].rfind("--", 0) == 0 ? words[0] : "--" + words[0];
-        if (!app->get_option_no_throw(name))
-            return error("unknown command " + words[0] + " (help lists them)");
-        words[0] = name;
+        if (words[0].rfind("--", 0) != 0)
+            words[0] = "--" + words[0];
+        if (!app->get_option_no_throw(words[0].substr(0, words[0].find('='))))
+            return error("unknown command " + words[0].substr(2) + " (help lists them)");
         std::vector<std::string> reversed(words.rbegin(), words.rend());
         try {
             app->parse(reversed);

@@ -26,35 +26,38 @@ public:
 
     void readLine()
     {
-        asio::async_read_until(socket_, input_, '\n', [self = shared_from_this()](const asio::error_code &ec, size_t n) {
-            if (self->closed_)
-                return;
-            if (ec == asio::error::not_found) {
-                self->answer("error: line too long", true);
-                return;
-            }
-            if (ec) {
-                self->close();
-                return;
-            }
-            std::string line(asio::buffers_begin(self->input_.data()), asio::buffers_begin(self->input_.data()) + n);
-            self->input_.consume(n);
-            self->answer(self->port_.execute(line), false);
-        });
+        asio::async_read_until(
+            socket_, input_, '\n', [self = shared_from_this()](const asio::error_code &ec, size_t n) {
+                if (self->closed_)
+                    return;
+                if (ec == asio::error::not_found) {
+                    self->answer("error: line too long", true);
+                    return;
+                }
+                if (ec) {
+                    self->close();
+                    return;
+                }
+                std::string line(
+                    asio::buffers_begin(self->input_.data()), asio::buffers_begin(self->input_.data()) + n);
+                self->input_.consume(n);
+                self->answer(self->port_.execute(line), false);
+            });
     }
 
     // Sends `text` as one line, then reads the next or hangs up.
     void answer(const std::string &text, bool thenClose)
     {
         reply_ = text + "\n";
-        asio::async_write(socket_, asio::buffer(reply_), [self = shared_from_this(), thenClose](const asio::error_code &ec, size_t) {
-            if (self->closed_)
-                return;
-            if (ec || thenClose)
-                self->close();
-            else
-                self->readLine();
-        });
+        asio::async_write(
+            socket_, asio::buffer(reply_), [self = shared_from_this(), thenClose](const asio::error_code &ec, size_t) {
+                if (self->closed_)
+                    return;
+                if (ec || thenClose)
+                    self->close();
+                else
+                    self->readLine();
+            });
     }
 
     void close()

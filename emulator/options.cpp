@@ -44,8 +44,8 @@ namespace {
     using Setter = std::function<bool(const std::string &)>;
 
     // One option with a value: `set` takes the text and refuses what does not fit.
-    CLI::Option *valued(CLI::App &app, const std::string &name, const std::string &value, const std::string &help,
-        Setter set)
+    CLI::Option *valued(
+        CLI::App &app, const std::string &name, const std::string &value, const std::string &help, Setter set)
     {
         auto *o = app.add_option_function<std::string>(
             name,
@@ -176,8 +176,9 @@ namespace {
         app.option_defaults()->group("Identity");
         valued(app, "--id", "N", "device id reported to discovery (default 1)", number(o.id, 0, UINT32_MAX));
         valued(app, "--alias", "NAME", "device alias reported to discovery, at most 19 bytes (default zoqhox-emu)",
-            text(o.alias,
-                [](const std::string &v) { return v.size() < ZOQ_SCAN_TEXT_LEN && v.find('\0') == std::string::npos; }));
+            text(o.alias, [](const std::string &v) {
+                return v.size() < ZOQ_SCAN_TEXT_LEN && v.find('\0') == std::string::npos;
+            }));
     }
 
     void addVideoOptions(CLI::App &app, Options &o, uint32_t &resolution, uint32_t &fps)
@@ -191,7 +192,8 @@ namespace {
         app.add_flag("--channel2", o.channel2, "send a second stream on channel 2 beside channel 1");
         valued(app, "--ability-change-every", "S", "switch between two capability sets every S seconds (event 4)",
             seconds(o.abilityChangeMs));
-        valued(app, "--max-fps", "N", "offer frame rates up to N (1..240) at every resolution", number(o.maxFps, 1, 240));
+        valued(
+            app, "--max-fps", "N", "offer frame rates up to N (1..240) at every resolution", number(o.maxFps, 1, 240));
         valued(app, "--jpeg-quality", "N", "JPEG quality of video frames and pictures, 1..100 (default 85)",
             number(o.jpegQuality, 1, 100));
         app.add_flag("--detailed-pattern", o.detailedPattern,
@@ -230,8 +232,8 @@ namespace {
     }
 
     // The starting video settings checked against the capabilities, with what was left out filled in.
-    bool settleVideo(Options &o, uint32_t resolution, bool resolutionGiven, uint64_t fps, bool fpsGiven,
-        std::string &error)
+    bool settleVideo(
+        Options &o, uint32_t resolution, bool resolutionGiven, uint64_t fps, bool fpsGiven, std::string &error)
     {
         ModuleState probe;
         probe.setMaxFps(o.maxFps);
@@ -337,8 +339,8 @@ void addFaultOptions(CLI::App &app, FaultConfig &f)
     auto time = [](uint32_t &ms) { return orOff<uint32_t>(ms, 0, seconds(ms)); };
     valued(app, "--drop-after-frames", "N", "close the connection after N video frames",
         orOff<uint64_t>(f.dropAfterFrames, 0, number(f.dropAfterFrames, 1, UINT64_MAX)));
-    valued(app, "--drop-after-seconds", "S",
-        "close the connection S seconds (decimals allowed) after it was accepted", time(f.dropAfterMs));
+    valued(app, "--drop-after-seconds", "S", "close the connection S seconds (decimals allowed) after it was accepted",
+        time(f.dropAfterMs));
     valued(app, "--refuse-for-seconds", "S",
         "after a drop fault, refuse connections for S seconds (a rebooting module), then come back with the "
         "starting video settings",
