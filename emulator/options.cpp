@@ -51,7 +51,7 @@ namespace {
             name,
             [name, set](const std::string &v) {
                 if (!set(v))
-                    throw CLI::ValidationError(name, "bad value " + v + " (--help gives the range)");
+                    throw CLI::ValidationError("bad value for " + name + ": " + v);
             },
             help);
         o->option_text(value);

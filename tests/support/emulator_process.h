@@ -30,6 +30,7 @@ public:
     // Sends one line to the control port ("stop-answering-after 0", "drop", "refuse 5", "clear")
     // and returns the answer: "ok", "error: ..." or, with no answer in time, an empty text.
     QString control(const QString &line, int timeoutMs = 5000);
+    int controlPort() const { return controlPort_; }
     bool running();
     // SIGTERM, a wait, then a kill if it did not end.
     void stop();
