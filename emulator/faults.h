@@ -20,6 +20,7 @@ constexpr int32_t UnknownChannel = 7;
 // First time stamp with --timestamp-near-wrap: 5 s before the 32-bit wrap.
 constexpr uint32_t NearWrapStart = 0xFFFFFFFFu - 5000u + 1u;
 
+// Counts and times run from a connection's start, or, for a switch set while it is open, from then.
 struct FaultConfig {
     uint64_t dropAfterFrames = 0; // close the connection after this many video frames (0 = never)
     uint32_t dropAfterMs = 0; // close the connection this long after it was accepted (0 = never)

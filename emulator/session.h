@@ -93,7 +93,7 @@ private:
     Emulator &module_;
     asio::ip::tcp::socket socket_;
     FaultSwitch faults_;
-    bool muted_; // the stop-answering fault has fired
+    bool muted_; // the stop-answering fault holds: nothing more is sent
     zoqwire::StreamReader reader_;
     std::array<uint8_t, 64 * 1024> readBuffer_ {};
     std::deque<Buffer> control_;
