@@ -3,8 +3,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds and runs, with AddressSanitizer+UndefinedBehaviorSanitizer and with ThreadSanitizer, the
 # tests of the code that runs threads or parses what arrives: the window's threads, the decoder, the
-# device library, the wire format, the emulator's state and control port, and the fuzz replays. Only those tests are
-# built, at -O1, so both builds stay cheap enough for CI.
+# device library, the wire format, the emulator's state and control port, and the fuzz replays.
+# Only those tests are built, at -O1, so both builds stay cheap enough for CI.
 #   scripts/sanitizers.sh [asan|tsan]...        (default: both)
 # Build folders: build-asan and build-tsan (or below $OSTREL_SANITIZER_ROOT).
 set -eu
