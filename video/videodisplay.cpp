@@ -175,14 +175,15 @@ void VideoDisplay::setTitleNote(const QString &note)
     applyTitle();
 }
 
-void VideoDisplay::showUndecodable(int index, int format, int w, int h, int fps)
+void VideoDisplay::showUndecodable(int index, int format, int w, int h, int fps, bool recording)
 {
     const QRect rect = labelRect(index);
-    if (!rect.isEmpty() && !undecodableShown) {
-        QLabel *label = index == 1 ? ui->label_Display : ui->label_Display_2;
+    const QString notice = recording ? tr("H.264: not displayed, being recorded") : tr("H.264: not displayed");
+    QLabel *label = index == 1 ? ui->label_Display : ui->label_Display_2;
+    if (!rect.isEmpty() && (!undecodableShown || label->text() != notice)) {
         label->setGeometry(rect);
         label->setPixmap(QPixmap());
-        label->setText(tr("H.264: recording, not displayed"));
+        label->setText(notice);
         undecodableShown = true;
     }
     setStreamTitle(format, w, h, fps);
