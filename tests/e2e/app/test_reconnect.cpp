@@ -164,8 +164,8 @@ private slots:
         QVERIFY(w.serialDialog()->isVisible());
         button(&w, "pushButton_record")->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.isRecording(), 5000);
-        const int recording = frames;
-        QTRY_VERIFY_WITH_TIMEOUT(frames > recording + 15, 5000); // something in the first file
+        const auto recording = w.frameCounter();
+        QTRY_VERIFY_WITH_TIMEOUT(w.frameCounter() > recording + 15, 5000); // something in the first file
 
         QCOMPARE(emu.control(QStringLiteral("drop")), QStringLiteral("ok"));
         QTRY_VERIFY_WITH_TIMEOUT(!w.isConnected(), 5000);
@@ -204,8 +204,10 @@ private slots:
             QRegularExpression(QStringLiteral("^The module at %1 is back after [0-9.]+ s$")
                                    .arg(QRegularExpression::escape(emu.address()))));
         QTRY_VERIFY_WITH_TIMEOUT(w.isConnected(), 10000);
-        const int again = frames;
-        QTRY_VERIFY_WITH_TIMEOUT(frames > again && lastResolution.load() == small, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.frameCounter() > 0 && shownSize->text() == QLatin1String("320x240")
+                && shownRate->text() == QLatin1String("12 FPS "),
+            10000);
+        QCOMPARE(widget<QSpinBox>(&w, "spinBox_fps")->value(), 12);
         QTRY_VERIFY_WITH_TIMEOUT(w.isAudioOn(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(w.isRecording(), 5000);
         QVERIFY(w.serialDialog()->isVisible());
