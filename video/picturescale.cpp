@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "picturescale.h"
 
+#include <libyuv.h>
+
 #include <cstring>
 #include <vector>
 
@@ -14,11 +16,6 @@ namespace {
         const int s
             = static_cast<int>(((2 * static_cast<int64_t>(i) + 1) * srcLen) / (2 * static_cast<int64_t>(dstLen)));
         return s < srcLen ? s : srcLen - 1;
-    }
-
-    inline int clamp255(int v)
-    {
-        return v < 0 ? 0 : (v > 255 ? 255 : v);
     }
 
     bool is32(QImage::Format f)
@@ -72,23 +69,40 @@ void yuyvToRgb32Scaled(
 {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
         return;
-    std::vector<int> xs(static_cast<std::size_t>(dw));
+    // Reused from call to call on the decoder's thread: no allocation per picture.
+    thread_local std::vector<int> xs;
+    thread_local std::vector<uint8_t> planes;
+    xs.resize(static_cast<std::size_t>(dw));
     for (int x = 0; x < dw; ++x)
         xs[static_cast<std::size_t>(x)] = centre(x, dw, sw);
+    planes.resize(3 * static_cast<std::size_t>(dw));
+    uint8_t *ys = planes.data(), *us = ys + dw, *vs = us + dw;
+    // Rows of an even width start on a group, so a row kept at its width converts straight.
+    const bool wholeRows = dw == sw && sw % 2 == 0;
     auto *out = reinterpret_cast<unsigned char *>(dst);
+    int lastRow = -1;
     for (int y = 0; y < dh; ++y) {
-        auto *line = reinterpret_cast<uint32_t *>(out + dstPitchBytes * static_cast<std::size_t>(y));
-        const std::size_t rowStart = static_cast<std::size_t>(centre(y, dh, sh)) * static_cast<std::size_t>(sw);
+        auto *line = reinterpret_cast<uint8_t *>(out + dstPitchBytes * static_cast<std::size_t>(y));
+        const int sy = centre(y, dh, sh);
+        if (sy == lastRow) { // an upscaled row repeats the one above
+            std::memcpy(line, out + dstPitchBytes * static_cast<std::size_t>(y - 1), 4 * static_cast<std::size_t>(dw));
+            continue;
+        }
+        lastRow = sy;
+        const std::size_t rowStart = static_cast<std::size_t>(sy) * static_cast<std::size_t>(sw);
+        if (wholeRows) {
+            libyuv::YUY2ToARGB(src + 2 * rowStart, 2 * sw, line, 4 * dw, dw, 1);
+            continue;
+        }
+        // Each picked pixel with the chroma of its own group, then one conversion of the row.
         for (int x = 0; x < dw; ++x) {
             const std::size_t i = rowStart + static_cast<std::size_t>(xs[static_cast<std::size_t>(x)]);
             const unsigned char *g = src + 4 * (i / 2);
-            const int c = (i & 1 ? g[2] : g[0]) - 16, d = g[1] - 128, e = g[3] - 128;
-            const int r = clamp255((298 * c + 409 * e + 128) >> 8);
-            const int gr = clamp255((298 * c - 100 * d - 208 * e + 128) >> 8);
-            const int b = clamp255((298 * c + 516 * d + 128) >> 8);
-            line[x] = 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(gr) << 8
-                | static_cast<uint32_t>(b);
+            ys[x] = g[2 * (i & 1)];
+            us[x] = g[1];
+            vs[x] = g[3];
         }
+        libyuv::I444ToARGB(ys, dw, us, dw, vs, dw, line, 4 * dw, dw, 1);
     }
 }
 

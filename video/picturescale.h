@@ -20,7 +20,9 @@ void nearest32(const uint32_t *src, int sw, int sh, std::size_t srcPitchBytes, u
 QImage nearest(const QImage &image, QSize size);
 
 // Packed YUYV (groups walked from the start of the payload, two pixels each) sampled straight to
-// a 32-bit 0xffRRGGBB picture of dw x dh, with the same integer BT.601 formula as the 16-bit path.
+// a 32-bit 0xffRRGGBB picture of dw x dh: only the picked pixels are converted, each with its own
+// group's chroma, by libyuv's BT.601 (limited range) kernels; within 2 levels of the 16-bit path's
+// integer formula.
 void yuyvToRgb32Scaled(
     const unsigned char *src, int sw, int sh, uint32_t *dst, int dw, int dh, std::size_t dstPitchBytes);
 

@@ -169,8 +169,7 @@ int main(int argc, char **argv)
         return 1;
     }
     VideoDisplay *display = w.videoDisplay();
-    auto *label = child<QLabel>(display, "label_Display");
-    if (!waitFor([&] { return display->isVisible() && !label->pixmap().isNull(); }, 15000)) {
+    if (!waitFor([&] { return display->isVisible() && !display->shownPicture(1).isNull(); }, 15000)) {
         std::fprintf(stderr, "no video\n");
         return 1;
     }
@@ -247,10 +246,10 @@ int main(int argc, char **argv)
             display->setGeometry(screenRect);
     }
     const QSize fitted = QSize(640, 480).scaled(screenRect.size(), Qt::KeepAspectRatio);
-    if (!waitFor([&] { return label->pixmap().size() == fitted; }, 10000))
+    if (!waitFor([&] { return display->shownPicture(1).size() == fitted; }, 10000))
         fail(QStringLiteral("full-screen picture %1x%2, not %3x%4")
-                 .arg(label->pixmap().width())
-                 .arg(label->pixmap().height())
+                 .arg(display->shownPicture(1).width())
+                 .arg(display->shownPicture(1).height())
                  .arg(fitted.width())
                  .arg(fitted.height()));
     settle(800);

@@ -150,7 +150,7 @@ private slots:
         VideoDisplay *display = window->videoDisplay();
         auto *label = widget<QLabel>(display, "label_Display");
         QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("H.264: recording, not displayed"), 10000);
-        QVERIFY(label->pixmap().isNull());
+        QVERIFY(display->shownPicture(1).isNull());
         QVERIFY2(display->windowTitle().startsWith(QStringLiteral("video display:H264 ")),
             qPrintable(display->windowTitle()));
     }

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
+#include <libyuv.h>
 
 #include <memory>
 
@@ -292,6 +293,52 @@ private slots:
         }
     }
 
+    // The display path (32-bit, at the label's size) keeps the colours of the formula within 2 levels,
+    // in the screen's channel order, both at the frame's own size and sampled down.
+    void yuyvOnTheDisplayPath_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("own size, whole rows") << QSize(512, 300);
+        QTest::newRow("sampled to a third") << QSize(170, 100);
+    }
+
+    void yuyvOnTheDisplayPath()
+    {
+        QFETCH(QSize, size);
+        constexpr int w = 512, h = 300;
+        std::vector<uint8_t> src;
+        for (int i = 0; i < w * h / 2; ++i) {
+            const int y0 = (i * 7) % 256, y1 = (i * 13 + 5) % 256, u = (i / 3) % 256, v = (i / 700) % 256;
+            const uint8_t g[4] = { uint8_t(y0), uint8_t(u), uint8_t(y1), uint8_t(v) };
+            src.insert(src.end(), g, g + 4);
+        }
+        DisplayTarget target;
+        target.setSize(1, size);
+        decoder->setDisplayTarget(&target);
+        ImageDecoder::gate.reset();
+        decoder->imageDecode(kHandle, lendFrame(1, 1, res(w, h), 100, src));
+        QCOMPARE(collector.shown.size(), size_t(1));
+        const QImage &img = *collector.shown[0].image;
+        QCOMPARE(img.size(), size);
+        auto clamp = [](int x) { return x < 0 ? 0 : (x > 255 ? 255 : x); };
+        int worst = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const int sx = int((2 * int64_t(x) + 1) * w / (2 * size.width()));
+                const int sy = int((2 * int64_t(y) + 1) * h / (2 * size.height()));
+                const size_t i = size_t(sy) * w + size_t(sx);
+                const uint8_t *g = &src[(i / 2) * 4];
+                const int c = g[(i % 2) * 2] - 16, d = g[1] - 128, e = g[3] - 128;
+                const QRgb p = img.pixel(x, y);
+                QCOMPARE(qAlpha(p), 255);
+                worst = std::max({ worst, std::abs(qRed(p) - clamp((298 * c + 409 * e + 128) >> 8)),
+                    std::abs(qGreen(p) - clamp((298 * c - 100 * d - 208 * e + 128) >> 8)),
+                    std::abs(qBlue(p) - clamp((298 * c + 516 * d + 128) >> 8)) });
+            }
+        QVERIFY2(worst <= 2, qPrintable(QString("off by %1 levels").arg(worst)));
+        expectReleasedOnce(1);
+    }
+
     void mjpegKnownImage()
     {
         constexpr int w = 64, h = 48;
@@ -513,8 +560,12 @@ private slots:
             payload = videofix::yuyv(w, h);
             payload.resize(4 * ((size_t(w) * h + 1) / 2), 0x80); // whole groups for an odd pixel count
             plain = QImage(w, h, QImage::Format_RGB32);
-            picturescale::yuyvToRgb32Scaled(payload.data(), w, h, reinterpret_cast<uint32_t *>(plain.bits()), w, h,
-                static_cast<std::size_t>(plain.bytesPerLine()));
+            // libyuv's own full conversion where rows are whole groups; the display path must match it.
+            if (w % 2 == 0)
+                libyuv::YUY2ToARGB(payload.data(), 2 * w, plain.bits(), plain.bytesPerLine(), w, h);
+            else
+                picturescale::yuyvToRgb32Scaled(payload.data(), w, h, reinterpret_cast<uint32_t *>(plain.bits()), w, h,
+                    static_cast<std::size_t>(plain.bytesPerLine()));
         }
         const QImage reference = picturescale::nearest(plain, size);
 
