@@ -134,6 +134,12 @@ tjscalingfactor pickScale(int jw, int jh, QSize target, std::size_t bufferBytes)
 
 } // namespace
 
+QSize ImageDecoder::decodeSizeFor(QSize jpeg, QSize target)
+{
+    const tjscalingfactor f = pickScale(jpeg.width(), jpeg.height(), target, kWorkBufferSize);
+    return QSize(TJSCALED(jpeg.width(), f), TJSCALED(jpeg.height(), f));
+}
+
 QImage *ImageDecoder::decodeScaled(const ZOQ_VIDEO_FRAME_S *frame, QSize target, QImage::Format screenFormat)
 {
     const QImage::Format format = isScreen32(screenFormat) ? screenFormat : QImage::Format_RGB32;

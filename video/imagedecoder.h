@@ -40,6 +40,10 @@ public:
     // picture has the frame's own size (RGB888 or RGB16).
     void setDisplayTarget(const DisplayTarget *target) { displayTarget.store(target); }
 
+    // The size a JPEG of `jpeg` is decoded at for a picture of `target`: the smallest of
+    // TurboJPEG's halving sizes that covers the target in width and in height, else the full size.
+    static QSize decodeSizeFor(QSize jpeg, QSize target);
+
 public slots:
     void imageDecode(uint handler, ZOQ_VIDEO_FRAME_S *videopacket);
 

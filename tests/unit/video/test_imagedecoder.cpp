@@ -530,14 +530,18 @@ private slots:
         QTest::addColumn<int>("w");
         QTest::addColumn<int>("h");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("1080p into 640x480") << 2 << 1920 << 1080 << QSize(640, 480);
-        QTest::newRow("720p into 640x480") << 2 << 1280 << 720 << QSize(640, 480);
-        QTest::newRow("VGA into its own size") << 2 << 640 << 480 << QSize(640, 480);
-        QTest::newRow("half of 1280x960, decoded straight") << 2 << 1280 << 960 << QSize(640, 480);
-        QTest::newRow("642 wide into an odd size") << 2 << 642 << 362 << QSize(321, 241);
-        QTest::newRow("small picture enlarged") << 2 << 320 << 240 << QSize(641, 479);
-        QTest::newRow("YUYV 1080p into 640x480") << 1 << 1920 << 1080 << QSize(640, 480);
-        QTest::newRow("YUYV odd pixels enlarged") << 1 << 321 << 5 << QSize(700, 13);
+        QTest::addColumn<bool>("detail"); // a fine checker in place of the smooth pattern
+        QTest::newRow("1080p into 640x480") << 2 << 1920 << 1080 << QSize(640, 480) << false;
+        // Half of 720p is wide enough but not tall enough: decoded at full size, the checker survives.
+        QTest::newRow("720p of fine detail into 640x480") << 2 << 1280 << 720 << QSize(640, 480) << true;
+        QTest::newRow("1080p of fine detail into 1000x560") << 2 << 1920 << 1080 << QSize(1000, 560) << true;
+        QTest::newRow("720p into 640x480") << 2 << 1280 << 720 << QSize(640, 480) << false;
+        QTest::newRow("VGA into its own size") << 2 << 640 << 480 << QSize(640, 480) << false;
+        QTest::newRow("half of 1280x960, decoded straight") << 2 << 1280 << 960 << QSize(640, 480) << false;
+        QTest::newRow("642 wide into an odd size") << 2 << 642 << 362 << QSize(321, 241) << false;
+        QTest::newRow("small picture enlarged") << 2 << 320 << 240 << QSize(641, 479) << false;
+        QTest::newRow("YUYV 1080p into 640x480") << 1 << 1920 << 1080 << QSize(640, 480) << false;
+        QTest::newRow("YUYV odd pixels enlarged") << 1 << 321 << 5 << QSize(700, 13) << false;
     }
 
     void scaledLikePlain()
@@ -546,6 +550,7 @@ private slots:
         QFETCH(int, w);
         QFETCH(int, h);
         QFETCH(QSize, size);
+        QFETCH(bool, detail);
         DisplayTarget target;
         target.setSize(1, size);
         decoder->setDisplayTarget(&target);
@@ -553,7 +558,7 @@ private slots:
         std::vector<uint8_t> payload;
         QImage plain; // the full-size decode of the same frame, 32-bit
         if (format == 2) {
-            payload = videofix::compress(videofix::pattern(w, h), w, h);
+            payload = videofix::compress(detail ? videofix::checker(w, h, 3) : videofix::pattern(w, h), w, h);
             std::vector<uint8_t> rgb = videofix::bareDecode(payload, w, h);
             plain = QImage(rgb.data(), w, h, 3 * w, QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
         } else {
@@ -596,6 +601,35 @@ private slots:
         if (format == 1) // the YUYV path samples exactly
             QCOMPARE(*s.image, reference);
         expectReleasedOnce(1);
+    }
+
+    // The decode size: the smallest halving that covers the picture in both directions.
+    void decodeSizes_data()
+    {
+        QTest::addColumn<QSize>("jpeg");
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("720p into 640x480: half is too short")
+            << QSize(1280, 720) << QSize(640, 480) << QSize(1280, 720);
+        QTest::newRow("720p into 640x360: half") << QSize(1280, 720) << QSize(640, 360) << QSize(640, 360);
+        QTest::newRow("1080p into 640x360: half") << QSize(1920, 1080) << QSize(640, 360) << QSize(960, 540);
+        QTest::newRow("1080p into 480x270: a quarter, exactly")
+            << QSize(1920, 1080) << QSize(480, 270) << QSize(480, 270);
+        QTest::newRow("1080p into 481x270: half") << QSize(1920, 1080) << QSize(481, 270) << QSize(960, 540);
+        QTest::newRow("1080p into 480x271: half") << QSize(1920, 1080) << QSize(480, 271) << QSize(960, 540);
+        QTest::newRow("tall and narrow target") << QSize(1920, 1080) << QSize(100, 1000) << QSize(1920, 1080);
+        QTest::newRow("wide and flat target") << QSize(1920, 1080) << QSize(1900, 10) << QSize(1920, 1080);
+        QTest::newRow("1280x960 into 640x480: half") << QSize(1280, 960) << QSize(640, 480) << QSize(640, 480);
+        QTest::newRow("an eighth") << QSize(1920, 1080) << QSize(200, 100) << QSize(240, 135);
+        QTest::newRow("enlarged: full size") << QSize(640, 480) << QSize(1280, 960) << QSize(640, 480);
+    }
+
+    void decodeSizes()
+    {
+        QFETCH(QSize, jpeg);
+        QFETCH(QSize, target);
+        QFETCH(QSize, decoded);
+        QCOMPARE(ImageDecoder::decodeSizeFor(jpeg, target), decoded);
     }
 
     // Channels the view does not show cost no decode and leave the gate alone.
