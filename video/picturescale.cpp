@@ -106,4 +106,54 @@ void yuyvToRgb32Scaled(
     }
 }
 
+void planesToRgb32(const Planes &p, uint32_t *dst, int dw, int dh, std::size_t dstPitchBytes)
+{
+    if (p.width <= 0 || p.height <= 0 || dw <= 0 || dh <= 0)
+        return;
+    auto *out = reinterpret_cast<uint8_t *>(dst);
+    const int pitch = static_cast<int>(dstPitchBytes);
+    if (dw == p.width && dh == p.height) {
+        if (!p.u)
+            libyuv::J400ToARGB(p.y, p.yStride, out, pitch, dw, dh);
+        else if (p.hShift == 0 && p.vShift == 0)
+            libyuv::J444ToARGB(p.y, p.yStride, p.u, p.uvStride, p.v, p.uvStride, out, pitch, dw, dh);
+        else if (p.vShift == 0)
+            libyuv::J422ToARGB(p.y, p.yStride, p.u, p.uvStride, p.v, p.uvStride, out, pitch, dw, dh);
+        else
+            libyuv::J420ToARGB(p.y, p.yStride, p.u, p.uvStride, p.v, p.uvStride, out, pitch, dw, dh);
+        return;
+    }
+    thread_local std::vector<int> xs;
+    thread_local std::vector<uint8_t> rows;
+    xs.resize(static_cast<std::size_t>(dw));
+    for (int x = 0; x < dw; ++x)
+        xs[static_cast<std::size_t>(x)] = centre(x, dw, p.width);
+    rows.resize(3 * static_cast<std::size_t>(dw));
+    uint8_t *ys = rows.data(), *us = ys + dw, *vs = us + dw;
+    int lastRow = -1;
+    for (int y = 0; y < dh; ++y) {
+        uint8_t *line = out + dstPitchBytes * static_cast<std::size_t>(y);
+        const int sy = centre(y, dh, p.height);
+        if (sy == lastRow) { // an upscaled row repeats the one above
+            std::memcpy(line, line - dstPitchBytes, 4 * static_cast<std::size_t>(dw));
+            continue;
+        }
+        lastRow = sy;
+        const uint8_t *yRow = p.y + static_cast<std::size_t>(sy) * static_cast<std::size_t>(p.yStride);
+        for (int x = 0; x < dw; ++x)
+            ys[x] = yRow[xs[static_cast<std::size_t>(x)]];
+        if (!p.u) {
+            libyuv::J400ToARGB(ys, dw, line, pitch, dw, 1);
+            continue;
+        }
+        const std::size_t uvRow = static_cast<std::size_t>(sy >> p.vShift) * static_cast<std::size_t>(p.uvStride);
+        for (int x = 0; x < dw; ++x) {
+            const std::size_t at = uvRow + static_cast<std::size_t>(xs[static_cast<std::size_t>(x)] >> p.hShift);
+            us[x] = p.u[at];
+            vs[x] = p.v[at];
+        }
+        libyuv::J444ToARGB(ys, dw, us, dw, vs, dw, line, pitch, dw, 1);
+    }
+}
+
 } // namespace picturescale

@@ -26,6 +26,20 @@ QImage nearest(const QImage &image, QSize size);
 void yuyvToRgb32Scaled(
     const unsigned char *src, int sw, int sh, uint32_t *dst, int dw, int dh, std::size_t dstPitchBytes);
 
+// A decoded JPEG's planes: Y, and for colour pictures Cb and Cr subsampled by 2^hShift across and
+// 2^vShift down (0 or 1 each); u and v null for a grey picture.
+struct Planes {
+    const uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
+    int yStride = 0, uvStride = 0;
+    int width = 0, height = 0;
+    int hShift = 0, vShift = 0;
+};
+
+// The planes (JPEG's full-range BT.601) as a 32-bit 0xffRRGGBB picture of dw x dh, by libyuv's
+// kernels: straight when the sizes match, else nearest-neighbour with the same sampling as
+// nearest32, converting only the picked pixels (each with the chroma that covers it).
+void planesToRgb32(const Planes &p, uint32_t *dst, int dw, int dh, std::size_t dstPitchBytes);
+
 } // namespace picturescale
 
 #endif

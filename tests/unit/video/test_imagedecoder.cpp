@@ -531,17 +531,30 @@ private slots:
         QTest::addColumn<int>("h");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("detail"); // a fine checker in place of the smooth pattern
-        QTest::newRow("1080p into 640x480") << 2 << 1920 << 1080 << QSize(640, 480) << false;
+        QTest::addColumn<int>("subsamp");
+        QTest::newRow("1080p into 640x480") << 2 << 1920 << 1080 << QSize(640, 480) << false << int(TJSAMP_422);
         // Half of 720p is wide enough but not tall enough: decoded at full size, the checker survives.
-        QTest::newRow("720p of fine detail into 640x480") << 2 << 1280 << 720 << QSize(640, 480) << true;
-        QTest::newRow("1080p of fine detail into 1000x560") << 2 << 1920 << 1080 << QSize(1000, 560) << true;
-        QTest::newRow("720p into 640x480") << 2 << 1280 << 720 << QSize(640, 480) << false;
-        QTest::newRow("VGA into its own size") << 2 << 640 << 480 << QSize(640, 480) << false;
-        QTest::newRow("half of 1280x960, decoded straight") << 2 << 1280 << 960 << QSize(640, 480) << false;
-        QTest::newRow("642 wide into an odd size") << 2 << 642 << 362 << QSize(321, 241) << false;
-        QTest::newRow("small picture enlarged") << 2 << 320 << 240 << QSize(641, 479) << false;
-        QTest::newRow("YUYV 1080p into 640x480") << 1 << 1920 << 1080 << QSize(640, 480) << false;
-        QTest::newRow("YUYV odd pixels enlarged") << 1 << 321 << 5 << QSize(700, 13) << false;
+        QTest::newRow("720p of fine detail into 640x480")
+            << 2 << 1280 << 720 << QSize(640, 480) << true << int(TJSAMP_422);
+        QTest::newRow("1080p of fine detail into 1000x560")
+            << 2 << 1920 << 1080 << QSize(1000, 560) << true << int(TJSAMP_422);
+        QTest::newRow("720p into 640x480") << 2 << 1280 << 720 << QSize(640, 480) << false << int(TJSAMP_422);
+        QTest::newRow("VGA into its own size") << 2 << 640 << 480 << QSize(640, 480) << false << int(TJSAMP_422);
+        QTest::newRow("half of 1280x960, decoded straight")
+            << 2 << 1280 << 960 << QSize(640, 480) << false << int(TJSAMP_422);
+        QTest::newRow("642 wide into an odd size") << 2 << 642 << 362 << QSize(321, 241) << false << int(TJSAMP_422);
+        QTest::newRow("small picture enlarged") << 2 << 320 << 240 << QSize(641, 479) << false << int(TJSAMP_422);
+        QTest::newRow("YUYV 1080p into 640x480") << 1 << 1920 << 1080 << QSize(640, 480) << false << int(TJSAMP_422);
+        QTest::newRow("YUYV odd pixels enlarged") << 1 << 321 << 5 << QSize(700, 13) << false << int(TJSAMP_422);
+        // Each kind of chroma, straight and sampled; 4:4:0 has no planar route and goes through TurboJPEG.
+        QTest::newRow("4:2:0 1080p into 640x480") << 2 << 1920 << 1080 << QSize(640, 480) << false << int(TJSAMP_420);
+        QTest::newRow("4:2:0 half of 1280x960") << 2 << 1280 << 960 << QSize(640, 480) << false << int(TJSAMP_420);
+        QTest::newRow("4:4:4 720p into 640x360") << 2 << 1280 << 720 << QSize(640, 360) << false << int(TJSAMP_444);
+        QTest::newRow("4:4:4 odd size") << 2 << 643 << 365 << QSize(300, 170) << false << int(TJSAMP_444);
+        QTest::newRow("grey 720p into 640x480") << 2 << 1280 << 720 << QSize(640, 480) << true << int(TJSAMP_GRAY);
+        QTest::newRow("grey straight") << 2 << 640 << 480 << QSize(320, 240) << false << int(TJSAMP_GRAY);
+        QTest::newRow("4:4:0 through TurboJPEG") << 2 << 1280 << 720 << QSize(640, 360) << false << int(TJSAMP_440);
+        QTest::newRow("4:2:2 odd width, half") << 2 << 1279 << 721 << QSize(640, 361) << false << int(TJSAMP_422);
     }
 
     void scaledLikePlain()
@@ -551,6 +564,7 @@ private slots:
         QFETCH(int, h);
         QFETCH(QSize, size);
         QFETCH(bool, detail);
+        QFETCH(int, subsamp);
         DisplayTarget target;
         target.setSize(1, size);
         decoder->setDisplayTarget(&target);
@@ -558,7 +572,7 @@ private slots:
         std::vector<uint8_t> payload;
         QImage plain; // the full-size decode of the same frame, 32-bit
         if (format == 2) {
-            payload = videofix::compress(detail ? videofix::checker(w, h, 3) : videofix::pattern(w, h), w, h);
+            payload = videofix::compress(detail ? videofix::checker(w, h, 3) : videofix::pattern(w, h), w, h, subsamp);
             std::vector<uint8_t> rgb = videofix::bareDecode(payload, w, h);
             plain = QImage(rgb.data(), w, h, 3 * w, QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
         } else {
