@@ -18,6 +18,38 @@ namespace {
         return s < srcLen ? s : srcLen - 1;
     }
 
+    // Byte gathers through local, unaliased pointers: stores of bytes may alias anything, and the
+    // compiler would otherwise reload the index table (a thread-local) after every one.
+    void gather(const uint8_t *__restrict row, const int *__restrict xs, int n, uint8_t *__restrict out)
+    {
+        for (int x = 0; x < n; ++x)
+            out[x] = row[xs[x]];
+    }
+
+    // The three rows in one pass: a third of the loop overhead of three.
+    void gatherYuv(const uint8_t *__restrict y, const uint8_t *__restrict u, const uint8_t *__restrict v,
+        const int *__restrict xs, const int *__restrict cs, int n, uint8_t *__restrict ys, uint8_t *__restrict us,
+        uint8_t *__restrict vs)
+    {
+        for (int x = 0; x < n; ++x) {
+            ys[x] = y[xs[x]];
+            us[x] = u[cs[x]];
+            vs[x] = v[cs[x]];
+        }
+    }
+
+    void gatherYuyv(const unsigned char *__restrict src, std::size_t rowStart, const int *__restrict xs, int n,
+        uint8_t *__restrict ys, uint8_t *__restrict us, uint8_t *__restrict vs)
+    {
+        for (int x = 0; x < n; ++x) {
+            const std::size_t i = rowStart + static_cast<std::size_t>(xs[x]);
+            const unsigned char *g = src + 4 * (i / 2);
+            ys[x] = g[2 * (i & 1)];
+            us[x] = g[1];
+            vs[x] = g[3];
+        }
+    }
+
     bool is32(QImage::Format f)
     {
         return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
@@ -70,11 +102,18 @@ void yuyvToRgb32Scaled(
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
         return;
     // Reused from call to call on the decoder's thread: no allocation per picture.
-    thread_local std::vector<int> xs;
+    thread_local std::vector<int> xs, lumaAt, chromaAt;
     thread_local std::vector<uint8_t> planes;
     xs.resize(static_cast<std::size_t>(dw));
-    for (int x = 0; x < dw; ++x)
-        xs[static_cast<std::size_t>(x)] = centre(x, dw, sw);
+    lumaAt.resize(static_cast<std::size_t>(dw));
+    chromaAt.resize(static_cast<std::size_t>(dw));
+    for (int x = 0; x < dw; ++x) {
+        const int sx = centre(x, dw, sw);
+        xs[static_cast<std::size_t>(x)] = sx;
+        // Byte offsets within a row that starts on a group (any row of an even width).
+        lumaAt[static_cast<std::size_t>(x)] = 2 * sx;
+        chromaAt[static_cast<std::size_t>(x)] = 4 * (sx / 2) + 1;
+    }
     planes.resize(3 * static_cast<std::size_t>(dw));
     uint8_t *ys = planes.data(), *us = ys + dw, *vs = us + dw;
     // Rows of an even width start on a group, so a row kept at its width converts straight.
@@ -95,13 +134,11 @@ void yuyvToRgb32Scaled(
             continue;
         }
         // Each picked pixel with the chroma of its own group, then one conversion of the row.
-        for (int x = 0; x < dw; ++x) {
-            const std::size_t i = rowStart + static_cast<std::size_t>(xs[static_cast<std::size_t>(x)]);
-            const unsigned char *g = src + 4 * (i / 2);
-            ys[x] = g[2 * (i & 1)];
-            us[x] = g[1];
-            vs[x] = g[3];
-        }
+        if (sw % 2 == 0)
+            gatherYuv(src + 2 * rowStart, src + 2 * rowStart, src + 2 * rowStart + 2, lumaAt.data(), chromaAt.data(),
+                dw, ys, us, vs);
+        else
+            gatherYuyv(src, rowStart, xs.data(), dw, ys, us, vs);
         libyuv::I444ToARGB(ys, dw, us, dw, vs, dw, line, 4 * dw, dw, 1);
     }
 }
@@ -123,11 +160,14 @@ void planesToRgb32(const Planes &p, uint32_t *dst, int dw, int dh, std::size_t d
             libyuv::J420ToARGB(p.y, p.yStride, p.u, p.uvStride, p.v, p.uvStride, out, pitch, dw, dh);
         return;
     }
-    thread_local std::vector<int> xs;
+    thread_local std::vector<int> xs, cs;
     thread_local std::vector<uint8_t> rows;
     xs.resize(static_cast<std::size_t>(dw));
-    for (int x = 0; x < dw; ++x)
+    cs.resize(static_cast<std::size_t>(dw));
+    for (int x = 0; x < dw; ++x) {
         xs[static_cast<std::size_t>(x)] = centre(x, dw, p.width);
+        cs[static_cast<std::size_t>(x)] = xs[static_cast<std::size_t>(x)] >> p.hShift;
+    }
     rows.resize(3 * static_cast<std::size_t>(dw));
     uint8_t *ys = rows.data(), *us = ys + dw, *vs = us + dw;
     int lastRow = -1;
@@ -140,18 +180,13 @@ void planesToRgb32(const Planes &p, uint32_t *dst, int dw, int dh, std::size_t d
         }
         lastRow = sy;
         const uint8_t *yRow = p.y + static_cast<std::size_t>(sy) * static_cast<std::size_t>(p.yStride);
-        for (int x = 0; x < dw; ++x)
-            ys[x] = yRow[xs[static_cast<std::size_t>(x)]];
         if (!p.u) {
+            gather(yRow, xs.data(), dw, ys);
             libyuv::J400ToARGB(ys, dw, line, pitch, dw, 1);
             continue;
         }
         const std::size_t uvRow = static_cast<std::size_t>(sy >> p.vShift) * static_cast<std::size_t>(p.uvStride);
-        for (int x = 0; x < dw; ++x) {
-            const std::size_t at = uvRow + static_cast<std::size_t>(xs[static_cast<std::size_t>(x)] >> p.hShift);
-            us[x] = p.u[at];
-            vs[x] = p.v[at];
-        }
+        gatherYuv(yRow, p.u + uvRow, p.v + uvRow, xs.data(), cs.data(), dw, ys, us, vs);
         libyuv::J444ToARGB(ys, dw, us, dw, vs, dw, line, pitch, dw, 1);
     }
 }
