@@ -174,6 +174,8 @@ MainWindow::MainWindow(QWidget *parent)
     setupKeyboard();
     setupFeedback();
     setupReconnect();
+    setupNetwork();
+    setOutputFolders(OutputFolders::standard());
 }
 
 MainWindow::~MainWindow()

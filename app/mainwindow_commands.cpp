@@ -46,6 +46,9 @@ void MainWindow::connectButtonAction()
     CommandRequest r;
     r.cmd = connected ? CMD_DISCONNECT : CMD_CONNECT;
     r.ip = ui->lineEdit_IP->text();
+    // Outside loopback only when the local network is allowed; the operator is asked first.
+    if (r.cmd == CMD_CONNECT && !allowLanFor(r.ip))
+        return;
     request(r);
     ui->pushButton_Connect->setEnabled(false);
 }

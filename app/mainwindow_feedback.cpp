@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 
 #include "mainwindow_support.h"
+#include "plaintext.h"
 #include "ui_mainwindow.h"
 #include "videodisplay.h"
 
@@ -13,8 +14,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QTime>
-
-#include <cstring>
 
 namespace {
 
@@ -35,6 +34,7 @@ void MainWindow::setupFeedback()
     statusLabel->setGeometry(200, 4, 434, 34);
     statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusLabel->setWordWrap(true);
+    statusLabel->setTextFormat(Qt::PlainText);
     statusLabel->setFocusPolicy(Qt::NoFocus);
     statusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont small = statusLabel->font();
@@ -65,8 +65,9 @@ void MainWindow::setupFeedback()
 
 void MainWindow::setStatus(const QString &text)
 {
+    // Addresses and names in it may come from a module: never read as markup.
     statusLabel->setText(text);
-    statusLabel->setToolTip(text);
+    statusLabel->setToolTip(plainToolTip(text));
 }
 
 QString MainWindow::statusText() const
@@ -85,14 +86,25 @@ void MainWindow::moduleLost()
     connectButtonAction();
 }
 
-void MainWindow::notePictureSaved(const char *folder, const QString &path)
+void MainWindow::notePicture(const QString &folder, const QString &path, const QString &error)
 {
-    if (std::strcmp(folder, kBatchFolder) == 0) {
-        ++batchSaved;
-        setStatus(tr("Batch capture: %n picture(s) in %1", nullptr, batchSaved).arg(QString::fromLatin1(kBatchFolder)));
-    } else {
-        setStatus(tr("Snapshot saved: %1").arg(QFileInfo(path).absoluteFilePath()));
+    const QString where = QFileInfo(path).absoluteFilePath();
+    if (folder != folders.batch()) {
+        setStatus(
+            error.isEmpty() ? tr("Snapshot saved: %1").arg(where) : tr("Snapshot not saved: %1: %2").arg(where, error));
+        return;
     }
+    // One line for the whole capture, however many frames fail: no box per frame.
+    if (error.isEmpty())
+        ++batchSaved;
+    else
+        ++batchFailed;
+    QString text = tr("Batch capture: %n picture(s) in %1", nullptr, batchSaved).arg(folders.batch());
+    if (batchFailed > 0)
+        text += tr("; %n could not be saved (%1)", nullptr, batchFailed).arg(error.isEmpty() ? lastBatchError : error);
+    if (!error.isEmpty())
+        lastBatchError = error;
+    setStatus(text);
 }
 
 void MainWindow::noteRecording(const QString &path)

@@ -55,6 +55,14 @@
         <source>DRUNO</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Setting refused </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The module refused the setting; the window shows the module&apos;s value again. </source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Gpio_Ctrl</name>
@@ -495,6 +503,64 @@
         <source>Recording stopped: writing %1 failed (is the disk full?). What was recorded before stays playable.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Snapshot not saved: %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>; %n could not be saved (%1)</source>
+        <translation>
+            <numerusform>; %n could not be saved (%1)</numerusform>
+            <numerusform>; %n could not be saved (%1)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Allow modules on the local network</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect to and look for modules beyond this computer. Nothing on the way is authenticated or encrypted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modules on the local network are allowed: nothing on the way is authenticated or encrypted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only modules on this computer can be reached</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Local network</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The local network is off: only modules on this computer (127.0.0.1 and the other loopback addresses) can be reached, so %1 was not tried.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Allow modules on the local network and connect? Nothing between this computer and the module is authenticated or encrypted: anyone on the network can watch the video and use the module. The window&apos;s menu turns it off again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Allow and connect</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OutputFolders</name>
+    <message>
+        <source>The working folder %1 cannot be written: pictures go to %2, recordings to %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be made or written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder the program was started in cannot be written: pictures go to %1, recordings to %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Serial_Ctrl</name>
@@ -674,6 +740,14 @@
         <source>color: rgb(255, 0, 0);</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Setting refused </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The module refused the serial setting; the window shows the module&apos;s settings again. </source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>VideoAbiltiy_view</name>
@@ -693,7 +767,11 @@
         <translation>Video: </translation>
     </message>
     <message>
-        <source>H.264: recording, not displayed</source>
+        <source>H.264: not displayed, being recorded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>H.264: not displayed</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -750,6 +828,14 @@
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Setting refused </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The camera refused the change; the controls show its values again. </source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

@@ -55,6 +55,14 @@
         <source>DRUNO</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>设置被拒绝</translation>
+    </message>
+    <message>
+        <source>The module refused the setting; the window shows the module&apos;s value again. </source>
+        <translation>模块拒绝了该设置；窗口重新显示模块的值。</translation>
+    </message>
 </context>
 <context>
     <name>Gpio_Ctrl</name>
@@ -494,6 +502,63 @@
         <source>Recording stopped: writing %1 failed (is the disk full?). What was recorded before stays playable.</source>
         <translation>录像已停止：写入 %1 失败（磁盘已满？）。之前录下的内容仍可播放。</translation>
     </message>
+    <message>
+        <source>Snapshot not saved: %1: %2</source>
+        <translation>快照未保存：%1：%2</translation>
+    </message>
+    <message numerus="yes">
+        <source>; %n could not be saved (%1)</source>
+        <translation>
+            <numerusform>；%n 张无法保存（%1）</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Allow modules on the local network</source>
+        <translation>允许连接局域网中的模块</translation>
+    </message>
+    <message>
+        <source>Connect to and look for modules beyond this computer. Nothing on the way is authenticated or encrypted.</source>
+        <translation>连接并搜索本机以外的模块。传输过程没有身份验证，也没有加密。</translation>
+    </message>
+    <message>
+        <source>Modules on the local network are allowed: nothing on the way is authenticated or encrypted</source>
+        <translation>已允许局域网中的模块：传输过程没有身份验证，也没有加密</translation>
+    </message>
+    <message>
+        <source>Only modules on this computer can be reached</source>
+        <translation>只能连接本机上的模块</translation>
+    </message>
+    <message>
+        <source>Local network</source>
+        <translation>局域网</translation>
+    </message>
+    <message>
+        <source>The local network is off: only modules on this computer (127.0.0.1 and the other loopback addresses) can be reached, so %1 was not tried.</source>
+        <translation>局域网已关闭：只能连接本机上的模块（127.0.0.1 及其他回环地址），因此没有尝试连接 %1。</translation>
+    </message>
+    <message>
+        <source>Allow modules on the local network and connect? Nothing between this computer and the module is authenticated or encrypted: anyone on the network can watch the video and use the module. The window&apos;s menu turns it off again.</source>
+        <translation>允许连接局域网中的模块并立即连接吗？本机与模块之间的传输没有身份验证，也没有加密：网络上的任何人都能观看视频并操作模块。可在窗口的菜单中重新关闭。</translation>
+    </message>
+    <message>
+        <source>Allow and connect</source>
+        <translation>允许并连接</translation>
+    </message>
+</context>
+<context>
+    <name>OutputFolders</name>
+    <message>
+        <source>The working folder %1 cannot be written: pictures go to %2, recordings to %3</source>
+        <translation>无法写入工作文件夹 %1：图片保存到 %2，录像保存到 %3</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be made or written</source>
+        <translation>无法创建或写入文件夹 %1</translation>
+    </message>
+    <message>
+        <source>The folder the program was started in cannot be written: pictures go to %1, recordings to %2</source>
+        <translation>无法写入启动程序时所在的文件夹：图片保存到 %1，录像保存到 %2</translation>
+    </message>
 </context>
 <context>
     <name>Serial_Ctrl</name>
@@ -673,6 +738,14 @@
         <source>color: rgb(255, 0, 0);</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>设置被拒绝</translation>
+    </message>
+    <message>
+        <source>The module refused the serial setting; the window shows the module&apos;s settings again. </source>
+        <translation>模块拒绝了串口设置；窗口重新显示模块的设置。</translation>
+    </message>
 </context>
 <context>
     <name>VideoAbiltiy_view</name>
@@ -692,8 +765,12 @@
         <translation>视频显示:</translation>
     </message>
     <message>
-        <source>H.264: recording, not displayed</source>
-        <translation>H.264：可录像，不显示</translation>
+        <source>H.264: not displayed, being recorded</source>
+        <translation>H.264：不显示，正在录像</translation>
+    </message>
+    <message>
+        <source>H.264: not displayed</source>
+        <translation>H.264：不显示</translation>
     </message>
 </context>
 <context>
@@ -749,6 +826,14 @@
     <message>
         <source>确定</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>设置被拒绝</translation>
+    </message>
+    <message>
+        <source>The camera refused the change; the controls show its values again. </source>
+        <translation>相机拒绝了该修改；控件重新显示相机的值。</translation>
     </message>
 </context>
 </TS>

@@ -202,14 +202,15 @@ void VideoDisplay::setTitleNote(const QString &note)
     applyTitle();
 }
 
-void VideoDisplay::showUndecodable(int index, int format, int w, int h, int fps)
+void VideoDisplay::showUndecodable(int index, int format, int w, int h, int fps, bool recording)
 {
     const QRect rect = labelRect(index);
-    if (!rect.isEmpty() && !undecodableShown) {
-        VideoSurface *label = index == 1 ? ui->label_Display : ui->label_Display_2;
+    const QString notice = recording ? tr("H.264: not displayed, being recorded") : tr("H.264: not displayed");
+    VideoSurface *label = index == 1 ? ui->label_Display : ui->label_Display_2;
+    if (!rect.isEmpty() && (!undecodableShown || label->text() != notice)) {
         placeLabel(label, rect);
         label->clearPicture();
-        label->setText(tr("H.264: recording, not displayed"));
+        label->setText(notice);
         undecodableShown = true;
     }
     setStreamTitle(format, w, h, fps);

@@ -34,8 +34,9 @@ public:
 
     // Said after the stream in the title (a recording's progress); empty: the title alone.
     void setTitleNote(const QString &note);
-    // A frame no decoder draws (H.264): a notice in its label instead of the last picture.
-    void showUndecodable(int index, int format, int w, int h, int fps);
+    // A frame no decoder draws (H.264): a notice in its label instead of the last picture, which
+    // says whether the stream is being recorded.
+    void showUndecodable(int index, int format, int w, int h, int fps, bool recording);
     // The picture a channel's label shows now; null when it shows none.
     QImage shownPicture(int index) const;
 
