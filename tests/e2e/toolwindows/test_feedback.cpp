@@ -149,12 +149,8 @@ private slots:
         connectWithVideo();
         VideoDisplay *display = window->videoDisplay();
         auto *label = widget<QLabel>(display, "label_Display");
-<<<<<<< HEAD
-        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("H.264: recording, not displayed"), 10000);
-        QVERIFY(display->shownPicture(1).isNull());
-=======
         QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("H.264: not displayed"), 10000);
-        QVERIFY(label->pixmap().isNull());
+        QVERIFY(display->shownPicture(1).isNull());
         // Recording is mentioned while, and only while, the stream is recorded.
         button("pushButton_record")->click();
         QVERIFY(window->isRecording());
@@ -162,7 +158,6 @@ private slots:
         button("pushButton_record")->click();
         QVERIFY(!window->isRecording());
         QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("H.264: not displayed"), 10000);
->>>>>>> main
         QVERIFY2(display->windowTitle().startsWith(QStringLiteral("video display:H264 ")),
             qPrintable(display->windowTitle()));
     }
