@@ -30,6 +30,7 @@ for tool in Xvfb ffmpeg; do
 done
 PLAYERS=""
 for p in $WANTED_PLAYERS; do
+    [ "$p" = none ] && continue
     case $p in
     gst) tool=gst-launch-1.0 ;;
     *) tool=$p ;;
@@ -52,7 +53,8 @@ trap 'exit 130' INT TERM
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$T/display" 2>/dev/null &
 XVFB=$!
 for _ in $(seq 100); do [ -s "$T/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$T/display")"
+DISPLAY=":$(cat "$T/display")"
+export DISPLAY
 
 # CPU of a process in ms: the sum over its threads.
 cpu_ms() {
@@ -166,8 +168,8 @@ for SIZE in $SIZES; do
         row=""
         for side in $order; do
             case $side in
-            window) set -- $(run_window); W="$1 $2 $3" ;;
-            floor) set -- $(run_window --floor); F="$1 $2" ;;
+            window) W=$(run_window) ;;
+            floor) F=$(run_window --floor | cut -d' ' -f1-2) ;;
             gst) G=$(run_gst | cut -d' ' -f1) ;;
             mpv) M=$(run_mpv | cut -d' ' -f1) ;;
             ffplay) P=$(run_ffplay | cut -d' ' -f1) ;;

@@ -42,7 +42,8 @@ for _ in $(seq 100); do
     grep -q listening "$T/one.out" 2>/dev/null && grep -q listening "$T/two.out" 2>/dev/null && [ -s "$T/display" ] && break
     sleep 0.1
 done
-export DISPLAY=":$(cat "$T/display")"
+DISPLAY=":$(cat "$T/display")"
+export DISPLAY
 ONE="127.0.0.1:$(sed -n 's/^listening 127\.0\.0\.1://p' "$T/one.out")"
 TWO="127.0.0.1:$(sed -n 's/^listening 127\.0\.0\.1://p' "$T/two.out")"
 echo "load $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -64,14 +64,6 @@ double decoderMs(ImageDecoder &decoder, int format, int w, int h, const std::vec
     return ms;
 }
 
-double timeMs(const std::function<void()> &f, int iterations)
-{
-    const auto t0 = Clock::now();
-    for (int i = 0; i < iterations; ++i)
-        f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / iterations;
-}
-
 // The reference side on the same terms as the decoder: each run reads a fresh copy of the input
 // (as cold in the caches as a received frame) and frees it afterwards.
 double timeOnCopies(
