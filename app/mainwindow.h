@@ -46,6 +46,7 @@ class Serial_Ctrl;
 class video_ctrl;
 class VideoAbiltiy_view;
 class VideoDisplay;
+class WindowPlacer;
 
 // The maker's web site, opened by the (hidden) official-site button.
 extern const char *const kMakerSiteUrl;
@@ -177,6 +178,9 @@ private:
     void showContextMenu(const QPoint &globalPos);
     void setupFeedback();
     void setStatus(const QString &text);
+    // What the status line says when command `cmd` failed, with %1 for the reason; empty for
+    // commands that say it elsewhere.
+    static QString commandFailure(int cmd);
     // The poll thread saw the connection drop.
     void moduleLost();
     // A picture was saved as `path` in `folder`, or (with an error) could not be.
@@ -276,6 +280,7 @@ private:
     void recordProblem(const QString &text);
 
     VideoDisplay *display = nullptr;
+    WindowPlacer *placer = nullptr;
     video_ctrl *vctrlDialog = nullptr;
     Serial_Ctrl *serialCtrl = nullptr;
     Gpio_Ctrl *gpioCtrl = nullptr;

@@ -60,7 +60,35 @@ void MainWindow::setupFeedback()
                                : tr("Could not connect to %1: %2").arg(connectingTo, error_text(ret).trimmed()));
         else if (cmd == CMD_DISCONNECT)
             setStatus(lostNotice.isEmpty() ? tr("Disconnected from %1").arg(connectingTo) : lostNotice);
+        else if (ret != 0 && !commandFailure(cmd).isEmpty())
+            setStatus(commandFailure(cmd).arg(error_text(ret).trimmed()));
     });
+}
+
+QString MainWindow::commandFailure(int cmd)
+{
+    // The controls show the camera's settings again; what did not happen is said here.
+    switch (cmd) {
+    case CMD_SET_FORMAT:
+        return tr("The video format was not changed: %1");
+    case CMD_SET_RESOLUTION:
+        return tr("The picture size was not changed: %1");
+    case CMD_SET_FPS:
+        return tr("The frame rate was not changed: %1");
+    case CMD_VIDEO_START:
+        return tr("The video did not start: %1");
+    case CMD_VIDEO_STOP:
+        return tr("The video did not stop: %1");
+    case CMD_SNAPSHOT:
+    case CMD_SNAPSHOT_RESOLU:
+        return tr("No snapshot was taken: %1");
+    case CMD_AUDIO_START:
+        return tr("The audio did not start: %1");
+    case CMD_AUDIO_STOP:
+        return tr("The audio did not stop: %1");
+    default:
+        return QString();
+    }
 }
 
 void MainWindow::setStatus(const QString &text)

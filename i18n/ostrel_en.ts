@@ -57,18 +57,18 @@
     </message>
     <message>
         <source>Setting refused </source>
-        <translation type="unfinished"></translation>
+        <translation>Setting refused</translation>
     </message>
     <message>
         <source>The module refused the setting; the window shows the module&apos;s value again. </source>
-        <translation type="unfinished"></translation>
+        <translation>The module refused the setting; the window shows the module&apos;s value again.</translation>
     </message>
 </context>
 <context>
     <name>Gpio_Ctrl</name>
     <message>
         <source>GPIO控制</source>
-        <translation>GPIO control</translation>
+        <translation>GPIO lines</translation>
     </message>
     <message>
         <source>GPIO1</source>
@@ -95,7 +95,7 @@
     <name>I2C_Ctrl</name>
     <message>
         <source>I2C控制</source>
-        <translation>I2C control</translation>
+        <translation>I2C bus</translation>
     </message>
     <message>
         <source>请用十六进制填写地址和数据：</source>
@@ -107,7 +107,7 @@
     </message>
     <message>
         <source>设备子地址：0x</source>
-        <translation>Sub-address:   0x</translation>
+        <translation>Sub-address: 0x</translation>
     </message>
     <message>
         <source>读模式：</source>
@@ -310,11 +310,11 @@
     </message>
     <message>
         <source>GPIO功能</source>
-        <translation>GPIO</translation>
+        <translation>GPIO lines</translation>
     </message>
     <message>
         <source>I2C功能</source>
-        <translation>I2C</translation>
+        <translation>I2C bus</translation>
     </message>
     <message>
         <source>Save a snapshot</source>
@@ -457,7 +457,7 @@
     </message>
     <message>
         <source>Stop batch capture </source>
-        <translation>Stop batch capture</translation>
+        <translation>Stop batch</translation>
     </message>
     <message>
         <source>Reconnect automatically</source>
@@ -544,6 +544,42 @@
     </message>
     <message>
         <source>Allow and connect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No sound output (no sound server or audio device): the audio cannot play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The video format was not changed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The picture size was not changed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The frame rate was not changed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The video did not start: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The video did not stop: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No snapshot was taken: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The audio did not start: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The audio did not stop: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -742,10 +778,30 @@
     </message>
     <message>
         <source>Setting refused </source>
-        <translation type="unfinished"></translation>
+        <translation>Setting refused</translation>
     </message>
     <message>
         <source>The module refused the serial setting; the window shows the module&apos;s settings again. </source>
+        <translation>The module refused the serial setting; the window shows the module&apos;s settings again.</translation>
+    </message>
+    <message>
+        <source>The serial passthrough did not open: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the module did not answer in time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the connection to the module is lost</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the module refused (status %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not sent: %1.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -754,6 +810,14 @@
     <message>
         <source>摄像头性能</source>
         <translation>Camera capabilities</translation>
+    </message>
+    <message>
+        <source>No.%1 : %2</source>
+        <translation>Format %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 %2x%3 : maxfps : %4fps</source>
+        <translation>%1 %2x%3  up to %4 fps</translation>
     </message>
 </context>
 <context>
@@ -773,6 +837,14 @@
     <message>
         <source>H.264: not displayed</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Double view</source>
+        <translation>Double view</translation>
+    </message>
+    <message>
+        <source>Full screen</source>
+        <translation>Full screen</translation>
     </message>
 </context>
 <context>
@@ -799,7 +871,7 @@
     </message>
     <message>
         <source>白平衡</source>
-        <translation>White bal.</translation>
+        <translation>White balance</translation>
     </message>
     <message>
         <source>伽  马</source>
@@ -831,11 +903,11 @@
     </message>
     <message>
         <source>Setting refused </source>
-        <translation type="unfinished"></translation>
+        <translation>Setting refused</translation>
     </message>
     <message>
         <source>The camera refused the change; the controls show its values again. </source>
-        <translation type="unfinished"></translation>
+        <translation>The camera refused the change; the controls show its values again.</translation>
     </message>
 </context>
 </TS>

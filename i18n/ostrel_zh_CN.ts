@@ -5,7 +5,7 @@
     <name>Advanced_ctrl</name>
     <message>
         <source> 高级功能窗口</source>
-        <translation type="unfinished"></translation>
+        <translation>高级设置</translation>
     </message>
     <message>
         <source>MAC地址：</source>
@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>时        间：</source>
-        <translation type="unfinished"></translation>
+        <translation>时间：</translation>
     </message>
     <message>
         <source>同步时间</source>
@@ -45,7 +45,7 @@
     </message>
     <message>
         <source>传输模式 :</source>
-        <translation type="unfinished"></translation>
+        <translation>传输模式：</translation>
     </message>
     <message>
         <source>TCP</source>
@@ -143,7 +143,7 @@
     </message>
     <message>
         <source>I2C写入成功 </source>
-        <translation type="unfinished"></translation>
+        <translation>I2C写入成功</translation>
     </message>
     <message>
         <source>写入数据不能超过128字节</source>
@@ -166,7 +166,7 @@
     </message>
     <message>
         <source>官网入口 </source>
-        <translation type="unfinished"></translation>
+        <translation>官网入口</translation>
     </message>
     <message>
         <source>Device scan</source>
@@ -294,7 +294,7 @@
     </message>
     <message>
         <source>相机性能预览</source>
-        <translation type="unfinished"></translation>
+        <translation>摄像头性能</translation>
     </message>
     <message>
         <source>视频控制参数</source>
@@ -306,15 +306,15 @@
     </message>
     <message>
         <source>串口功能</source>
-        <translation type="unfinished"></translation>
+        <translation>串口控制</translation>
     </message>
     <message>
         <source>GPIO功能</source>
-        <translation type="unfinished"></translation>
+        <translation>GPIO控制</translation>
     </message>
     <message>
         <source>I2C功能</source>
-        <translation type="unfinished"></translation>
+        <translation>I2C控制</translation>
     </message>
     <message>
         <source>Save a snapshot</source>
@@ -544,6 +544,42 @@
         <source>Allow and connect</source>
         <translation>允许并连接</translation>
     </message>
+    <message>
+        <source>No sound output (no sound server or audio device): the audio cannot play</source>
+        <translation>没有声音输出（没有声音服务器或音频设备）：音频无法播放</translation>
+    </message>
+    <message>
+        <source>The video format was not changed: %1</source>
+        <translation>视频格式未更改：%1</translation>
+    </message>
+    <message>
+        <source>The picture size was not changed: %1</source>
+        <translation>分辨率未更改：%1</translation>
+    </message>
+    <message>
+        <source>The frame rate was not changed: %1</source>
+        <translation>帧率未更改：%1</translation>
+    </message>
+    <message>
+        <source>The video did not start: %1</source>
+        <translation>视频未能开始：%1</translation>
+    </message>
+    <message>
+        <source>The video did not stop: %1</source>
+        <translation>视频未能停止：%1</translation>
+    </message>
+    <message>
+        <source>No snapshot was taken: %1</source>
+        <translation>未能拍照：%1</translation>
+    </message>
+    <message>
+        <source>The audio did not start: %1</source>
+        <translation>音频未能开始：%1</translation>
+    </message>
+    <message>
+        <source>The audio did not stop: %1</source>
+        <translation>音频未能停止：%1</translation>
+    </message>
 </context>
 <context>
     <name>OutputFolders</name>
@@ -644,19 +680,19 @@
     </message>
     <message>
         <source>NONE</source>
-        <translation type="unfinished"></translation>
+        <translation>无校验</translation>
     </message>
     <message>
         <source>ODD</source>
-        <translation type="unfinished"></translation>
+        <translation>奇校验</translation>
     </message>
     <message>
         <source>EVEN</source>
-        <translation type="unfinished"></translation>
+        <translation>偶校验</translation>
     </message>
     <message>
         <source>SPACE</source>
-        <translation type="unfinished"></translation>
+        <translation>空格校验</translation>
     </message>
     <message>
         <source>超时时间</source>
@@ -746,12 +782,40 @@
         <source>The module refused the serial setting; the window shows the module&apos;s settings again. </source>
         <translation>模块拒绝了串口设置；窗口重新显示模块的设置。</translation>
     </message>
+    <message>
+        <source>The serial passthrough did not open: %1.</source>
+        <translation>串口透传未能打开：%1。</translation>
+    </message>
+    <message>
+        <source>the module did not answer in time</source>
+        <translation>设备没有及时应答</translation>
+    </message>
+    <message>
+        <source>the connection to the module is lost</source>
+        <translation>与设备的连接已断开</translation>
+    </message>
+    <message>
+        <source>the module refused (status %1)</source>
+        <translation>设备拒绝（状态 %1）</translation>
+    </message>
+    <message>
+        <source>Not sent: %1.</source>
+        <translation>未发送：%1。</translation>
+    </message>
 </context>
 <context>
     <name>VideoAbiltiy_view</name>
     <message>
         <source>摄像头性能</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No.%1 : %2</source>
+        <translation>格式%1：%2</translation>
+    </message>
+    <message>
+        <source>%1 %2x%3 : maxfps : %4fps</source>
+        <translation>%1 %2x%3  最高 %4 帧/秒</translation>
     </message>
 </context>
 <context>
@@ -771,6 +835,14 @@
     <message>
         <source>H.264: not displayed</source>
         <translation>H.264：不显示</translation>
+    </message>
+    <message>
+        <source>Double view</source>
+        <translation>双画面</translation>
+    </message>
+    <message>
+        <source>Full screen</source>
+        <translation>全屏</translation>
     </message>
 </context>
 <context>

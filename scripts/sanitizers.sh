@@ -41,7 +41,7 @@ for kind in ${*:-asan tsan}; do
     cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None "-DCMAKE_C_FLAGS=-O1 $debug" \
         "-DCMAKE_CXX_FLAGS=-O1 $debug" -DOSTREL_BUILD_BENCH=OFF "$option" >/dev/null
     # shellcheck disable=SC2086
-    cmake --build "$build" -j "$(nproc)" --target $tests
+    cmake --build "$build" -j "${OSTREL_BUILD_JOBS:-$(nproc)}" --target $tests
     regex="^($(echo $tests | tr ' ' '|'))\$"
     (cd "$build" && ctest --output-on-failure -j "${OSTREL_TEST_JOBS:-$(nproc)}" -R "$regex")
 done
