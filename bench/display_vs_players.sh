@@ -48,6 +48,8 @@ cleanup() {
     rm -rf "$T"
 }
 trap cleanup EXIT
+# Settings of its own: a window place remembered from another run would change what is measured.
+export XDG_CONFIG_HOME="$T/config"
 trap 'exit 130' INT TERM
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$T/display" 2>/dev/null &

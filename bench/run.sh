@@ -22,7 +22,7 @@ echo "== device library against a raw loopback reader (bench_zoqhox)"
 echo "== the window against gst-launch, mpv, ffplay and the floor, at each size (display_vs_players.sh)"
 "$ROOT/bench/display_vs_players.sh" "$ROUNDS" "$SECS" | tee -a "$OUT"
 echo "== the same with camera-sized frames (--detailed-pattern)"
-SIZES=1920x1080 "$ROOT/bench/display_vs_players.sh" "$ROUNDS" "$SECS" --detailed-pattern | tee -a "$OUT"
+SIZES=${SIZES:-1920x1080} "$ROOT/bench/display_vs_players.sh" "$ROUNDS" "$SECS" --detailed-pattern | tee -a "$OUT"
 echo "== two channels in the double view against one (two_channels.sh)"
 "$ROOT/bench/two_channels.sh" "$ROUNDS" "$SECS" | tee -a "$OUT"
 echo

@@ -22,6 +22,8 @@ cleanup() {
     rm -rf "$T"
 }
 trap cleanup EXIT
+# Settings of its own: a window place remembered from another run would change what is measured.
+export XDG_CONFIG_HOME="$T/config"
 trap 'exit 130' INT TERM
 
 # The emulator logs when each frame is encoded, which splits the latency into its share and ours.

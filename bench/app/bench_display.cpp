@@ -300,12 +300,15 @@ int runWindow(const QString &address, double warmup, double seconds, const QStri
         return 1;
     }
     VideoDisplay *display = w.videoDisplay();
+    // The window's own size whatever place was remembered: the figures are for a 640x480 window.
+    display->resize(640, 480);
     if (doubleView) // the view switch the window's menu and its (hidden) button both call
         display->findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
     PaintCounter paints;
     paints.watch(display->findChild<QLabel *>(QStringLiteral("label_Display")));
     paints.watch(display->findChild<QLabel *>(QStringLiteral("label_Display_2")));
     spin(int(warmup * 1000));
+    std::fprintf(stderr, "video window %dx%d\n", display->width(), display->height());
     print(measure(
         seconds, xPid, [&] { return long(w.frameCounter()); }, [&] { return paints.count; }));
     w.findChild<QPushButton *>(QStringLiteral("pushButton_Connect"))->click();
