@@ -11,7 +11,8 @@ libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
 xvfb xauth imagemagick x11-apps pulseaudio pulseaudio-utils sox ffmpeg socat desktop-file-utils
 fonts-wqy-microhei file help2man lintian reuse
 qt6-tools-dev qt6-l10n-tools qt6-translations-l10n openbox fluxbox xdotool x11-utils
-librsvg2-bin appstream devscripts abigail-tools python3-debian iproute2 tmux"
+librsvg2-bin appstream devscripts abigail-tools python3-debian iproute2 tmux
+mpv gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-x"
 
 missing=""
 for p in $PACKAGES; do
