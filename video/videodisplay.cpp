@@ -420,6 +420,11 @@ void VideoDisplay::placeFirstTime()
 
 void VideoDisplay::savePlace() const
 {
-    if (parentWidget())
-        placeSettings().setValue(QLatin1String(kPlaceKey), isFullScreen() ? normalGeometry : geometry());
+    if (!parentWidget())
+        return;
+    // Every run starts in the single view: keep the width that view had.
+    QRect place = isFullScreen() ? normalGeometry : geometry();
+    if (doubleView)
+        place.setWidth(place.width() / 2);
+    placeSettings().setValue(QLatin1String(kPlaceKey), place);
 }
