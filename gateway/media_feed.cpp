@@ -36,8 +36,8 @@ namespace {
 
     GstBuffer *borrow(DeviceHandle handle, void *record, unsigned char *data, gsize length, bool audio)
     {
-        return gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, data, length, 0, length,
-            new Loan { handle, record, audio }, giveBack);
+        return gst_buffer_new_wrapped_full(
+            GST_MEMORY_FLAG_READONLY, data, length, 0, length, new Loan { handle, record, audio }, giveBack);
     }
 
     std::string sourceCaps(const VideoParamInfo &p)

@@ -92,10 +92,9 @@ bool MqttBridge::start()
         return false;
     }
     mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-    mosquitto_threaded_set(mosq_, true);
     if (!settings_.user.empty()
-        && mosquitto_username_pw_set(mosq_, settings_.user.c_str(),
-               settings_.password.empty() ? nullptr : settings_.password.c_str())
+        && mosquitto_username_pw_set(
+               mosq_, settings_.user.c_str(), settings_.password.empty() ? nullptr : settings_.password.c_str())
             != MOSQ_ERR_SUCCESS) {
         log("the user name or password is not accepted");
         return false;
@@ -135,8 +134,7 @@ void MqttBridge::onConnect(mosquitto *, void *self, int rc)
         return;
     }
     b->log("connected to " + b->settings_.host + ":" + std::to_string(b->settings_.port));
-    for (const char *pattern :
-        { "gpio/+/set", "serial/tx", "i2c/read", "i2c/write", "controls/+/set", "snapshot" }) {
+    for (const char *pattern : { "gpio/+/set", "serial/tx", "i2c/read", "i2c/write", "controls/+/set", "snapshot" }) {
         const std::string topic = b->topics_.base + pattern;
         mosquitto_subscribe(b->mosq_, nullptr, topic.c_str(), 1);
     }
@@ -247,7 +245,8 @@ void MqttBridge::onMessage(mosquitto *, void *self, const mosquitto_message *mes
 void MqttBridge::handle(const std::string &level, const std::string &payload)
 {
     const std::string gpio = "gpio/", controls = "controls/", set = "/set";
-    const bool endsWithSet = level.size() > set.size() && level.compare(level.size() - set.size(), set.size(), set) == 0;
+    const bool endsWithSet
+        = level.size() > set.size() && level.compare(level.size() - set.size(), set.size(), set) == 0;
     if (level.rfind(gpio, 0) == 0 && endsWithSet) {
         const std::string line = level.substr(gpio.size(), level.size() - gpio.size() - set.size());
         if (line.size() == 1 && line[0] >= '0' && line[0] < '0' + ZOQ_GPIO_LINES)
@@ -263,7 +262,7 @@ void MqttBridge::handle(const std::string &level, const std::string &payload)
         }
         link_.submit([this, payload](DeviceHandle h) {
             const int rc = h ? ZOQ_HOX_Serial_SendData(h, reinterpret_cast<const unsigned char *>(payload.data()),
-                                   static_cast<int>(payload.size()))
+                               static_cast<int>(payload.size()))
                              : ZOQ_ERR_REMOTE_DISCONNECT;
             if (rc != ZOQ_OK)
                 log("serial send failed: " + statusText(rc));

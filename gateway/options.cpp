@@ -20,7 +20,8 @@ namespace {
 
     bool digitsOnly(const std::string &s)
     {
-        return !s.empty() && s.size() <= 5 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return !s.empty() && s.size() <= 5
+            && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
     }
 
     int parsePort(const std::string &text, const std::string &whole, bool zero)
@@ -217,7 +218,8 @@ Action parseSettings(int argc, const char *const *argv, Settings &out, std::stri
     auto *config = app.set_config("-c,--config", "", "Read settings and [module.NAME] sections from FILE");
     config->type_name("FILE");
     app.allow_config_extras(CLI::config_extras_mode::ignore);
-    app.add_option("--rtsp-listen", rtspListen, "Where the RTSP server listens (default 127.0.0.1:8554; port 0 picks a free one)")
+    app.add_option("--rtsp-listen", rtspListen,
+           "Where the RTSP server listens (default 127.0.0.1:8554; port 0 picks a free one)")
         ->type_name("ADDR:PORT");
     app.add_option("--rtsp-user", s.rtsp.user, "Require this user name of RTSP viewers")->type_name("USER");
     app.add_option("--rtsp-password", s.rtsp.password, "Their password (better in the config file)")
@@ -229,8 +231,7 @@ Action parseSettings(int argc, const char *const *argv, Settings &out, std::stri
     app.add_option("--mqtt-user", s.mqtt.user, "MQTT user name")->type_name("USER");
     app.add_option("--mqtt-password", s.mqtt.password, "MQTT password (better in the config file)")
         ->type_name("PASSWORD");
-    app.add_option("--mqtt-cafile", s.mqtt.caFile, "Use TLS, trusting the CA certificates in FILE")
-        ->type_name("FILE");
+    app.add_option("--mqtt-cafile", s.mqtt.caFile, "Use TLS, trusting the CA certificates in FILE")->type_name("FILE");
     app.add_option("--mqtt-cert", s.mqtt.certFile, "Client certificate for TLS (PEM)")->type_name("FILE");
     app.add_option("--mqtt-key", s.mqtt.keyFile, "Its private key (PEM)")->type_name("FILE");
     app.add_option("--mqtt-prefix", s.mqtt.topicPrefix, "First topic level (default zoqhox)")->type_name("TEXT");
