@@ -84,6 +84,8 @@ namespace {
         std::vector<std::string> order;
         std::vector<std::string> sections;
         for (const CLI::ConfigItem &item : items) {
+            if (item.name == "++" || item.name == "--")
+                continue; // the parser's marks of a section's start and end
             if (item.parents.empty()) {
                 if (item.name == "config")
                     throw SettingsError(path + ": a config file cannot name another one");

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -182,10 +183,14 @@ public:
         : port_(port ? port : freePort())
     {
         const std::string conf = dir.file("mosquitto-" + std::to_string(port_) + ".conf");
+        // Started as root, mosquitto would become the mosquitto user, who cannot read the test's files.
+        const passwd *me = ::getpwuid(::getuid());
         writeFile(conf,
-            "persistence false\n"
-            "log_dest stderr\n"
-            "listener "
+            "user " + std::string(me ? me->pw_name : "root")
+                + "\n"
+                  "persistence false\n"
+                  "log_dest stderr\n"
+                  "listener "
                 + std::to_string(port_) + " 127.0.0.1\n" + extra);
         child_ = std::make_unique<Child>(
             "mosquitto", std::vector<std::string> { "-c", conf }, dir.path(), "mosquitto-" + std::to_string(port_));

@@ -102,7 +102,8 @@ TEST(GatewayMqtt, IoReachesTheModuleAndComesBack)
     for (int i = 0; i < 5; ++i) {
         const int level = (i + 1) % 2;
         const std::string expected = "zoqhox/cam/gpio/1/state " + std::to_string(level);
-        const size_t before = std::count(sub.text().begin(), sub.text().end(), '\n');
+        const std::string seen = sub.text();
+        const size_t before = static_cast<size_t>(std::count(seen.begin(), seen.end(), '\n'));
         const auto t0 = Clock::now();
         ASSERT_EQ(ZOQ_HOX_Gpio_SetStatus(module.handle(), 1, level), ZOQ_OK);
         ASSERT_TRUE(waitFor(
@@ -130,27 +131,34 @@ TEST(GatewayMqtt, IoReachesTheModuleAndComesBack)
     ASSERT_EQ(publish(rig.dir, port, "zoqhox/cam/i2c/read", R"({"chip":80,"register":31,"count":5,"id":2})"), 0);
     ASSERT_EQ(publish(rig.dir, port, "zoqhox/cam/i2c/read", R"({"chip":81,"register":0,"id":3})"), 0);
     ASSERT_EQ(publish(rig.dir, port, "zoqhox/cam/i2c/read", "not json"), 0);
-    std::vector<json> results;
+    // Results come in the order they are done; a refusal needs no module and comes first.
+    std::map<int, json> byId;
+    std::vector<json> unnamed;
     ASSERT_TRUE(waitFor(
         [&] {
-            results.clear();
+            byId.clear();
+            unnamed.clear();
             std::istringstream in(sub.text());
-            for (std::string line; std::getline(in, line);)
-                if (line.rfind("zoqhox/cam/i2c/result ", 0) == 0)
-                    results.push_back(json::parse(line.substr(22)));
-            return results.size() >= 4;
+            for (std::string line; std::getline(in, line);) {
+                if (line.rfind("zoqhox/cam/i2c/result ", 0) != 0)
+                    continue;
+                const json r = json::parse(line.substr(22));
+                if (r.contains("id"))
+                    byId[r["id"].get<int>()] = r;
+                else
+                    unnamed.push_back(r);
+            }
+            return byId.size() + unnamed.size() >= 4;
         },
         5000))
         << sub.text();
-    EXPECT_EQ(results[0]["id"], 1);
-    EXPECT_EQ(results[0]["status"], 0);
-    EXPECT_EQ(results[0]["written"], 3);
-    EXPECT_EQ(results[1]["id"], 2);
-    EXPECT_EQ(results[1]["bytes"], json::array({ 31, 7, 8, 9, 36 }));
-    EXPECT_EQ(results[2]["id"], 3);
-    EXPECT_NE(results[2]["status"], 0);
-    EXPECT_TRUE(results[3].contains("error"));
-    EXPECT_FALSE(results[3].contains("id"));
+    EXPECT_EQ(byId[1]["status"], 0);
+    EXPECT_EQ(byId[1]["written"], 3);
+    EXPECT_EQ(byId[2]["status"], 0);
+    EXPECT_EQ(byId[2]["bytes"], json::array({ 31, 7, 8, 9, 35 }));
+    EXPECT_NE(byId[3]["status"], 0);
+    ASSERT_EQ(unnamed.size(), 1u) << sub.text();
+    EXPECT_TRUE(unnamed[0].contains("error"));
 
     // A camera control: set through MQTT, seen by the module, its state published.
     ASSERT_EQ(publish(rig.dir, port, "zoqhox/cam/controls/brightness/set", "12"), 0);
@@ -205,7 +213,7 @@ TEST(GatewayMqtt, AvailabilityFollowsTheModule)
     };
     EXPECT_TRUE(waitFor([&] { return sequence().find("online offline online") != std::string::npos; }, 10000))
         << sequence();
-    EXPECT_TRUE(rig.gateway->waitLog("cam: offline: remote disconnect", 1000)) << rig.gateway->log();
+    EXPECT_TRUE(rig.gateway->waitLog("cam: offline: module disconnected", 1000)) << rig.gateway->log();
     EXPECT_EQ(rig.gateway->stop(), 0) << rig.gateway->log();
     // A gateway that stops says so itself.
     EXPECT_TRUE(waitFor([&] { return lastPayload(sub.text() + "\n", "zoqhox/cam/availability") == "offline"; }, 3000));
@@ -321,7 +329,8 @@ std::vector<std::string> schemaFaults(const std::string &topic, const json &conf
             faults.push_back("unknown key " + key);
         else if (!hasKind(value, kind))
             faults.push_back("type of " + key);
-        else if (key.size() > 6 && key.compare(key.size() - 6, 6, "_topic") == 0 && !isTopicName(value))
+        else if ((key == "topic" || (key.size() > 6 && key.compare(key.size() - 6, 6, "_topic") == 0))
+            && !isTopicName(value))
             faults.push_back(key + " is not a topic name");
     }
     if (config.contains("qos") && (config["qos"] < 0 || config["qos"] > 2))

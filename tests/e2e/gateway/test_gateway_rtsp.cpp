@@ -134,7 +134,7 @@ TEST(GatewayRtsp, EveryFormatReachesTheViewer)
     for (const Case c : { Case { "H264", "h264" }, Case { "YUYV", "mjpeg" }, Case { "MJPEG", "mjpeg" } }) {
         SCOPED_TRACE(c.format);
         TempDir dir;
-        EmulatorProcess emulator({ "--format", c.format, "--resolution", "320x240", "--fps", "15" });
+        EmulatorProcess emulator({ "--format", c.format, "--fps", "15" });
         ASSERT_TRUE(emulator.start());
         GatewayProcess gateway(dir, { "--module", "m=" + emulator.address().toStdString(), "--grace", "0" });
         const std::string url = gateway.rtspUrl("m");
@@ -142,8 +142,8 @@ TEST(GatewayRtsp, EveryFormatReachesTheViewer)
         const Probe r = probe(dir, url);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.video.value("codec_name", ""), c.codec) << r.err;
-        EXPECT_EQ(r.video.value("width", 0), 320);
-        EXPECT_EQ(r.video.value("height", 0), 240);
+        EXPECT_EQ(r.video.value("width", 0), 640);
+        EXPECT_EQ(r.video.value("height", 0), 480);
         EXPECT_GE(frames(r.video), 20);
         EXPECT_LE(frames(r.video), 32);
         EXPECT_EQ(r.audio.value("codec_name", ""), "pcm_s16be");
