@@ -10,7 +10,9 @@ libcli11-dev nlohmann-json3-dev libpng-dev help2man
 libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
 xvfb xauth imagemagick x11-apps pulseaudio pulseaudio-utils sox ffmpeg socat desktop-file-utils
 fonts-wqy-microhei file help2man lintian reuse
-qt6-tools-dev qt6-l10n-tools qt6-translations-l10n openbox xdotool x11-utils"
+qt6-tools-dev qt6-l10n-tools qt6-translations-l10n openbox xdotool x11-utils
+libgstrtspserver-1.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
+gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-tools libmosquitto-dev mosquitto mosquitto-clients openssl iproute2"
 
 missing=""
 for p in $PACKAGES; do
