@@ -118,4 +118,18 @@ for p in $EXPECTED; do
     done
 done
 check_needs libzoqhox0 "$(readlink -f "$T/all/usr/$LIBDIR/libzoqhox.so.0")"
+
+# The gateway: its own library at this version, the GStreamer elements it loads, its unit.
+if echo "$EXPECTED" | grep -qw zoqhox-gateway; then
+    for dep in "libzoqhox0 (= $VERSION)" gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad; do
+        has_dep zoqhox-gateway "$dep" || fail "zoqhox-gateway does not depend on $dep"
+    done
+    U=$T/root/zoqhox-gateway/usr/lib/systemd/system/zoqhox-gateway.service
+    [ -f "$U" ] || fail "zoqhox-gateway has no systemd unit"
+    for line in DynamicUser=yes ProtectSystem=strict NoNewPrivileges=yes; do
+        grep -qx "$line" "$U" || fail "zoqhox-gateway.service lacks $line"
+    done
+    [ -f "$T/root/zoqhox-gateway/usr/share/doc/zoqhox-gateway/examples/gateway.toml" ] ||
+        fail "zoqhox-gateway has no example config"
+fi
 echo "packages $(echo $EXPECTED): ok"
