@@ -14,6 +14,9 @@ SUITE="test_app_mainwindow test_app_commands test_app_dispatch test_imagedecoder
 test_zoqhox test_library_emulator_streams test_library_emulator test_hostile_library test_wire test_hex_token
 test_emulator_state
 fuzz_wire_replay fuzz_decoder_replay fuzz_hex_token_replay"
+# The gateway's tests run it, GLib and GStreamer in-process: under AddressSanitizer only (TSan does
+# not know GLib's own locking).
+ASAN_ONLY="test_gateway_mqtt test_gateway_rtsp test_gateway_settings"
 
 "$ROOT/scripts/install-deps.sh"
 . "$ROOT/scripts/sound-server.sh"
@@ -28,7 +31,7 @@ start_sound_server "$T" || echo "no sound server"
 
 for kind in ${*:-asan tsan}; do
     case $kind in
-    asan) option=-DOSTREL_ASAN=ON tests=$SUITE debug=-g1 ;;
+    asan) option=-DOSTREL_ASAN=ON tests="$SUITE $ASAN_ONLY" debug=-g1 ;;
     # Full debug information: the suppressions name frames that are inlined from Qt's headers.
     tsan) option=-DOSTREL_TSAN=ON tests="$SUITE tsan_race_probe" debug=-g ;;
     *)
