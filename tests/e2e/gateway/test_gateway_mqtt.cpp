@@ -372,14 +372,21 @@ TEST(GatewayMqtt, DiscoveryMatchesHomeAssistantsSchemaAndDrivesTheModule)
     ASSERT_TRUE(rig.up()) << (rig.gateway ? rig.gateway->log() : "no gateway");
     Subscriber sub(rig.dir, rig.broker.port(), { "homeassistant/#" });
     std::map<std::string, json> configs;
+    std::set<std::string> removed;
     ASSERT_TRUE(waitFor(
         [&] {
             configs.clear();
+            removed.clear();
             std::istringstream in(sub.text());
             for (std::string line; std::getline(in, line);) {
                 const size_t space = line.find(' ');
-                if (space != std::string::npos)
-                    configs[line.substr(0, space)] = json::parse(line.substr(space + 1), nullptr, false);
+                const std::string topic = line.substr(0, space);
+                const std::string payload = space == std::string::npos ? "" : line.substr(space + 1);
+                // An empty message removes an entity; a subscriber that came early sees those too.
+                if (payload.empty() || payload == "(null)")
+                    removed.insert(topic);
+                else
+                    configs[topic] = json::parse(payload, nullptr, false);
             }
             return configs.size() >= 6;
         },
@@ -399,6 +406,11 @@ TEST(GatewayMqtt, DiscoveryMatchesHomeAssistantsSchemaAndDrivesTheModule)
         uniqueIds.insert(config.value("unique_id", ""));
     }
     EXPECT_EQ(seen, expected);
+    // Only the other kind of each line is ever removed.
+    for (const std::string &topic : removed) {
+        EXPECT_EQ(expected.count(topic), 0u) << topic;
+        EXPECT_NE(topic.find("/gpio_"), std::string::npos) << topic;
+    }
     EXPECT_EQ(uniqueIds.size(), configs.size());
 
     // What a switch's discovery says is what the gateway does: its payload_on on its command
