@@ -12,7 +12,8 @@ xvfb xauth imagemagick x11-apps pulseaudio pulseaudio-utils sox ffmpeg socat des
 fonts-wqy-microhei file help2man lintian reuse
 qt6-tools-dev qt6-l10n-tools qt6-translations-l10n openbox xdotool x11-utils
 libgstrtspserver-1.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
-gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-tools libmosquitto-dev mosquitto mosquitto-clients openssl iproute2"
+gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-tools libmosquitto-dev mosquitto mosquitto-clients openssl
+librsvg2-bin appstream devscripts abigail-tools python3-debian iproute2"
 
 missing=""
 for p in $PACKAGES; do
