@@ -115,7 +115,11 @@ def licence(path):
     return c.find_files_paragraph(path).license.synopsis
 wanted = {"zoqhox/api.cpp": "GPL-2+", "examples/snapshot.c": "Expat",
           "usr/include/asio/ip/tcp.hpp": "BSL-1.0", "usr/include/CLI/App.hpp": "BSD-3-clause",
-          "usr/include/nlohmann/json.hpp": "Expat"}
+          "usr/include/nlohmann/json.hpp": "Expat",
+          "usr/include/gstreamer-1.0/gst/rtsp-server/rtsp-server.h": "LGPL-2+",
+          "usr/include/glib-2.0/glib.h": "LGPL-2.1+",
+          "usr/lib/x86_64-linux-gnu/glib-2.0/include/glibconfig.h": "LGPL-2.1+",
+          "usr/include/mosquitto.h": "EDL-1.0"}
 for path, name in wanted.items():
     assert licence(path) == name, f"{path}: {licence(path)}, not {name}"
 for p in c.all_files_paragraphs():
