@@ -3,6 +3,7 @@
 // Threads: the MediaSink calls on the link's poll thread; onMediaConfigure and onMediaUnprepared on
 // the RTSP server's threads; buffers are given back on GStreamer's streaming threads.
 #include "media_feed.h"
+#include "thread_handoff.h"
 
 #include <gst/app/gstappsrc.h>
 
@@ -27,6 +28,7 @@ namespace {
     void giveBack(gpointer data)
     {
         Loan *loan = static_cast<Loan *>(data);
+        takeOver(loan);
         if (loan->audio)
             ZOQ_HOX_Audio_ReleaseData(loan->handle, static_cast<AudioPacket *>(loan->record));
         else
@@ -36,8 +38,9 @@ namespace {
 
     GstBuffer *borrow(DeviceHandle handle, void *record, unsigned char *data, gsize length, bool audio)
     {
-        return gst_buffer_new_wrapped_full(
-            GST_MEMORY_FLAG_READONLY, data, length, 0, length, new Loan { handle, record, audio }, giveBack);
+        Loan *loan = new Loan { handle, record, audio };
+        handOff(loan);
+        return gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, data, length, 0, length, loan, giveBack);
     }
 
     std::string sourceCaps(const VideoParamInfo &p)

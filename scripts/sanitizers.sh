@@ -3,8 +3,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds and runs, with AddressSanitizer+UndefinedBehaviorSanitizer and with ThreadSanitizer, the
 # tests of the code that runs threads or parses what arrives: the window's threads, the decoder, the
-# device library, the wire format, the emulator's state and the fuzz replays. Only those tests are
-# built, at -O1, so both builds stay cheap enough for CI.
+# device library, the wire format, the emulator's state, the gateway and the fuzz replays. Only
+# those tests are built, at -O1, so both builds stay cheap enough for CI.
 #   scripts/sanitizers.sh [asan|tsan]...        (default: both)
 # Build folders: build-asan and build-tsan (or below $OSTREL_SANITIZER_ROOT).
 set -eu
@@ -12,11 +12,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=${OSTREL_SANITIZER_ROOT:-$ROOT}
 SUITE="test_app_mainwindow test_app_commands test_app_dispatch test_imagedecoder test_displaygate
 test_zoqhox test_library_emulator_streams test_library_emulator test_hostile_library test_wire test_hex_token
-test_emulator_state
+test_emulator_state test_gateway_mqtt test_gateway_rtsp test_gateway_settings
 fuzz_wire_replay fuzz_decoder_replay fuzz_hex_token_replay"
-# The gateway's tests run it, GLib and GStreamer in-process: under AddressSanitizer only (TSan does
-# not know GLib's own locking).
-ASAN_ONLY="test_gateway_mqtt test_gateway_rtsp test_gateway_settings"
 
 "$ROOT/scripts/install-deps.sh"
 . "$ROOT/scripts/sound-server.sh"
@@ -31,7 +28,7 @@ start_sound_server "$T" || echo "no sound server"
 
 for kind in ${*:-asan tsan}; do
     case $kind in
-    asan) option=-DOSTREL_ASAN=ON tests="$SUITE $ASAN_ONLY" debug=-g1 ;;
+    asan) option=-DOSTREL_ASAN=ON tests="$SUITE" debug=-g1 ;;
     # Full debug information: the suppressions name frames that are inlined from Qt's headers.
     tsan) option=-DOSTREL_TSAN=ON tests="$SUITE tsan_race_probe" debug=-g ;;
     *)

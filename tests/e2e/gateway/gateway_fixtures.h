@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 extern char **environ;
 
 namespace gwtest {
@@ -264,7 +266,12 @@ public:
         }
         child_ = std::make_unique<Child>(ZOQHOX_GATEWAY_PATH, args, dir.path(), "gateway-" + std::to_string(++count()));
     }
-    ~GatewayProcess() { stop(); }
+    // A sanitizer's report fails the test whose gateway wrote it, however the gateway ended.
+    ~GatewayProcess()
+    {
+        stop();
+        EXPECT_EQ(sanitizerReport(), "");
+    }
     // Waits for the RTSP address of module `name` in the log.
     std::string rtspUrl(const std::string &name, int timeoutMs = 5000)
     {
@@ -284,6 +291,16 @@ public:
         return waitFor([&] { return log().find(text) != std::string::npos; }, timeoutMs);
     }
     std::string log() const { return child_->err(); }
+    // The first report of AddressSanitizer, LeakSanitizer, UBSan or ThreadSanitizer in the log.
+    std::string sanitizerReport() const
+    {
+        static const std::regex report("(ERROR: (Address|Leak)Sanitizer|WARNING: ThreadSanitizer|runtime error: )");
+        const std::string text = log();
+        std::smatch m;
+        if (!std::regex_search(text, m, report))
+            return {};
+        return text.substr(static_cast<size_t>(m.position(0)), 4000);
+    }
     // SIGTERM and the exit status (a sanitizer's report makes it non-zero).
     int stop()
     {
