@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Threads: the MediaSink calls on the link's poll thread; onMediaConfigure and onMediaUnprepared on
-// the RTSP server's threads; buffers are given back on GStreamer's streaming threads.
+// the RTSP server's threads; onNeedData and the buffers given back on GStreamer's streaming threads.
 #include "media_feed.h"
 #include "thread_handoff.h"
 
@@ -111,10 +111,7 @@ MediaFeed::~MediaFeed()
     std::lock_guard<std::mutex> lock(mutex_);
     if (media_)
         g_signal_handlers_disconnect_by_data(media_, this);
-    if (video_)
-        gst_object_unref(video_);
-    if (audio_)
-        gst_object_unref(audio_);
+    dropSources();
     g_object_unref(factory_);
 }
 
@@ -128,26 +125,56 @@ void MediaFeed::onMediaUnprepared(GstRTSPMedia *media, gpointer self)
     static_cast<MediaFeed *>(self)->mediaGone(media);
 }
 
+void MediaFeed::onNeedData(GstAppSrc *source, guint, gpointer self)
+{
+    static_cast<MediaFeed *>(self)->sourcePlaying(GST_ELEMENT(source));
+}
+
 void MediaFeed::mediaConfigured(GstRTSPMedia *media)
 {
     GstElement *bin = gst_rtsp_media_get_element(media);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (video_)
-            gst_object_unref(video_);
-        if (audio_)
-            gst_object_unref(audio_);
+        dropSources();
         media_ = media;
         mediaParams_ = params_;
         video_ = gst_bin_get_by_name(GST_BIN(bin), "video");
         audio_ = gst_bin_get_by_name(GST_BIN(bin), "audio");
         anchored_ = false;
         lastPts_ = 0;
+        // The module's video starts once the pipeline plays: a frame that came before would find no
+        // clock to be stamped on and be dropped, and with it the key frame the module starts with.
+        waitingToPlay_ = video_ != nullptr;
+        if (video_)
+            g_signal_connect(video_, "need-data", G_CALLBACK(onNeedData), this);
     }
     gst_object_unref(bin);
     g_signal_connect(media, "unprepared", G_CALLBACK(onMediaUnprepared), this);
+}
+
+void MediaFeed::sourcePlaying(GstElement *source)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (source != video_ || !waitingToPlay_)
+            return;
+        waitingToPlay_ = false;
+        g_signal_handlers_disconnect_by_func(video_, reinterpret_cast<gpointer>(onNeedData), this);
+    }
     // Outside our lock: the link calls into this feed while it holds its own.
     link_.setViewers(true);
+}
+
+void MediaFeed::dropSources()
+{
+    if (video_) {
+        g_signal_handlers_disconnect_by_data(video_, this);
+        gst_object_unref(video_);
+    }
+    if (audio_)
+        gst_object_unref(audio_);
+    video_ = audio_ = nullptr;
+    waitingToPlay_ = false;
 }
 
 void MediaFeed::mediaGone(GstRTSPMedia *media)
@@ -158,11 +185,7 @@ void MediaFeed::mediaGone(GstRTSPMedia *media)
         if (media != media_)
             return;
         media_ = nullptr;
-        if (video_)
-            gst_object_unref(video_);
-        if (audio_)
-            gst_object_unref(audio_);
-        video_ = audio_ = nullptr;
+        dropSources();
     }
     link_.setViewers(false);
 }

@@ -7,6 +7,7 @@
 
 #include "module_link.h"
 
+#include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 #include <gst/rtsp-server/rtsp-server.h>
 
@@ -36,8 +37,11 @@ public:
 private:
     static void onMediaConfigure(GstRTSPMediaFactory *, GstRTSPMedia *media, gpointer self);
     static void onMediaUnprepared(GstRTSPMedia *media, gpointer self);
+    static void onNeedData(GstAppSrc *source, guint length, gpointer self);
     void mediaConfigured(GstRTSPMedia *media);
     void mediaGone(GstRTSPMedia *media);
+    void sourcePlaying(GstElement *source);
+    void dropSources(); // with mutex_ held
     GstClockTime presentationTime(uint32_t stamp);
 
     ModuleLink &link_;
@@ -49,6 +53,7 @@ private:
     VideoParamInfo mediaParams_ {};
     GstElement *video_ = nullptr;
     GstElement *audio_ = nullptr;
+    bool waitingToPlay_ = false; // the module's video waits for video_'s pipeline to play
     bool anchored_ = false;
     uint32_t lastStamp_ = 0;
     GstClockTime lastPts_ = 0;

@@ -146,6 +146,9 @@ TEST(GatewayRtsp, EveryFormatReachesTheViewer)
         EXPECT_EQ(r.video.value("height", 0), 480);
         EXPECT_GE(frames(r.video), 20);
         EXPECT_LE(frames(r.video), 32);
+        // The module's first picture, for H.264 the key frame it starts with, opens the session:
+        // not the next one, a key-frame interval (a second here) later.
+        EXPECT_LT(std::stod(r.video.value("start_time", "99")), 0.5) << r.video.dump();
         EXPECT_EQ(r.audio.value("codec_name", ""), "pcm_s16be");
     }
 }
