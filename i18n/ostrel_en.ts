@@ -55,12 +55,20 @@
         <source>DRUNO</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>Setting refused</translation>
+    </message>
+    <message>
+        <source>The module refused the setting; the window shows the module&apos;s value again. </source>
+        <translation>The module refused the setting; the window shows the module&apos;s value again.</translation>
+    </message>
 </context>
 <context>
     <name>Gpio_Ctrl</name>
     <message>
         <source>GPIO控制</source>
-        <translation>GPIO control</translation>
+        <translation>GPIO lines</translation>
     </message>
     <message>
         <source>GPIO1</source>
@@ -87,7 +95,7 @@
     <name>I2C_Ctrl</name>
     <message>
         <source>I2C控制</source>
-        <translation>I2C control</translation>
+        <translation>I2C bus</translation>
     </message>
     <message>
         <source>请用十六进制填写地址和数据：</source>
@@ -99,7 +107,7 @@
     </message>
     <message>
         <source>设备子地址：0x</source>
-        <translation>Sub-address:   0x</translation>
+        <translation>Sub-address: 0x</translation>
     </message>
     <message>
         <source>读模式：</source>
@@ -302,11 +310,11 @@
     </message>
     <message>
         <source>GPIO功能</source>
-        <translation>GPIO</translation>
+        <translation>GPIO lines</translation>
     </message>
     <message>
         <source>I2C功能</source>
-        <translation>I2C</translation>
+        <translation>I2C bus</translation>
     </message>
     <message>
         <source>Save a snapshot</source>
@@ -449,7 +457,7 @@
     </message>
     <message>
         <source>Stop batch capture </source>
-        <translation>Stop batch capture</translation>
+        <translation>Stop batch</translation>
     </message>
     <message>
         <source>Reconnect automatically</source>
@@ -493,6 +501,100 @@
     </message>
     <message>
         <source>Recording stopped: writing %1 failed (is the disk full?). What was recorded before stays playable.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Snapshot not saved: %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>; %n could not be saved (%1)</source>
+        <translation>
+            <numerusform>; %n could not be saved (%1)</numerusform>
+            <numerusform>; %n could not be saved (%1)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Allow modules on the local network</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect to and look for modules beyond this computer. Nothing on the way is authenticated or encrypted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modules on the local network are allowed: nothing on the way is authenticated or encrypted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only modules on this computer can be reached</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Local network</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The local network is off: only modules on this computer (127.0.0.1 and the other loopback addresses) can be reached, so %1 was not tried.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Allow modules on the local network and connect? Nothing between this computer and the module is authenticated or encrypted: anyone on the network can watch the video and use the module. The window&apos;s menu turns it off again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Allow and connect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No sound output (no sound server or audio device): the audio cannot play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The video format was not changed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The picture size was not changed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The frame rate was not changed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The video did not start: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The video did not stop: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No snapshot was taken: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The audio did not start: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The audio did not stop: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OutputFolders</name>
+    <message>
+        <source>The working folder %1 cannot be written: pictures go to %2, recordings to %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be made or written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder the program was started in cannot be written: pictures go to %1, recordings to %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -674,12 +776,48 @@
         <source>color: rgb(255, 0, 0);</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>Setting refused</translation>
+    </message>
+    <message>
+        <source>The module refused the serial setting; the window shows the module&apos;s settings again. </source>
+        <translation>The module refused the serial setting; the window shows the module&apos;s settings again.</translation>
+    </message>
+    <message>
+        <source>The serial passthrough did not open: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the module did not answer in time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the connection to the module is lost</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the module refused (status %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not sent: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>VideoAbiltiy_view</name>
     <message>
         <source>摄像头性能</source>
         <translation>Camera capabilities</translation>
+    </message>
+    <message>
+        <source>No.%1 : %2</source>
+        <translation>Format %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 %2x%3 : maxfps : %4fps</source>
+        <translation>%1 %2x%3  up to %4 fps</translation>
     </message>
 </context>
 <context>
@@ -693,8 +831,20 @@
         <translation>Video: </translation>
     </message>
     <message>
-        <source>H.264: recording, not displayed</source>
+        <source>H.264: not displayed, being recorded</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>H.264: not displayed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Double view</source>
+        <translation>Double view</translation>
+    </message>
+    <message>
+        <source>Full screen</source>
+        <translation>Full screen</translation>
     </message>
 </context>
 <context>
@@ -721,7 +871,7 @@
     </message>
     <message>
         <source>白平衡</source>
-        <translation>White bal.</translation>
+        <translation>White balance</translation>
     </message>
     <message>
         <source>伽  马</source>
@@ -750,6 +900,14 @@
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>Setting refused</translation>
+    </message>
+    <message>
+        <source>The camera refused the change; the controls show its values again. </source>
+        <translation>The camera refused the change; the controls show its values again.</translation>
     </message>
 </context>
 </TS>

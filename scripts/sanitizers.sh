@@ -10,9 +10,10 @@
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=${OSTREL_SANITIZER_ROOT:-$ROOT}
-SUITE="test_app_mainwindow test_app_commands test_app_dispatch test_imagedecoder test_displaygate
+SUITE="test_app_mainwindow test_app_commands test_app_dispatch test_app_handoff test_imagedecoder test_displaygate
 test_zoqhox test_library_emulator_streams test_library_emulator test_hostile_library test_wire test_hex_token
-test_emulator_state test_gateway_mqtt test_gateway_rtsp test_gateway_settings
+test_emulator_state test_ctl_args test_ctl_term_text
+test_gateway_mqtt test_gateway_rtsp test_gateway_settings
 fuzz_wire_replay fuzz_decoder_replay fuzz_hex_token_replay"
 
 "$ROOT/scripts/install-deps.sh"
@@ -41,7 +42,7 @@ for kind in ${*:-asan tsan}; do
     cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None "-DCMAKE_C_FLAGS=-O1 $debug" \
         "-DCMAKE_CXX_FLAGS=-O1 $debug" -DOSTREL_BUILD_BENCH=OFF "$option" >/dev/null
     # shellcheck disable=SC2086
-    cmake --build "$build" -j "$(nproc)" --target $tests
+    cmake --build "$build" -j "${OSTREL_BUILD_JOBS:-$(nproc)}" --target $tests
     regex="^($(echo $tests | tr ' ' '|'))\$"
     (cd "$build" && ctest --output-on-failure -j "${OSTREL_TEST_JOBS:-$(nproc)}" -R "$regex")
 done
