@@ -16,9 +16,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 using namespace apptest;
@@ -300,15 +297,15 @@ private slots:
     void recordingThatCannotBeWritten_data()
     {
         QTest::addColumn<int>("format");
-        QTest::addColumn<QString>("failing"); // the library call that fails, or "descriptors" when none is left
+        QTest::addColumn<QString>("failing"); // the library call that fails, or "folder" for one nobody may write
         QTest::addColumn<int>("cause"); // the errno the library gives for it
         QTest::addColumn<QString>("reason");
         QTest::newRow("AVI writer refuses")
             << int(ZOQ_FORMAT_MJPEG) << "Mjpeg2Avi_Begin" << int(ENOSPC) << "no space left on the disk";
         QTest::newRow("size refused") << int(ZOQ_FORMAT_MJPEG) << "Mjpeg2Avi_SetParam" << int(EINVAL)
                                       << "invalid argument";
-        QTest::newRow("H264 file cannot open")
-            << int(ZOQ_FORMAT_H264) << "descriptors" << 0 << "too many files are open";
+        QTest::newRow("H264 file cannot be made")
+            << int(ZOQ_FORMAT_H264) << "folder" << 0 << "no permission to write there";
     }
     void recordingThatCannotBeWritten()
     {
@@ -318,16 +315,13 @@ private slots:
         QFETCH(QString, reason);
         setParam({ format, fakezoq::res(320, 240), 30 });
         QVERIFY(connectWindow(window.get(), false));
-        QVERIFY(QDir().mkdir(QStringLiteral("record")));
-        rlimit files {};
-        QCOMPARE(getrlimit(RLIMIT_NOFILE, &files), 0);
-        rlimit none = files;
-        if (failing == QLatin1String("descriptors")) {
-            // No descriptor left above the lowest free one: the file's open fails as on a busy system.
-            const int lowest = ::dup(0);
-            ::close(lowest);
-            none.rlim_cur = rlim_t(lowest);
+        if (failing == QLatin1String("folder")) {
+            // A folder where not even root may make a file (sysfs), and which holds no recordings.
+            if (!QFileInfo(QStringLiteral("/sys/kernel")).isDir())
+                QSKIP("no /sys/kernel here");
+            QVERIFY(QFile::link(QStringLiteral("/sys/kernel"), QStringLiteral("record")));
         } else {
+            QVERIFY(QDir().mkdir(QStringLiteral("record")));
             dev().setStatus(failing.toStdString(), -1);
             dev().setStatus("Mjpeg2Avi_LastError", cause);
         }
@@ -335,9 +329,7 @@ private slots:
         const QString before = record->text();
         const bool panelBefore = widget(window.get(), "frame_ctrl")->isEnabled();
         MessageBoxCloser boxes;
-        QCOMPARE(setrlimit(RLIMIT_NOFILE, &none), 0);
         record->click();
-        QCOMPARE(setrlimit(RLIMIT_NOFILE, &files), 0);
         QVERIFY(!window->isRecording());
         QCOMPARE(record->text(), before);
         QCOMPARE(widget(window.get(), "frame_ctrl")->isEnabled(), panelBefore);
@@ -346,9 +338,9 @@ private slots:
         QCOMPARE(dev().callCount("Mjpeg2Avi_PutData"), 0);
         QCOMPARE(dev().callCount("Mjpeg2Avi_Begin"), format == ZOQ_FORMAT_MJPEG ? 1 : 0);
         QCOMPARE(dev().callCount("Mjpeg2Avi_End"), failing == QLatin1String("Mjpeg2Avi_SetParam") ? 1 : 0);
-        QFile::setPermissions(
-            QStringLiteral("record"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QVERIFY(QDir(QStringLiteral("./record/")).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(QStringLiteral("./record/")).entryList({ "*.avi", "*.h264" }, QDir::Files).isEmpty());
+        if (failing == QLatin1String("folder"))
+            QVERIFY(QFile::remove(QStringLiteral("record"))); // the link, not what it points to
         QTest::qWait(50);
         QVERIFY(boxes.boxes.isEmpty());
     }
