@@ -5,7 +5,9 @@
 # (jpegdec ! videoscale ! videoconvert ! ximagesink), mpv (--vo=x11) and ffplay showing the same
 # MJPEG stream letterboxed in a 640x480 window, each alone on one Xvfb, at each stream size; and
 # the window's GUI thread per received frame against the floor (bench_display --floor: the same
-# pictures painted by an opaque widget and nothing else). Rounds interleave every side, the order
+# pictures painted by an opaque widget and nothing else), and against the floor with the program's
+# dispatch (--floor --dispatch: each frame borrowed on the GUI thread and queued to a decoder thread,
+# as the design hands frames over; what the window adds beyond that). Rounds interleave every side, the order
 # reversed each round; each line gives the median and range of the rounds' ratios.
 #   bench/display_vs_players.sh [rounds] [seconds] [emulator options...]
 #   SIZES="640x480 1280x720 1920x1080" (default), PLAYERS="gst mpv ffplay" (default; a missing one is skipped)
@@ -161,7 +163,7 @@ for SIZE in $SIZES; do
         -fps_mode passthrough "$T/stream.mkv"
     echo "stream: $SIZE$LABEL MJPEG at $FPS fps, $(($(stat -c %s "$T/one.mjpeg") / 150)) bytes a frame; load $(cut -d' ' -f1-3 /proc/loadavg)"
 
-    SIDES="window floor$PLAYERS"
+    SIDES="window floor dispatch$PLAYERS"
     : >"$T/rows"
     r=1
     while [ $r -le "$ROUNDS" ]; do
@@ -172,26 +174,31 @@ for SIZE in $SIZES; do
             case $side in
             window) W=$(run_window) ;;
             floor) F=$(run_window --floor | cut -d' ' -f1-2) ;;
+            dispatch) D=$(run_window --floor --dispatch | cut -d' ' -f1-2) ;;
             gst) G=$(run_gst | cut -d' ' -f1) ;;
             mpv) M=$(run_mpv | cut -d' ' -f1) ;;
             ffplay) P=$(run_ffplay | cut -d' ' -f1) ;;
             esac
         done
-        # columns: window cpu+x, window gui/frame, window shown/s, floor cpu+x, floor gui/frame, gst, mpv, ffplay
-        row="$W $F ${G:-nan} ${M:-nan} ${P:-nan}"
+        # columns: window cpu+x, window gui/frame, window shown/s, floor cpu+x, floor gui/frame,
+        # dispatch floor cpu+x, dispatch floor gui/frame, gst, mpv, ffplay
+        row="$W $F $D ${G:-nan} ${M:-nan} ${P:-nan}"
         echo "$row" >>"$T/rows"
         echo "  round $r ($SIZE$LABEL): program $(echo "$W" | awk '{ printf "%.3f ms/picture, GUI %.3f ms/frame, %s pictures/s", $1, $2, $3 }')," \
-            "floor $(echo "$F" | awk '{ printf "%.3f ms/picture, GUI %.3f ms/frame", $1, $2 }'), gst ${G:-nan}, mpv ${M:-nan}, ffplay ${P:-nan} ms/picture"
+            "floor $(echo "$F" | awk '{ printf "%.3f ms/picture, GUI %.3f ms/frame", $1, $2 }')," \
+            "with dispatch $(echo "$D" | awk '{ printf "%.3f ms/picture, GUI %.3f ms/frame", $1, $2 }'), gst ${G:-nan}, mpv ${M:-nan}, ffplay ${P:-nan} ms/picture"
         r=$((r + 1))
     done
     kill "$EMU" 2>/dev/null || true
     wait "$EMU" 2>/dev/null || true
     EMU=""
     for p in $PLAYERS; do
-        case $p in gst) c=6 name=gst-launch want=0.9 ;; mpv) c=7 name=mpv want=1 ;; ffplay) c=8 name=ffplay want=1 ;; esac
+        case $p in gst) c=8 name=gst-launch want=0.9 ;; mpv) c=9 name=mpv want=1 ;; ffplay) c=10 name=ffplay want=1 ;; esac
         echo "RATIO $SIZE$LABEL: program/$name, CPU+X per shown picture  $(ratio_of 1 $c "$T/rows" | stats)  (<= $want wanted)"
     done
     echo "RATIO $SIZE$LABEL: program/floor, GUI thread per frame     $(ratio_of 2 5 "$T/rows" | stats)  (<= 1.15 wanted)"
+    echo "RATIO $SIZE$LABEL: program/floor with dispatch, GUI per frame  $(ratio_of 2 7 "$T/rows" | stats)  (<= 1.15 wanted)"
+    echo "RATIO $SIZE$LABEL: floor with dispatch/floor, GUI per frame  $(ratio_of 7 5 "$T/rows" | stats)  (the hand-off's share)"
     echo "      $SIZE$LABEL: program ms per shown picture (CPU+X)   $(awk '{ print $1 }' "$T/rows" | stats)"
     echo "      $SIZE$LABEL: pictures shown a second               $(awk '{ print $3 }' "$T/rows" | stats)"
 done

@@ -5,12 +5,15 @@
 // and (given its process id) of the X server over the same interval.
 //
 //   bench_display --address 127.0.0.1:PORT [--seconds S] [--warmup S] [--xserver-pid PID]
-//                 [--double] [--floor]
+//                 [--double] [--floor [--dispatch]]
 //       prints one "key=value" line per figure.
 //       --double: the window's double view, both channels (an emulator with --channel2).
 //       --floor: not the program but the least a Qt program can do for the same pictures: frames
 //       polled and decoded (by the same decoder, to the same size) off the GUI thread, and the GUI
 //       thread only painting each picture on an opaque widget with no background.
+//       --dispatch (with --floor): the floor with the program's dispatch: each frame polled on a
+//       thread of its own, borrowed on the GUI thread and decoded on a decoder thread, as the
+//       window's frames are; the least a Qt program does with that hand-off per frame.
 //   bench_display --address 127.0.0.1:PORT --dump FILE --frames N
 //       writes N received MJPEG frames back to back (an MJPEG stream other players read)
 #include "displaygate.h"
@@ -168,23 +171,32 @@ private:
     QImage picture;
 };
 
-// The floor's receiving side: polls the library on its own thread and decodes each frame there.
+// The floor's receiving side: polls the library on its own thread and decodes each frame there,
+// or (dispatch) hands each polled event to the GUI thread, which borrows the frame and queues it
+// to a decoder thread.
 class FloorSource {
 public:
-    FloorSource(DeviceHandle h, FloorWidget *widget, QSize window)
+    FloorSource(DeviceHandle h, FloorWidget *widget, QSize window, bool dispatch)
         : handle(h)
         , box(window)
+        , viaGui(dispatch)
     {
         decoder.setDisplayTarget(&target);
         QObject::connect(
             &decoder, &ImageDecoder::imagetoDisplay, widget,
             [widget](QImage *image, int, int, int, int, int) { widget->take(image); }, Qt::QueuedConnection);
+        if (viaGui) {
+            decoder.moveToThread(&decoderThread);
+            decoderThread.start();
+        }
         thread = std::thread([this] { run(); });
     }
     ~FloorSource()
     {
         running = false;
         thread.join();
+        decoderThread.quit();
+        decoderThread.wait();
     }
     std::atomic<int> received { 0 };
 
@@ -193,21 +205,37 @@ private:
     {
         while (running) {
             int type = -1;
-            ZOQ_VIDEO_FRAME_S *f = nullptr;
-            if (ZOQ_HOX_Poll(handle, &type, 0, 250) != 0 || type != POLL_VIDEO_FRAME
-                || ZOQ_HOX_Video_RequestVideoData(handle, &f) != 0)
+            if (ZOQ_HOX_Poll(handle, &type, 0, 250) != 0 || type != POLL_VIDEO_FRAME)
                 continue;
-            ++received;
-            const QSize source(int(f->resolution >> 16), int(f->resolution & 0xFFFF));
-            target.setSize(int(f->channel), source.scaled(box, Qt::KeepAspectRatio));
-            decoder.imageDecode(handle, f);
+            if (viaGui)
+                QMetaObject::invokeMethod(
+                    &gui, [this] { take(); }, Qt::QueuedConnection);
+            else
+                take();
         }
+    }
+    void take()
+    {
+        ZOQ_VIDEO_FRAME_S *f = nullptr;
+        if (ZOQ_HOX_Video_RequestVideoData(handle, &f) != 0)
+            return;
+        ++received;
+        const QSize source(int(f->resolution >> 16), int(f->resolution & 0xFFFF));
+        target.setSize(int(f->channel), source.scaled(box, Qt::KeepAspectRatio));
+        if (viaGui)
+            QMetaObject::invokeMethod(
+                &decoder, [this, f] { decoder.imageDecode(handle, f); }, Qt::QueuedConnection);
+        else
+            decoder.imageDecode(handle, f);
     }
 
     DeviceHandle handle;
     QSize box;
+    const bool viaGui;
     DisplayTarget target;
     ImageDecoder decoder;
+    QThread decoderThread;
+    QObject gui; // lives on the GUI thread
     std::atomic<bool> running { true };
     std::thread thread;
 };
@@ -263,7 +291,7 @@ void print(const Figures &f)
     std::fflush(stdout);
 }
 
-int runFloor(const QString &address, double warmup, double seconds, const QString &xPid)
+int runFloor(const QString &address, double warmup, double seconds, const QString &xPid, bool dispatch)
 {
     DeviceHandle h = 0;
     if (ZOQ_HOX_ConnectDevice(&h, address.toLocal8Bit().constData()) != 0 || ZOQ_HOX_Video_Begin(h) != 0) {
@@ -277,7 +305,7 @@ int runFloor(const QString &address, double warmup, double seconds, const QStrin
     paints.watch(&widget);
     Figures f;
     {
-        FloorSource source(h, &widget, widget.size());
+        FloorSource source(h, &widget, widget.size(), dispatch);
         spin(int(warmup * 1000));
         f = measure(
             seconds, xPid, [&] { return long(source.received.load()); }, [&] { return paints.count; });
@@ -324,12 +352,14 @@ int main(int argc, char **argv)
     QString address, dumpFile, xPid;
     double seconds = 20, warmup = 3;
     int frames = 150;
-    bool floor = false, doubleView = false;
+    bool floor = false, doubleView = false, dispatch = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString next = i + 1 < args.size() ? args[i + 1] : QString();
         if (args[i] == QLatin1String("--floor"))
             floor = true;
+        else if (args[i] == QLatin1String("--dispatch"))
+            dispatch = true;
         else if (args[i] == QLatin1String("--double"))
             doubleView = true;
         else if (args[i] == QLatin1String("--address"))
@@ -348,13 +378,13 @@ int main(int argc, char **argv)
     if (address.isEmpty() || !address.startsWith(QLatin1String("127."))) {
         std::fprintf(stderr,
             "usage: %s --address 127.0.0.1:PORT [--seconds S] [--warmup S] [--xserver-pid PID] [--double] "
-            "[--floor]\n",
+            "[--floor [--dispatch]]\n",
             argv[0]);
         return 2;
     }
     if (!dumpFile.isEmpty())
         return dump(address, dumpFile, frames);
     if (floor)
-        return runFloor(address, warmup, seconds, xPid);
+        return runFloor(address, warmup, seconds, xPid, dispatch);
     return runWindow(address, warmup, seconds, xPid, doubleView);
 }
