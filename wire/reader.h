@@ -42,15 +42,15 @@ public:
         : end_(length)
     {
     }
-    size_t left() const { return end_ - pos_; }
+    size_t left() const { return pos_ < end_ ? end_ - pos_ : 0; }
     size_t position() const { return pos_; }
     bool overrun() const { return overrun_; }
-    bool atEnd() const { return pos_ == end_; }
+    bool atEnd() const { return left() == 0; }
 
     // Moves over n bytes; false (and overrun, at the end) when fewer are left.
     bool take(size_t n)
     {
-        if (overrun_ || n > end_ - pos_) {
+        if (overrun_ || n > left()) {
             pos_ = end_;
             overrun_ = true;
             return false;
