@@ -350,6 +350,37 @@ TEST_F(Library, AfterAnUnansweredRequestTheNextFailAtOnceUntilTheModuleAnswers)
     EXPECT_NE(ZOQ_ERR_REMOTE_DISCONNECT, ZOQ_HOX_Poll(h, &type, 0, 0));
 }
 
+TEST_F(Library, EachConnectionWaitsForItsOwnRequestTimeOut)
+{
+    connect();
+    ScriptedPeer other;
+    DeviceHandle h2 = 0;
+    ASSERT_EQ(0, ZOQ_HOX_ConnectDevice(&h2, other.address().c_str()));
+    for (ScriptedPeer *p : { &peer, &other })
+        p->on(MsgType::VideoBegin, [](const Message &, Message &) { return false; });
+    for (int bad : { 0, -1, 60001 })
+        EXPECT_EQ(ZOQ_ERR_FAILED, ZOQHOX_SetRequestTimeout(h, bad)) << bad;
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQHOX_SetRequestTimeout(h + h2 + 1000, 500)) << "an unknown handle";
+    ASSERT_EQ(0, ZOQHOX_SetRequestTimeout(h, 300));
+    ASSERT_EQ(0, ZOQHOX_SetRequestTimeout(h2, 900));
+    long waited[2] = {};
+    std::thread second([&] {
+        const auto t = Clock::now();
+        EXPECT_EQ(ZOQ_ERR_TIMEOUT, ZOQ_HOX_Video_Begin(h2));
+        waited[1] = msSince(t);
+    });
+    const auto t = Clock::now();
+    EXPECT_EQ(ZOQ_ERR_TIMEOUT, ZOQ_HOX_Video_Begin(h));
+    waited[0] = msSince(t);
+    second.join();
+    EXPECT_GE(waited[0], 290);
+    EXPECT_LT(waited[0], 800);
+    EXPECT_GE(waited[1], 890);
+    EXPECT_LT(waited[1], 2000);
+    EXPECT_EQ(0, ZOQ_HOX_Disconnect(h2));
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQHOX_SetRequestTimeout(h2, 500)) << "a closed handle";
+}
+
 TEST_F(Library, DropReportsMinusSixOnceThenNothing)
 {
     connect();
