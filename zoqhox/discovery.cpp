@@ -6,9 +6,11 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <tuple>
 
 namespace zoqhox {
 
@@ -86,6 +88,7 @@ void Discovery::probe()
     }
     {
         std::lock_guard<std::mutex> lk(m_);
+        ++round_;
         const auto now = std::chrono::steady_clock::now();
         for (auto it = entries_.begin(); it != entries_.end();)
             it = now - it->seen > std::chrono::milliseconds(kExpiryMs) ? entries_.erase(it) : it + 1;
@@ -135,27 +138,76 @@ void Discovery::onAnswer(size_t n)
     const auto now = std::chrono::steady_clock::now();
     for (Entry &e : entries_) {
         if (e.address == sender && e.port == port) {
+            if (!answersNow(e))
+                e.since = round_; // back after a gap: its standing starts again
             e.id = id;
             e.alias = alias;
             e.seen = now;
+            e.lastRound = round_;
             return;
         }
     }
-    if (entries_.size() < 256)
-        entries_.push_back(Entry { sender, static_cast<uint16_t>(port), id, alias, ip, now });
+    const auto p16 = static_cast<uint16_t>(port);
+    add(Entry { sender, p16, id, alias, ip, now, round_, round_, isTarget(sender, p16) });
+}
+
+// A full table takes a newcomer only in place of the entry heard from longest ago among those that
+// may give way; while none may, the newcomer waits.
+void Discovery::add(Entry e)
+{
+    if (entries_.size() < kMaxDiscovered) {
+        entries_.push_back(std::move(e));
+        return;
+    }
+    auto mayGiveWay
+        = [&](const Entry &old) { return !old.direct && !isLastConnected(old) && (!answersNow(old) || e.direct); };
+    auto victim = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+        if (mayGiveWay(*it) && (victim == entries_.end() || it->seen < victim->seen))
+            victim = it;
+    if (victim != entries_.end())
+        *victim = std::move(e);
+}
+
+bool Discovery::isTarget(uint32_t address, uint16_t port) const
+{
+    for (const Target &t : targets_)
+        if (t.address == address && t.port == port)
+            return true;
+    return false;
+}
+
+bool Discovery::isLastConnected(const Entry &e) const
+{
+    return e.address == lastConnected_.address && e.port == lastConnected_.port;
+}
+
+void Discovery::noteConnected(const Target &t)
+{
+    std::lock_guard<std::mutex> lk(m_);
+    lastConnected_ = t;
 }
 
 int Discovery::list(ScanDeviceInfo *out, int room)
 {
     std::lock_guard<std::mutex> lk(m_);
     const auto now = std::chrono::steady_clock::now();
-    int count = 0;
-    for (const Entry &e : entries_) {
-        if (now - e.seen > std::chrono::milliseconds(kExpiryMs))
-            continue;
-        if (count == room)
-            break;
-        ScanDeviceInfo &d = out[count++];
+    std::vector<const Entry *> shown;
+    for (const Entry &e : entries_)
+        if (now - e.seen <= std::chrono::milliseconds(kExpiryMs))
+            shown.push_back(&e);
+    // Last connected, then answering now (probed directly, then longest-standing first), then the
+    // rest (latest first); the address settles ties, so the order holds from one listing to the next.
+    auto rank = [&](const Entry *e) {
+        const bool answering = answersNow(*e);
+        return std::make_tuple(!isLastConnected(*e), !answering, answering && !e->direct,
+            answering ? e->since : ~e->lastRound, e->address, e->port);
+    };
+    std::sort(shown.begin(), shown.end(), [&](const Entry *a, const Entry *b) { return rank(a) < rank(b); });
+    const int count = std::max(0, std::min(room, static_cast<int>(shown.size())));
+    for (int i = 0; i < count; ++i) {
+        const Entry &e = *shown[static_cast<size_t>(i)];
+        ScanDeviceInfo &d = out[i];
         std::memset(&d, 0, sizeof d);
         d.id = e.id;
         std::memcpy(d.alias, e.alias.data(), e.alias.size());
