@@ -1,9 +1,20 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Linked into every program of a ThreadSanitizer build. Qt's own code is not instrumented and its
-// locks are futexes, so the sanitizer does not see that QThread::wait() returning means the thread's
-// work is over: objects destroyed after wait() would be reported against the thread's last writes.
-// These wrappers add that one edge: the thread releases as it finishes, wait() acquires.
+// locks are futexes, so the sanitizer does not see two of Qt's hand-offs between threads:
+// - QThread::wait() returning means the thread's work is over: objects destroyed after wait() would
+//   be reported against the thread's last writes. The thread releases as it finishes, wait() acquires.
+// - A queued call: what the sender wrote before emitting a signal (or posting a functor with
+//   invokeMethod), and the copies of the signal's arguments made inside the emit, are read by the
+//   slot on the receiver's thread. Every event posted wakes its thread's GLib main context once it
+//   is queued: that wake-up releases, and every event delivered on any thread acquires before it is
+//   handled. (With QT_NO_GLIB set, Qt wakes threads another way and these edges are missing.)
+// - A connection: the functor stored by connect() on one thread is called by an emit on another.
+//   connect() releases; emits and event deliveries acquire.
+// These edges are coarser than Qt's own locking (one for all threads), so they can hide a race that
+// only an unrelated signal seems to order; what a thread does after its emit, and a slot's access to
+// data the emitting thread goes on writing, are still checked.
+#include <QCoreApplication>
 #include <QThread>
 #include <QVariant>
 
@@ -16,6 +27,19 @@ template <typename F> F realQt(const char *symbol)
 {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, symbol));
 }
+
+// The sanitizer's sync objects: one for queued calls, one for connections.
+char queuedHandOff;
+char connectionHandOff;
+
+bool deliveredEvent(void **)
+{
+    __tsan_acquire(&queuedHandOff);
+    __tsan_acquire(&connectionHandOff);
+    return false; // delivered as usual
+}
+
+const bool registered = QInternal::registerCallback(QInternal::EventNotifyCallback, deliveredEvent);
 
 } // namespace
 
@@ -40,4 +64,34 @@ bool QThread::wait(QDeadlineTimer deadline)
     if (finished)
         __tsan_acquire(this);
     return finished;
+}
+
+void QMetaObject::activate(QObject *sender, const QMetaObject *m, int localSignalIndex, void **argv)
+{
+    using Activate = void (*)(QObject *, const QMetaObject *, int, void **);
+    static const Activate real = realQt<Activate>("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
+    __tsan_acquire(&connectionHandOff);
+    real(sender, m, localSignalIndex, argv);
+}
+
+// Called by Qt's event dispatcher for every event posted, once the event is queued.
+extern "C" void g_main_context_wakeup(void *context)
+{
+    using Wakeup = void (*)(void *);
+    static const Wakeup real = realQt<Wakeup>("g_main_context_wakeup");
+    __tsan_release(&queuedHandOff);
+    real(context);
+}
+
+QMetaObject::Connection QObject::connectImpl(const QObject *sender, void **signal, const QObject *receiver,
+    void **slotPtr, QtPrivate::QSlotObjectBase *slot, Qt::ConnectionType type, const int *types,
+    const QMetaObject *senderMetaObject)
+{
+    using Connect = QMetaObject::Connection (*)(const QObject *, void **, const QObject *, void **,
+        QtPrivate::QSlotObjectBase *, Qt::ConnectionType, const int *, const QMetaObject *);
+    static const Connect real = realQt<Connect>(
+        "_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject");
+    QMetaObject::Connection c = real(sender, signal, receiver, slotPtr, slot, type, types, senderMetaObject);
+    __tsan_release(&connectionHandOff);
+    return c;
 }
