@@ -63,6 +63,9 @@ int Discovery::start()
         // Without the lan setting the probes can only leave through loopback.
         const auto local = lan_ ? asio::ip::address_v4::any() : asio::ip::address_v4::loopback();
         sock_.bind(asio::ip::udp::endpoint(local, 0), ec);
+        // Room for a burst of answers, so that a flood loses fewer of the real ones.
+        if (!ec)
+            sock_.set_option(asio::socket_base::receive_buffer_size(1 << 20), ec);
         // On a real network a user may name a broadcast address among the targets.
         if (!ec && lan_)
             sock_.set_option(asio::socket_base::broadcast(true), ec);
@@ -151,20 +154,27 @@ void Discovery::onAnswer(size_t n)
     add(Entry { sender, p16, id, alias, ip, now, round_, round_, isTarget(sender, p16) });
 }
 
-// A full table takes a newcomer only in place of the entry heard from longest ago among those that
-// may give way; while none may, the newcomer waits.
+// A full table takes a newcomer in place of the entry heard from longest ago among those that
+// stopped answering; a module at a target address, failing that, in place of the newest-standing
+// of those found otherwise. Otherwise the newcomer waits.
 void Discovery::add(Entry e)
 {
     if (entries_.size() < kMaxDiscovered) {
         entries_.push_back(std::move(e));
         return;
     }
-    auto mayGiveWay
-        = [&](const Entry &old) { return !old.direct && !isLastConnected(old) && (!answersNow(old) || e.direct); };
+    // Lower gives way first.
+    auto worth = [&](const Entry &old) {
+        const bool answering = answersNow(old);
+        return std::make_tuple(answering, answering ? ~old.since : 0, old.seen);
+    };
     auto victim = entries_.end();
-    for (auto it = entries_.begin(); it != entries_.end(); ++it)
-        if (mayGiveWay(*it) && (victim == entries_.end() || it->seen < victim->seen))
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->direct || isLastConnected(*it) || (answersNow(*it) && !e.direct))
+            continue;
+        if (victim == entries_.end() || worth(*it) < worth(*victim))
             victim = it;
+    }
     if (victim != entries_.end())
         *victim = std::move(e);
 }

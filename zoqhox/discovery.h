@@ -4,7 +4,7 @@
 // table is bounded and cannot be squatted: an answer from a new sender only takes the place of the
 // entry heard from longest ago among those that stopped answering, never of one that answers every
 // probe, of the module last connected or of one at an address probed directly (which in turn may
-// take the place of any other). The list shows the module last connected first, then those that
+// take the place of the newest-standing of the others). The list shows the module last connected first, then those that
 // answer now (those probed directly first, then the longest-standing), then the rest.
 #pragma once
 
@@ -24,6 +24,9 @@ namespace zoqhox {
 constexpr int kProbeIntervalMs = 500;
 constexpr int kExpiryMs = 3000;
 constexpr size_t kMaxDiscovered = 256;
+// A module still counts as answering after this many probes it missed: under a flood some answers
+// are lost in the socket's buffer.
+constexpr uint64_t kMissedProbesForgiven = 2;
 
 class Discovery {
 public:
@@ -54,7 +57,7 @@ private:
     void receive();
     void onAnswer(size_t n);
     // Under m_
-    bool answersNow(const Entry &e) const { return e.lastRound + 1 >= round_; }
+    bool answersNow(const Entry &e) const { return e.lastRound + kMissedProbesForgiven + 1 >= round_; }
     bool isLastConnected(const Entry &e) const;
     bool isTarget(uint32_t address, uint16_t port) const;
     void add(Entry e);

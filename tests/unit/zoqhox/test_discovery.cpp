@@ -241,6 +241,8 @@ template <typename F> bool eventually(F f, int ms)
 std::unique_ptr<Responder> home, other, second, third, late;
 std::vector<std::unique_ptr<Responder>> bad, crowd;
 std::unique_ptr<Flood> flood, lan;
+// Probes a module may miss and still count as answering (the library forgives a few lost answers).
+constexpr int kMissedProbes = 2;
 // A module one can connect to: a TCP peer and a discovery responder on the same port number.
 std::unique_ptr<ScriptedPeer> mine;
 std::unique_ptr<Responder> mineAnswers;
@@ -333,17 +335,23 @@ TEST(Discovery, AfterAFloodNewModulesAreListedAtOnce)
         return ips.size() < 7 ? std::set<std::string> {} : std::set<std::string>(ips.begin() + 4, ips.begin() + 7);
     };
     ASSERT_TRUE(eventually([&] { return rows5to7() == lanIps; }, 5000));
-    // Within about two probes, while the flood's entries are still fresh (3 s): they took the
-    // places of the oldest of them rather than waiting for them to go, and are listed before them.
-    EXPECT_LT(std::chrono::steady_clock::now() - t, std::chrono::milliseconds(1700));
+    // Within a few probes, while the flood's entries are still fresh (3 s): they took the places of
+    // the oldest of them rather than waiting for them to go, and are listed before them.
+    EXPECT_LT(std::chrono::steady_clock::now() - t, std::chrono::milliseconds(2700));
     const auto ips = ipsOf(list());
+    ASSERT_EQ(static_cast<size_t>(ZOQ_SCAN_MAX_DEVICES), ips.size()) << "the flood is still there";
     EXPECT_EQ(firstFour(), std::set<std::string>(ips.begin(), ips.begin() + 4)) << "longest-standing first";
+    const auto floodIps = flood->ips();
+    for (size_t i = 7; i < ips.size(); ++i)
+        EXPECT_EQ(1u, floodIps.count(ips[i])) << ips[i];
 }
 
 TEST(Discovery, AFloodThatKeepsAnsweringNeverHidesAModuleThatDoes)
 {
     const auto lanIps = lan->ips();
     ASSERT_TRUE(eventually([] { return list().count == ZOQ_SCAN_MAX_DEVICES; }, 5000));
+    // Long enough after the one-time flood that its senders count as new when they answer again.
+    std::this_thread::sleep_for(std::chrono::milliseconds((kMissedProbes + 1) * 500));
     // Every flood sender answers every probe now: more than the table holds.
     flood->answerEveryProbe(true);
     const int start = flood->rounds();
