@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QLocale>
 
 #include <cstdio>
@@ -13,6 +14,9 @@ int main(int argc, char *argv[])
 {
     // Qt 6 reads every literal and C string as UTF-8 already.
     QApplication app(argc, argv);
+    // The installed theme icon at every size; the built-in logo when run from the build tree.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ostrel"), QIcon(QStringLiteral(":/logo.png"))));
+    QGuiApplication::setDesktopFileName(QStringLiteral("ostrel"));
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Desktop client for the camera and I/O module."));
     options.addHelpOption();

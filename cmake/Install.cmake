@@ -7,7 +7,8 @@
 # this file adds what belongs to no single folder.
 
 # The program carries its own run path ($ORIGIN/../lib, set beside its target); the emulator gets
-# the same, so both find the installed library whatever the working directory.
+# the same, so both find the installed library whatever the working directory. An install into
+# /usr drops them again (ostrel_finish_install below).
 if(TARGET zoqhox-emu)
     set_property(TARGET zoqhox-emu PROPERTY INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
     install(TARGETS zoqhox-emu RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT emulator)
@@ -15,6 +16,37 @@ endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/ostrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
     COMPONENT program)
+
+# The SDK's examples and the tool's scripts, as Debian places examples.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/libzoqhox-dev/examples
+    COMPONENT dev)
+if(TARGET zoqhox-ctl)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/ctl/scripts/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zoqhox-ctl/examples
+        COMPONENT ctl)
+endif()
+
+# ostrel_finish_install(<target> <dir> <component>): a stripped install (cpack, cmake --install
+# --strip) also drops the compiler's .comment section, as Debian's dh_strip does; an install into
+# /usr drops the run path, since the library then lies where the loader always looks. Other
+# prefixes keep $ORIGIN/../<libdir>, so an install into ~/.local runs as it is.
+function(ostrel_finish_install target dir component)
+    set(file "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dir}/$<TARGET_FILE_NAME:${target}>")
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"${file}\" COMMAND_ERROR_IS_FATAL ANY)
+        endif()
+        if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+            file(RPATH_REMOVE FILE \"${file}\")
+        endif()" COMPONENT ${component})
+endfunction()
+ostrel_finish_install(ostrel ${CMAKE_INSTALL_BINDIR} program)
+ostrel_finish_install(zoqhox ${CMAKE_INSTALL_LIBDIR} runtime)
+if(TARGET zoqhox-emu)
+    ostrel_finish_install(zoqhox-emu ${CMAKE_INSTALL_BINDIR} emulator)
+endif()
+if(TARGET zoqhox-ctl)
+    ostrel_finish_install(zoqhox-ctl ${CMAKE_INSTALL_BINDIR} ctl)
+endif()
 
 # ---- manual pages and the files every package carries ----
 find_program(OSTREL_HELP2MAN help2man REQUIRED)
@@ -87,20 +119,47 @@ set(CPACK_STRIP_FILES ON)
 # Library dependencies come from dpkg-shlibdeps; our own library is named by hand below.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/zoqhox")
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION "video")
-# Loaded at run time, so no shared-library dependency names them: the window system plugins, and
-# a font with Chinese glyphs (fontconfig falls back to it for the form's Chinese family names).
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libzoqhox0 (= ${_debversion}), qt6-qpa-plugins, fonts-wqy-microhei")
+# Loaded at run time, so no shared-library dependency names them: the window system plugins.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libzoqhox0 (= ${_debversion}), qt6-qpa-plugins")
+# A font with Chinese glyphs (fontconfig falls back to it for the form's Chinese family names) and
+# Qt's own translations: without them the Chinese texts show as boxes and Qt's buttons stay English,
+# but the program runs.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-translations-l10n")
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "desktop client for networked camera and I/O modules
 Finds camera and I/O modules on the network, shows their live video, plays
 their audio, saves snapshots and recordings, and drives their serial port,
 GPIO lines, I2C bus and camera controls.")
 
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION "libs")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/triggers")
+# CPack 3.25 knows no Multi-Arch field: it rides on the line of the section.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION "libs\nMulti-Arch: same")
+# The library's control files are ours: the shlibs line, the symbols file kept with its ABI, and
+# the ldconfig trigger, its only ldconfig call. CPack writes ldconfig scripts into any package whose
+# files it reads for dependencies, and their postrm would leave the package in state rc after a
+# removal; so CPack reads nothing here and the dependencies come from dpkg-shlibdeps in the cpack
+# script below.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS OFF)
+set(_control ${CMAKE_BINARY_DIR}/packaging/libzoqhox0)
+file(WRITE ${_control}/shlibs "libzoqhox 0 libzoqhox0 (>= ${PROJECT_VERSION})\n")
+configure_file(${PROJECT_SOURCE_DIR}/zoqhox/abi/libzoqhox0.symbols ${_control}/symbols COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/triggers ${_control}/triggers COPYONLY)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA "${_control}/shlibs;${_control}/symbols;${_control}/triggers")
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/cpack-project.cmake CONTENT "# Read by cpack before it packs.
+if(CPACK_GENERATOR STREQUAL \"DEB\")
+    file(MAKE_DIRECTORY \"${_control}/shlibdeps/debian\")
+    file(WRITE \"${_control}/shlibdeps/debian/control\" \"\")
+    # Its one warning (the library is not in a package folder yet) says nothing here.
+    execute_process(COMMAND dpkg-shlibdeps -O \"-e$<TARGET_FILE:zoqhox>\"
+        WORKING_DIRECTORY \"${_control}/shlibdeps\" OUTPUT_VARIABLE _depends OUTPUT_STRIP_TRAILING_WHITESPACE
+        ERROR_VARIABLE _errors RESULT_VARIABLE _status)
+    if(NOT _status EQUAL 0)
+        message(FATAL_ERROR \"dpkg-shlibdeps: \${_errors}\")
+    endif()
+    string(REGEX REPLACE \"^shlibs:Depends=\" \"\" CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS \"\${_depends}\")
+endif()
+")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/packaging/cpack-project.cmake)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "library for networked camera and I/O modules
 Connects to camera and I/O modules over the network and exchanges video
 frames, pictures, audio, serial data, GPIO and I2C values and settings with

@@ -3,10 +3,13 @@
 #include "args.h"
 
 #include "zoq_hox_records.h"
+#include "zoqhox_extra.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace ctl {
 
@@ -52,24 +55,24 @@ namespace {
         return s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
     }
 
+    struct Parity {
+        const char *name;
+        char code;
+    };
+    const Parity parities[] = { { "none", 'N' }, { "odd", 'O' }, { "even", 'E' }, { "space", 'S' }, { "mark", 'M' } };
+
 } // namespace
+
+std::string hexByte(unsigned v)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02x", v & 0xffu);
+    return buf;
+}
 
 std::string statusName(int status)
 {
-    switch (status) {
-    case ZOQ_OK:
-        return "success";
-    case ZOQ_ERR_FAILED:
-        return "operation failed";
-    case ZOQ_ERR_TIMEOUT:
-        return "timed out";
-    case ZOQ_ERR_CONNECTION:
-        return "connection error";
-    case ZOQ_ERR_REMOTE_DISCONNECT:
-        return "remote disconnect";
-    default:
-        return "unknown status " + std::to_string(status);
-    }
+    return ZOQHOX_StatusName(status);
 }
 
 Failure statusFailure(const std::string &what, int status)
@@ -112,6 +115,77 @@ int parseLevel(const std::string &text)
     if (text == "0" || text == "1")
         return text[0] - '0';
     throw UsageError("GPIO level '" + text + "' is not 0 or 1");
+}
+
+std::vector<int> parseGpioLines(const std::vector<std::string> &words)
+{
+    std::vector<int> lines;
+    for (const std::string &w : words)
+        lines.push_back(parseGpioLine(w));
+    return lines;
+}
+
+std::vector<GpioAssignment> parseGpioAssignments(const std::vector<std::string> &words)
+{
+    std::vector<GpioAssignment> out;
+    const bool pairs = std::any_of(
+        words.begin(), words.end(), [](const std::string &w) { return w.find('=') != std::string::npos; });
+    if (!pairs) {
+        if (words.size() != 2)
+            throw UsageError("give LINE LEVEL, or LINE=LEVEL for each line (for example 0=1 2=0)");
+        out.push_back({ parseGpioLine(words[0]), parseLevel(words[1]) });
+        return out;
+    }
+    for (const std::string &w : words) {
+        const size_t eq = w.find('=');
+        if (eq == std::string::npos)
+            throw UsageError("'" + w + "' is not LINE=LEVEL");
+        const GpioAssignment a { parseGpioLine(w.substr(0, eq)), parseLevel(w.substr(eq + 1)) };
+        for (const GpioAssignment &b : out)
+            if (b.line == a.line)
+                throw UsageError("GPIO line " + std::to_string(a.line) + " is given twice");
+        out.push_back(a);
+    }
+    return out;
+}
+
+I2cRange parseI2cRange(const std::string &text)
+{
+    const size_t dash = text.find('-');
+    if (dash == std::string::npos)
+        throw UsageError("range '" + text + "' is not FIRST-LAST (for example 0x03-0x77)");
+    const I2cRange r { parseHex(text.substr(0, dash), 0x7f, "first address"),
+        parseHex(text.substr(dash + 1), 0x7f, "last address") };
+    if (r.first > r.last)
+        throw UsageError("range " + text + " ends before it starts");
+    return r;
+}
+
+int32_t parseWhole(const std::string &text, const std::string &what)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    unsigned long long v;
+    if (!digitsValue(negative ? text.substr(1) : text, 10, v) || v > (negative ? 2147483648ULL : 2147483647ULL))
+        throw UsageError(what + " '" + text + "' is not a whole number from -2147483648 to 2147483647");
+    return negative ? static_cast<int32_t>(-static_cast<long long>(v)) : static_cast<int32_t>(v);
+}
+
+double parseSeconds(const std::string &text, const std::string &what)
+{
+    const std::string name = what.empty() ? "" : what + " ";
+    // Decimal digits and a point, with an exponent at most: strtod alone would take "nan",
+    // "inf", hexadecimal and leading spaces.
+    const bool plain = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')
+        && text.find_first_not_of("0123456789.eE+-") == std::string::npos;
+    char *end = nullptr;
+    const double v = plain ? std::strtod(text.c_str(), &end) : 0;
+    if (!plain || end != text.c_str() + text.size())
+        throw UsageError(name + "'" + text + "' is not a number of seconds");
+    if (!std::isfinite(v) || v > maxSeconds)
+        throw UsageError(name + text + " is over " + std::to_string(static_cast<long>(maxSeconds)) + " s");
+    if (!(v > 0))
+        throw UsageError(name + text + " is not above 0");
+    return v;
 }
 
 std::vector<uint8_t> parseHexBytes(const std::vector<std::string> &tokens)
@@ -206,14 +280,40 @@ int parseControlName(const std::string &text)
     return static_cast<int>(it - names.begin());
 }
 
+const std::vector<int> &serialSpeeds()
+{
+    static const std::vector<int> speeds { 300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400 };
+    return speeds;
+}
+
+const std::vector<int> &serialDataBits()
+{
+    static const std::vector<int> bits { 5, 6, 7, 8 };
+    return bits;
+}
+
+const std::vector<int> &serialStopBits()
+{
+    // A UART frame ends in one or two stop bits; there is no frame without one.
+    static const std::vector<int> bits { 1, 2 };
+    return bits;
+}
+
+const std::vector<std::string> &parityNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const Parity &p : parities)
+            n.push_back(p.name);
+        return n;
+    }();
+    return names;
+}
+
 int parseParity(const std::string &text)
 {
     const std::string t = lower(text);
-    static const struct {
-        const char *name;
-        char code;
-    } table[] = { { "none", 'N' }, { "odd", 'O' }, { "even", 'E' }, { "space", 'S' }, { "mark", 'M' } };
-    for (const auto &p : table)
+    for (const Parity &p : parities)
         if (t == p.name || (t.size() == 1 && t[0] == std::tolower(p.code)))
             return p.code;
     throw UsageError("parity '" + text + "' is not one of none, odd, even, space, mark");
@@ -221,26 +321,10 @@ int parseParity(const std::string &text)
 
 std::string parityName(int code)
 {
-    switch (code) {
-    case 'N':
-        return "none";
-    case 'O':
-        return "odd";
-    case 'E':
-        return "even";
-    case 'S':
-        return "space";
-    case 'M':
-        return "mark";
-    default:
-        return std::to_string(code);
-    }
-}
-
-const std::vector<int> &serialSpeeds()
-{
-    static const std::vector<int> speeds { 300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400 };
-    return speeds;
+    for (const Parity &p : parities)
+        if (code == p.code)
+            return p.name;
+    return std::to_string(code);
 }
 
 bool parseOnOff(const std::string &text)

@@ -16,6 +16,14 @@ namespace ctl {
 
 namespace {
 
+    std::string controlNamesText()
+    {
+        std::string all;
+        for (const std::string &n : controlNames())
+            all += (all.empty() ? "" : ", ") + n;
+        return all;
+    }
+
     VideoCtrlInfo readControl(const Device &dev, int index)
     {
         VideoCtrlInfo c;
@@ -87,18 +95,21 @@ namespace {
         emit(ctx, { { "controls", all } }, t.str());
     }
 
-    int32_t parseValue(const std::string &text)
+    // The values of the controls named, in the order given.
+    void getControls(const Context &ctx, const std::vector<std::string> &names)
     {
-        size_t used = 0;
-        long long v = 0;
-        try {
-            v = std::stoll(text, &used, 10);
-        } catch (const std::exception &) {
-            used = 0;
+        std::vector<int> indices;
+        for (const std::string &n : names)
+            indices.push_back(parseControlName(n));
+        Device dev(ctx.address);
+        json all = json::array();
+        std::string text;
+        for (int index : indices) {
+            const VideoCtrlInfo c = supportedControl(dev, index);
+            all.push_back(controlJson(index, c));
+            text += (text.empty() ? "" : " ") + std::to_string(c.value);
         }
-        if (used == 0 || used != text.size() || v < INT32_MIN || v > INT32_MAX)
-            throw UsageError("value '" + text + "' is not a whole number");
-        return static_cast<int32_t>(v);
+        emit(ctx, indices.size() == 1 ? all[0] : json { { "controls", all } }, text);
     }
 
 } // namespace
@@ -106,23 +117,26 @@ namespace {
 void addControlsCommand(CLI::App &app, Context &ctx)
 {
     auto *cmd = app.add_subcommand("controls",
-        "Camera controls by name, with range and step: list (the default), set NAME VALUE, auto NAME on|off, reset");
+        "Camera controls by name, with range and step: list (the default), get NAME..., set NAME VALUE, auto NAME "
+        "on|off, reset");
     cmd->require_subcommand(0, 1);
 
     auto *list = cmd->add_subcommand("list", "Print every control: value, range, step, automatic mode");
     list->callback([&ctx] { listControls(ctx); });
 
+    auto *get = cmd->add_subcommand("get", "Print the values of the controls named, in the order given");
+    auto getNames = std::make_shared<std::vector<std::string>>();
+    get->add_option("NAME", *getNames, controlNamesText())->required();
+    get->callback([&ctx, getNames] { getControls(ctx, *getNames); });
+
     auto *set = cmd->add_subcommand("set", "Set a control to VALUE, within its range; prints what the camera kept");
     auto name = std::make_shared<std::string>();
     auto value = std::make_shared<std::string>();
-    set->add_option("NAME", *name,
-           "brightness, contrast, saturation, hue, white-balance, gamma, gain, sharpness, "
-           "backlight, exposure")
-        ->required();
+    set->add_option("NAME", *name, controlNamesText())->required();
     set->add_option("VALUE", *value, "The new value")->required();
     set->callback([&ctx, name, value] {
         const int index = parseControlName(*name);
-        const int32_t v = parseValue(*value);
+        const int32_t v = parseWhole(*value, "value");
         Device dev(ctx.address);
         const VideoCtrlInfo c = supportedControl(dev, index);
         if (v < c.minimum || v > c.maximum)

@@ -18,36 +18,6 @@
 
 namespace ctl {
 
-void emit(const Context &ctx, const json &j, const std::string &text)
-{
-    if (ctx.json)
-        std::cout << jsonLine(j) << '\n';
-    else if (!text.empty())
-        std::cout << text << (text.back() == '\n' ? "" : "\n");
-    std::cout.flush();
-}
-
-void emitLine(const std::string &line)
-{
-    std::cout << line << std::endl;
-}
-
-std::string jsonLine(const json &j)
-{
-    // Module texts need not be UTF-8; a bad byte must not end the command.
-    return j.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-std::string localTimeText()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm tm {};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
-}
-
 namespace {
 
     std::string fieldText(const char *field, size_t size)
@@ -122,10 +92,7 @@ namespace {
         if (!watch)
             return;
 
-        auto timeLeft = [&] {
-            return seconds <= 0 || std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds);
-        };
-        while (!stopRequested && timeLeft()) {
+        while (!stopRequested && withinSeconds(start, seconds)) {
             pause(std::chrono::milliseconds(1000));
             if (stopRequested)
                 break;
@@ -270,7 +237,7 @@ void addListCommand(CLI::App &app, Context &ctx)
     auto seconds = std::make_shared<double>(0);
     auto waitMs = std::make_shared<int>(1500);
     cmd->add_flag("--watch", *watch, "Keep listening and report modules found and lost, until Ctrl-C");
-    cmd->add_option("--seconds", *seconds, "With --watch: stop after this many seconds")->check(CLI::PositiveNumber);
+    cmd->add_option("--seconds", *seconds, "With --watch: stop after this many seconds");
     cmd->add_option("--wait-ms", *waitMs, "How long to collect answers before the first table")
         ->capture_default_str()
         ->check(CLI::Range(100, 60000));

@@ -21,6 +21,13 @@ struct Context {
     bool json = false;
 };
 
+enum class Verbosity { Quiet, Normal, Verbose };
+void setVerbosity(Verbosity v);
+// With --quiet a command shows no notes or progress, only results and errors.
+bool quiet();
+// One step of the work on standard error, only with --verbose.
+void trace(const std::string &line);
+
 // One result: JSON on one line with --json, else the text as given (a line feed added if missing).
 void emit(const Context &ctx, const json &j, const std::string &text);
 // Writes one line to standard output and flushes it, for commands that report as they go.
@@ -39,5 +46,7 @@ void addGpioCommand(CLI::App &app, Context &ctx);
 void addI2cCommand(CLI::App &app, Context &ctx);
 void addSerialCommand(CLI::App &app, Context &ctx);
 void addControlsCommand(CLI::App &app, Context &ctx);
+// "serial term", under the serial command.
+void addSerialTermCommand(CLI::App &serial, Context &ctx);
 
 } // namespace ctl

@@ -3,6 +3,7 @@
 #include "device.h"
 
 #include "args.h"
+#include "commands.h"
 
 #include <csignal>
 #include <cstring>
@@ -33,6 +34,8 @@ void installStopHandlers()
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // A closed terminal ends a command as Ctrl-C does.
+    sigaction(SIGHUP, &sa, nullptr);
 }
 
 FrameLoan &FrameLoan::operator=(FrameLoan &&o) noexcept
@@ -65,6 +68,7 @@ Device::Device(const std::string &address)
         throw statusFailure(what, rc);
     }
     handle_ = h;
+    trace("connected to " + address);
 }
 
 Device::~Device()
@@ -77,6 +81,7 @@ void Device::check(int status, const std::string &what) const
 {
     if (status != ZOQ_OK)
         throw statusFailure(what, status);
+    trace(what + ": " + statusName(status));
 }
 
 VideoParamInfo Device::params() const
@@ -157,6 +162,17 @@ std::string Device::takeSerial()
     std::string out(reinterpret_cast<const char *>(bytes), count > 0 ? static_cast<size_t>(count) : 0);
     ZOQ_HOX_Serial_ReleaseData(handle_, bytes);
     return out;
+}
+
+SerialPassthrough::SerialPassthrough(Device &dev)
+    : dev_(dev)
+{
+    dev.check(ZOQ_HOX_Serial_Begin(dev.handle()), "starting the serial passthrough");
+}
+
+SerialPassthrough::~SerialPassthrough()
+{
+    ZOQ_HOX_Serial_End(dev_.handle());
 }
 
 } // namespace ctl

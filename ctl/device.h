@@ -6,13 +6,20 @@
 #include "zoq_hox.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
 
 namespace ctl {
 
-// Set by SIGINT and SIGTERM: the long-running commands finish cleanly when it is.
+// Set by SIGINT, SIGTERM and SIGHUP: the long-running commands finish cleanly when it is.
 extern std::atomic<bool> stopRequested;
 void installStopHandlers();
+
+// True until `seconds` have passed since `start`; always true for 0 (no limit).
+inline bool withinSeconds(std::chrono::steady_clock::time_point start, double seconds)
+{
+    return seconds <= 0 || std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds);
+}
 
 // A lent frame or picture, released when it goes out of scope.
 class FrameLoan {
@@ -54,7 +61,7 @@ public:
     DeviceHandle handle() const { return handle_; }
     const std::string &address() const { return address_; }
 
-    // Throws statusFailure(what, status) unless status is 0.
+    // Throws statusFailure(what, status) unless status is 0; with --verbose says each status.
     void check(int status, const std::string &what) const;
 
     VideoParamInfo params() const;
@@ -74,6 +81,18 @@ private:
     std::string address_;
     int lastEvent_ = -1;
     bool lastTaken_ = true;
+};
+
+// The serial passthrough, on for the life of one command.
+class SerialPassthrough {
+public:
+    explicit SerialPassthrough(Device &dev);
+    ~SerialPassthrough();
+    SerialPassthrough(const SerialPassthrough &) = delete;
+    SerialPassthrough &operator=(const SerialPassthrough &) = delete;
+
+private:
+    Device &dev_;
 };
 
 } // namespace ctl

@@ -53,6 +53,13 @@ enum ZOQ_TransMode { ZOQ_TRANS_TCP = 0, ZOQ_TRANS_DRUNO = 1 };
 /* A resolution code: width in bits 31..16, height in bits 15..0. */
 typedef int32_t ResolutionCode;
 
+/* The two lent records end in a C99 flexible array member. C++ has none, but GCC and Clang take it
+ * there as an extension with this very layout; saying so keeps -pedantic builds of C++ users quiet. */
+#if defined(__cplusplus) && defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+
 /* One lent video frame or picture: a 28-byte header followed by `length` payload bytes. */
 typedef struct ZOQ_VIDEO_FRAME_S {
     int32_t channel;
@@ -71,6 +78,10 @@ typedef struct AudioPacket {
     uint32_t length;
     unsigned char data[]; /* NOLINT */
 } AudioPacket;
+
+#if defined(__cplusplus) && defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 typedef struct VideoParamInfo {
     int32_t format;

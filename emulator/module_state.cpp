@@ -118,9 +118,6 @@ ModuleState::ModuleState(uint32_t id, std::string alias)
     // A locally administered address that tells emulated modules apart by id.
     mac_ = { 0x02, 0x5a, static_cast<uint8_t>(id >> 24), static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 8),
         static_cast<uint8_t>(id) };
-
-    for (size_t i = 0; i < registers_.size(); ++i)
-        registers_[i] = static_cast<uint8_t>(i);
 }
 
 void ModuleState::useSource(uint32_t resolution, uint32_t fps, int32_t nativeFormat)
@@ -391,24 +388,6 @@ int ModuleState::setGpio(int line, int32_t level, bool *changed)
     if (changed)
         *changed = cur != level;
     cur = level;
-    return 0;
-}
-
-int ModuleState::i2cRead(I2CTransfer &t) const
-{
-    if (t.address != I2cRegisterFileAddress || t.count > I2cMaxTransfer)
-        return -1;
-    for (unsigned i = 0; i < t.count; ++i)
-        t.data[i] = registers_[static_cast<uint8_t>(t.subAddress + i)];
-    return 0;
-}
-
-int ModuleState::i2cWrite(const I2CTransfer &t)
-{
-    if (t.address != I2cRegisterFileAddress || t.count > I2cMaxTransfer)
-        return -1;
-    for (unsigned i = 0; i < t.count; ++i)
-        registers_[static_cast<uint8_t>(t.subAddress + i)] = t.data[i];
     return 0;
 }
 

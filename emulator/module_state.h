@@ -5,6 +5,7 @@
 // owner serialises access (the emulator touches it only from its network thread).
 #pragma once
 
+#include "i2c_chips.h"
 #include "resolution_code.h"
 #include "zoq_hox_records.h"
 
@@ -104,8 +105,6 @@ ClockTime fromEpochSeconds(int64_t seconds);
 class ModuleState {
 public:
     static constexpr int GpioLines = ZOQ_GPIO_LINES;
-    static constexpr uint8_t I2cRegisterFileAddress = 0x50;
-    static constexpr int I2cMaxTransfer = ZOQ_I2C_MAX_DATA;
     static constexpr uint32_t MaxPeerFrames = 1000;
     static constexpr uint32_t MaxLocalFrames = 1000;
 
@@ -156,10 +155,11 @@ public:
     int gpio(int line, int32_t &level) const;
     int setGpio(int line, int32_t level, bool *changed = nullptr);
 
-    // I2C: one 256-byte register file whose sub-address auto-increments (and wraps).
-    int i2cRead(I2CTransfer &t) const;
-    int i2cWrite(const I2CTransfer &t);
-    uint8_t i2cRegister(uint8_t reg) const { return registers_[reg]; }
+    // I2C: the chips of i2c_chips.h (a register file at 0x50, a temperature sensor at 0x48, a
+    // clock at 0x68); other addresses fail.
+    int i2cRead(I2CTransfer &t) const { return i2c_.read(t); }
+    int i2cWrite(const I2CTransfer &t) { return i2c_.write(t); }
+    uint8_t i2cRegister(uint8_t reg) const { return i2c_.registerFile().at(reg); }
 
     // Identity, clock, buffers, transport.
     const std::array<uint8_t, 6> &mac() const { return mac_; }
@@ -189,7 +189,7 @@ private:
     std::array<Control, CtrlCount> controls_;
     SerialSettings serial_;
     std::array<int32_t, GpioLines> gpio_ {};
-    std::array<uint8_t, 256> registers_ {};
+    I2cBus i2c_;
     std::array<uint8_t, 6> mac_ {};
     std::string company_;
     int64_t clockOffset_ = 0;

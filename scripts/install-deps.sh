@@ -10,7 +10,8 @@ libcli11-dev nlohmann-json3-dev libpng-dev help2man
 libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
 xvfb xauth imagemagick x11-apps pulseaudio pulseaudio-utils sox ffmpeg socat desktop-file-utils
 fonts-wqy-microhei file help2man lintian reuse
-qt6-tools-dev qt6-l10n-tools qt6-translations-l10n openbox xdotool x11-utils"
+qt6-tools-dev qt6-l10n-tools qt6-translations-l10n openbox xdotool x11-utils
+librsvg2-bin appstream devscripts abigail-tools python3-debian iproute2 tmux"
 
 missing=""
 for p in $PACKAGES; do

@@ -503,6 +503,37 @@ TEST_F(CtlTest, GpioWatchReportsChanges)
     }
 }
 
+TEST_F(CtlTest, GpioSeveralLinesInOneCall)
+{
+    for (int i = 0; i < ZOQ_GPIO_LINES; ++i)
+        ASSERT_EQ(ZOQ_HOX_Gpio_SetStatus(h_, i, i == 4), 0);
+    // Applied in the order given: the steps that -v (taken after the command too) reports are the
+    // calls made.
+    CtlResult r = ctl({ "gpio", "set", "2=1", "0=1", "4=0", "-v" });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::regex_search(r.err,
+        std::regex("connected to .*\nzoqhox-ctl: setting GPIO line 2: success\nzoqhox-ctl: setting GPIO line 0: "
+                   "success\nzoqhox-ctl: setting GPIO line 4: success\n")))
+        << r.err;
+    EXPECT_EQ(gpio(0), 1);
+    EXPECT_EQ(gpio(2), 1);
+    EXPECT_EQ(gpio(4), 0);
+
+    r = ctl({ "gpio", "get", "4", "0", "2", "1" });
+    EXPECT_EQ(r.out, "0 1 1 0\n");
+    json j = ctlJson({ "gpio", "get", "2", "3" });
+    EXPECT_EQ(j, json::parse(R"({"levels":[{"line":2,"level":1},{"line":3,"level":0}]})"));
+    j = ctlJson({ "gpio", "set", "0=0", "2=0" });
+    EXPECT_EQ(j, json::parse(R"({"levels":[{"line":0,"level":0},{"line":2,"level":0}]})"));
+    EXPECT_EQ(gpio(0), 0);
+    EXPECT_EQ(gpio(2), 0);
+    // One line in either form answers as one line did before.
+    EXPECT_EQ(ctlJson({ "gpio", "set", "3=1" }), json({ { "line", 3 }, { "level", 1 } }));
+    EXPECT_EQ(ctlJson({ "gpio", "get", "3" }), json({ { "line", 3 }, { "level", 1 } }));
+    ZOQ_HOX_Gpio_SetStatus(h_, 3, 0);
+}
+
 // ---- i2c ----
 
 TEST_F(CtlTest, I2cSetGetDump)
@@ -546,6 +577,54 @@ TEST_F(CtlTest, I2cSetGetDump)
     t.count = 2;
     t.data[0] = 0x30, t.data[1] = 0x31;
     ZOQ_HOX_I2C_SetValue(h_, &t);
+}
+
+// i2cdetect's grid, in its own layout: every row, blanks outside the range.
+std::string detectGrid(unsigned first, unsigned last, const std::vector<unsigned> &found)
+{
+    std::string g = "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n";
+    char cell[8];
+    for (unsigned row = 0; row < 0x80; row += 16) {
+        std::snprintf(cell, sizeof cell, "%02x: ", row);
+        g += cell;
+        for (unsigned a = row; a < row + 16; ++a) {
+            const bool there = std::find(found.begin(), found.end(), a) != found.end();
+            std::snprintf(cell, sizeof cell, "%02x ", a);
+            g += a < first || a > last ? "   " : there ? cell : "-- ";
+        }
+        g += "\n";
+    }
+    return g;
+}
+
+TEST_F(CtlTest, I2cDetectFindsEveryChipOnTheBus)
+{
+    CtlResult r = ctl({ "i2c", "detect" });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, detectGrid(0x03, 0x77, { 0x48, 0x50, 0x68 }));
+    EXPECT_EQ(ctlJson({ "i2c", "detect" }), json::parse(R"({"first":3,"last":119,"found":[72,80,104]})"));
+    r = ctl({ "i2c", "detect", "--range", "0x49-0x7f" });
+    EXPECT_EQ(r.out, detectGrid(0x49, 0x7f, { 0x50, 0x68 }));
+    EXPECT_EQ(ctlJson({ "i2c", "detect", "--range", "0-47" })["found"], json::array());
+
+    // The sensor: eight registers that repeat through a dump, a reading near 24 C.
+    const json dump = ctlJson({ "i2c", "dump", "0x48" });
+    ASSERT_EQ(dump["registers"].size(), 256u);
+    for (size_t i = 8; i < 256; ++i) {
+        if (i % 8 >= 2) {
+            EXPECT_EQ(dump["registers"][i], dump["registers"][i % 8]) << i;
+        }
+    }
+    const json t = ctlJson({ "i2c", "get", "0x48", "0x00", "2" });
+    const double celsius = static_cast<int8_t>(t["bytes"][0].get<int>()) + (t["bytes"][1].get<int>() >> 4) / 16.0;
+    EXPECT_GE(celsius, 22.5);
+    EXPECT_LE(celsius, 25.5);
+    // The clock's seconds count in BCD; its RAM keeps what is written.
+    const json clock = ctlJson({ "i2c", "get", "0x68", "0x00", "3" });
+    for (const json &b : clock["bytes"])
+        EXPECT_LE(b.get<int>() & 0x0f, 9) << clock.dump();
+    ASSERT_EQ(ctl({ "i2c", "set", "0x68", "0x20", "0xc0", "0xde" }).exitCode, 0);
+    EXPECT_EQ(ctl({ "i2c", "get", "0x68", "0x20", "2" }).out, "0xc0 0xde\n");
 }
 
 // ---- serial ----
@@ -686,6 +765,27 @@ TEST_F(CtlTest, ControlsListSetAutoReset)
     EXPECT_EQ(control(0).value, 0);
 }
 
+TEST_F(CtlTest, ControlsGetByName)
+{
+    VideoCtrlInfo gain {};
+    gain.value = 37;
+    ASSERT_EQ(ZOQ_HOX_Video_SetVideoCtrl(h_, 6, &gain), 0);
+    CtlResult r = ctl({ "controls", "get", "gain" });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "37\n");
+    r = ctl({ "controls", "get", "contrast", "GAIN", "white-balance" });
+    EXPECT_EQ(r.out, "32 37 4600\n");
+    json j = ctlJson({ "controls", "get", "gain" });
+    EXPECT_EQ(j["name"], "gain");
+    EXPECT_EQ(j["value"], 37);
+    EXPECT_EQ(j["maximum"], 100);
+    j = ctlJson({ "controls", "get", "exposure", "gain" });
+    ASSERT_EQ(j["controls"].size(), 2u);
+    EXPECT_EQ(j["controls"][0]["name"], "exposure");
+    EXPECT_EQ(j["controls"][1]["value"], 37);
+    ASSERT_EQ(ZOQ_HOX_Video_ResetVCtrl(h_), 0);
+}
+
 // ---- failures ----
 
 // Bad input: exit 2, one line on standard error naming the fault, nothing on standard output,
@@ -783,7 +883,7 @@ TEST_F(CtlTest, FailuresNameTheLibraryStatus)
     CtlResult r = runCtl({ "-d", refused, "info", "--json" });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "zoqhox-ctl: cannot connect to " + refused + ": connection error (-3)\n");
+    EXPECT_EQ(r.err, "zoqhox-ctl: cannot connect to " + refused + ": connection failed (-3)\n");
 
     r = ctl({ "i2c", "get", "0x51", "0x00" });
     EXPECT_EQ(r.exitCode, 1);
@@ -797,7 +897,7 @@ TEST(CtlDroppedLink, StreamNamesTheRemoteDisconnect)
     const CtlResult r = runCtl({ "-d", emu.address().toStdString(), "stream", "--seconds", "30" });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
-    EXPECT_NE(r.err.find("closed the connection: remote disconnect (-6)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("closed the connection: module disconnected (-6)"), std::string::npos) << r.err;
 }
 
 } // namespace

@@ -30,5 +30,5 @@ out=$("$P/$BINDIR/zoqhox-ctl" -d 127.0.0.1:9 info 2>&1)
 rc=$?
 set -e
 [ $rc -eq 1 ] || fail "exit status $rc against a closed port: $out"
-echo "$out" | grep -q 'connection error (-3)' || fail "unexpected message: $out"
+echo "$out" | grep -q 'connection failed (-3)' || fail "unexpected message: $out"
 echo "installed zoqhox-ctl runs"

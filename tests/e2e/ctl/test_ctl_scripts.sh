@@ -92,4 +92,9 @@ for s in "$SCRIPTS"/*.sh; do
         grep -qxF -- "    $line" "$README" || fail "README lacks this line of $(basename "$s"): $line"
     done <"$s"
 done
+# And the bus scan as this emulator answers it.
+zoqhox-ctl -d "$DEV" i2c detect >detect.txt || fail "i2c detect"
+while IFS= read -r line; do
+    grep -qxF -- "    $line" "$README" || fail "README's i2c detect grid lacks: $line"
+done <detect.txt
 echo "the three scripts run"

@@ -37,6 +37,7 @@ private slots:
     void i2cWriteThenRead_data();
     void i2cWriteThenRead();
     void i2cNoSuchDevice();
+    void i2cEachChipItsOwnRegisters();
 
 private:
     // Polls the library and dispatches serial events until `done` holds or the time runs out.
@@ -299,6 +300,36 @@ void DialogsSerialEmulatorTest::i2cNoSuchDevice()
     QCOMPARE(boxes.boxes[1].text, QStringLiteral("I2C操作失败,没有该设备"));
     QCOMPARE(boxes.boxes[1].title, QStringLiteral("I2C控制"));
     QVERIFY(child<QPlainTextEdit>(i2c, "plainTextEdit_Read")->toPlainText().isEmpty());
+}
+
+// The window meets the bus's three chips: what it writes to one is not in another, and the
+// sensor's eight registers repeat through its sub-addresses.
+void DialogsSerialEmulatorTest::i2cEachChipItsOwnRegisters()
+{
+    i2c->i2c_show(handle);
+    MessageBoxCloser boxes;
+    auto transfer = [&](const char *chip, const char *sub, const char *written, const char *count) {
+        child<QLineEdit>(i2c, "lineEdit_address")->setText(chip);
+        child<QLineEdit>(i2c, "lineEdit_subaddress")->setText(sub);
+        if (written) {
+            child<QPlainTextEdit>(i2c, "plainTextEdit_Write")->setPlainText(written);
+            QTest::mouseClick(child<QPushButton>(i2c, "pushButton_write"), Qt::LeftButton);
+        } else {
+            child<QLineEdit>(i2c, "lineEdit_readbits")->setText(count);
+            QTest::mouseClick(child<QPushButton>(i2c, "pushButton_read"), Qt::LeftButton);
+        }
+        return child<QPlainTextEdit>(i2c, "plainTextEdit_Read")->toPlainText();
+    };
+    transfer("50", "18", "01 02", nullptr);
+    transfer("68", "18", "c0 de", nullptr);
+    transfer("48", "0c", "7f", nullptr); // register 4 of eight
+    QCOMPARE(transfer("50", "18", nullptr, "2"), QStringLiteral("01 02 "));
+    QCOMPARE(transfer("68", "18", nullptr, "2"), QStringLiteral("c0 de "));
+    QCOMPARE(transfer("48", "04", nullptr, "1"), QStringLiteral("7f "));
+    QCOMPARE(transfer("48", "14", nullptr, "1"), QStringLiteral("7f "));
+    QCOMPARE(boxes.boxes.size(), 3); // the three writes' "written" boxes, no failure
+    for (const auto &b : boxes.boxes)
+        QCOMPARE(b.text, QStringLiteral("I2C写入成功 "));
 }
 
 QTEST_MAIN(DialogsSerialEmulatorTest)

@@ -1,11 +1,13 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 The Ostrel developers
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Installs the build into a temporary prefix, checks what landed, and runs the installed
-# program from an unrelated working directory.
-# Arguments: build dir, bin dir, lib dir, data dir (relative to the prefix), 1 if the emulator is built.
+# Installs the build into a temporary prefix, checks what landed (the desktop entry, icons and
+# AppStream metadata among it), and runs the installed program from an unrelated working
+# directory, offscreen and on a virtual X display, where its window carries the installed icon.
+# Arguments: build dir, source dir, bin dir, lib dir, data dir (relative to the prefix), 1 if the
+# emulator is built, project version.
 set -eu
-BUILD=$1 BINDIR=$2 LIBDIR=$3 DATADIR=$4 WITH_EMU=$5
+BUILD=$1 SRC=$2 BINDIR=$3 LIBDIR=$4 DATADIR=$5 WITH_EMU=$6 VERSION=$7
 T=$(mktemp -d)
 PID=""
 cleanup() {
@@ -23,7 +25,8 @@ cmake --install "$BUILD" --prefix "$P" >"$T/install.log" 2>&1 || { cat "$T/insta
 
 FILES="$BINDIR/ostrel $LIBDIR/libzoqhox.so.0 $LIBDIR/libzoqhox.so $LIBDIR/pkgconfig/zoqhox.pc
 $LIBDIR/cmake/zoqhox/zoqhoxConfig.cmake include/zoqhox/zoq_hox.h include/zoqhox/zoq_hox_records.h include/zoqhox/zoqhox_extra.h include/zoqhox/resolution_code.h
-$DATADIR/applications/ostrel.desktop $DATADIR/icons/hicolor/64x64/apps/ostrel.png"
+$DATADIR/applications/ostrel.desktop $DATADIR/icons/hicolor/scalable/apps/ostrel.svg
+$DATADIR/metainfo/invalid.ostrel.ostrel.metainfo.xml"
 [ "$WITH_EMU" = 1 ] && FILES="$FILES $BINDIR/zoqhox-emu"
 for f in $FILES; do
     [ -f "$P/$f" ] || fail "not installed: $f"
@@ -31,16 +34,37 @@ done
 [ -x "$P/$BINDIR/ostrel" ] || fail "ostrel is not executable"
 [ "$(readlink "$P/$LIBDIR/libzoqhox.so")" = libzoqhox.so.0 ] || fail "libzoqhox.so does not link to libzoqhox.so.0"
 
-# The icon is a 64x64 PNG.
-[ "$(od -An -tx1 -N8 "$P/$DATADIR/icons/hicolor/64x64/apps/ostrel.png" | tr -d ' \n')" = 89504e470d0a1a0a ] ||
-    fail "icon is not a PNG"
-[ "$(od -An -tx1 -j16 -N8 "$P/$DATADIR/icons/hicolor/64x64/apps/ostrel.png" | tr -d ' \n')" = 0000004000000040 ] ||
-    fail "icon is not 64x64"
+# The icon: the drawing, and PNGs of the sizes their folders name.
+for size in 64 128 256; do
+    icon=$P/$DATADIR/icons/hicolor/${size}x$size/apps/ostrel.png
+    [ -f "$icon" ] || fail "no ${size}x$size icon"
+    [ "$(od -An -tx1 -N8 "$icon" | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "${size}x$size icon is not a PNG"
+    [ "$(od -An -tx1 -j16 -N8 "$icon" | tr -d ' \n')" = "$(printf '%08x%08x' "$size" "$size")" ] ||
+        fail "${size}x$size icon has another size"
+done
+grep -q '<svg' "$P/$DATADIR/icons/hicolor/scalable/apps/ostrel.svg" || fail "the scalable icon is no SVG"
 
 # The desktop entry starts the installed program with the installed icon.
 D=$P/$DATADIR/applications/ostrel.desktop
 grep -qx 'Exec=ostrel' "$D" || fail "desktop entry does not run ostrel"
 grep -qx 'Icon=ostrel' "$D" || fail "desktop entry does not name the ostrel icon"
+for key in Name GenericName Comment; do
+    grep -q "^${key}\[zh_CN\]=." "$D" || fail "desktop entry has no ${key}[zh_CN]"
+done
+# AppStream: valid (pedantic, nothing above informational), of this release, and naming the
+# installed desktop entry and icon.
+M=$P/$DATADIR/metainfo/invalid.ostrel.ostrel.metainfo.xml
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --pedantic --no-net "$M" >"$T/appstream.txt" 2>&1 || { cat "$T/appstream.txt"; fail "appstreamcli validate"; }
+    cat "$T/appstream.txt"
+    grep -Eq '^[EW]: ' "$T/appstream.txt" && fail "appstreamcli reports errors or warnings"
+else
+    echo "appstreamcli not installed: validation skipped"
+fi
+grep -q "<release version=\"$VERSION\"" "$M" || fail "metainfo has no release $VERSION"
+grep -q '<launchable type="desktop-id">ostrel.desktop</launchable>' "$M" || fail "metainfo does not launch ostrel.desktop"
+grep -q '<icon type="stock">ostrel</icon>' "$M" || fail "metainfo does not name the ostrel icon"
+cmp -s "$SRC/resources/invalid.ostrel.ostrel.metainfo.xml" "$M" || fail "installed metainfo differs from the tree"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$D" || fail "desktop-file-validate"
 else
@@ -95,4 +119,26 @@ fi
 kill "$PID"
 wait "$PID" 2>/dev/null || true
 PID=""
+
+# On an X display the window carries the icon of the installed theme, the 256 px one among its
+# sizes (the program's built-in fallback has 64 px only).
+if command -v xvfb-run >/dev/null && command -v xprop >/dev/null && command -v xdotool >/dev/null; then
+    HOME=$T/home XDG_RUNTIME_DIR=$T/xdg XDG_DATA_DIRS=$P/$DATADIR:/usr/share \
+        xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" sh -c '
+        "$1" >"$2/x11.log" 2>&1 &
+        i=0
+        until w=$(xdotool search --name "^Ostrel\$" 2>/dev/null | head -n 1) && [ -n "$w" ]; do
+            i=$((i + 1))
+            [ $i -gt 100 ] && break
+            sleep 0.1
+        done
+        [ -n "$w" ] && xprop -id "$w" -len 100000000 _NET_WM_ICON | grep -o "Icon ([0-9]* x [0-9]*)" >"$2/icons.txt"
+        kill $! 2>/dev/null
+        true' sh "$P/$BINDIR/ostrel" "$T"
+    [ -s "$T/icons.txt" ] || { cat "$T/x11.log"; fail "the window carries no icon"; }
+    echo "window icon sizes: $(tr '\n' ' ' <"$T/icons.txt")"
+    grep -q 'Icon (256 x 256)' "$T/icons.txt" || fail "the window's icon is not the installed theme icon"
+else
+    echo "xvfb-run, xprop or xdotool not installed: window icon check skipped"
+fi
 echo "installed into $P: ok"

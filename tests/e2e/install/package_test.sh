@@ -1,13 +1,17 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 The Ostrel developers
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Builds the Debian packages with CPack and checks each one: name and version, dependencies, the
-# documentation files and manual pages Debian asks for, stripped binaries, the library's shlibs and
-# ldconfig trigger; and that the unpacked programs resolve every library from a package they depend on.
-# Arguments: build dir, lib dir (relative to /usr), project version, Debian changelog, expected package names...
+# Checks each Debian package built by CPack: name and version, dependencies and recommendations, the
+# documentation files, examples and manual pages Debian asks for, the copyright file in the
+# machine-readable format, hardened and stripped binaries without run paths or .comment, no
+# maintainer scripts, the library's shlibs, symbols file, ldconfig trigger and Multi-Arch; and that
+# the unpacked programs resolve every library from a package they depend on.
+# Arguments: build dir, source dir, packages dir, lib dir (relative to /usr), project version,
+# expected package names...
 set -eu
-BUILD=$1 LIBDIR=$2 UPSTREAM=$3 CHANGELOG=$4
-shift 4
+BUILD=$1 SRC=$2 DEBS=$3 LIBDIR=$4 UPSTREAM=$5
+shift 5
+CHANGELOG=$SRC/packaging/changelog
 # The newest changelog entry gives the packages' version; it must be of this release.
 VERSION=$(dpkg-parsechangelog -l "$CHANGELOG" -S Version)
 case $VERSION in "$UPSTREAM"-*) ;; *) echo "FAIL: changelog is at $VERSION, the project at $UPSTREAM"; exit 1 ;; esac
@@ -19,13 +23,12 @@ fail() {
     exit 1
 }
 
-cpack --config "$BUILD/CPackConfig.cmake" -G DEB -B "$T/out" >"$T/cpack.log" 2>&1 || { cat "$T/cpack.log"; fail cpack; }
-BUILT=$(for d in "$T"/out/*.deb; do dpkg-deb -f "$d" Package; done | sort)
+BUILT=$(for d in "$DEBS"/*.deb; do dpkg-deb -f "$d" Package; done | sort)
 [ "$BUILT" = "$EXPECTED" ] || fail "packages built: $(echo $BUILT); expected: $(echo $EXPECTED)"
 
-deb() { echo "$T/out/$1_${VERSION}_$(dpkg --print-architecture).deb"; }
-has_dep() { # package, dependency (name, or name and version in parentheses)
-    dpkg-deb -f "$(deb "$1")" Depends | tr ',' '\n' | sed 's/^ *//; s/ *$//' >"$T/deps"
+deb() { echo "$DEBS/$1_${VERSION}_$(dpkg --print-architecture).deb"; }
+has_dep() { # package, dependency (name, or name and version in parentheses) [, field]
+    dpkg-deb -f "$(deb "$1")" "${3:-Depends}" | tr ',' '\n' | sed 's/^ *//; s/ *$//' >"$T/deps"
     case $2 in
     *'('*) grep -qxF "$2" "$T/deps" ;;
     *) sed 's/[ (].*//' "$T/deps" | grep -qxF "$2" ;;
@@ -55,22 +58,81 @@ for p in $EXPECTED; do
     [ "$(dpkg-parsechangelog -l "$T/changelog" -S Version)" = "$VERSION" ] || fail "$p: changelog is not at $VERSION"
     [ "$(dpkg-parsechangelog -l "$T/changelog" -S Source)" = "$(dpkg-deb -f "$D" Source)" ] ||
         fail "$p: changelog is not of source $(dpkg-deb -f "$D" Source)"
-    # Every program has its manual page; every ELF file is stripped.
+    cmp -s "$DOC/copyright" "$SRC/packaging/copyright" || fail "$p: copyright file is not packaging/copyright"
+    # No maintainer scripts: the library's ldconfig runs from its trigger, and nothing stays behind
+    # in state rc after a removal.
+    dpkg-deb -e "$D" "$T/ctrl-$p"
+    for script in preinst postinst prerm postrm config; do
+        [ -e "$T/ctrl-$p/$script" ] && fail "$p has a $script script"
+    done
+    # Every program has its manual page; every ELF file is stripped, hardened, without run path
+    # and without the compiler's .comment section.
     for exe in "$R"/usr/bin/*; do
         [ -e "$exe" ] || continue
         [ -f "$R/usr/share/man/man1/$(basename "$exe").1.gz" ] || fail "$p: no manual page for $(basename "$exe")"
     done
     find "$R" -type f | while read -r f; do
         [ "$(od -An -c -N4 "$f" | tr -d ' ')" = '177ELF' ] || continue
+        echo "${f#"$R"}" >>"$T/elf-files"
         readelf -SW "$f" | grep -Eq ' \.(symtab|debug_info) ' && fail "$p: ${f#"$R"} is not stripped"
+        readelf -SW "$f" | grep -q ' \.comment ' && fail "$p: ${f#"$R"} keeps a .comment section"
+        readelf -d "$f" | grep -Eq '\((RUN)?PATH\)' && fail "$p: ${f#"$R"} has a run path: $(readelf -d "$f" | grep PATH)"
         true
     done
 done
 
-# The program depends on its own library at exactly this version, and on what it loads at run time.
-for dep in "libzoqhox0 (= $VERSION)" qt6-qpa-plugins fonts-wqy-microhei; do
+# hardening-check on every ELF file: PIE, stack protector, fortified functions, RELRO, BIND_NOW.
+# Control flow protection is not asked for: Debian 12's C start files carry no CET note, so no
+# program linked there can have one (Debian's own binaries have none either).
+[ -s "$T/elf-files" ] || fail "no ELF file in the packages"
+while read -r f; do
+    hardening-check --nocfprotection "$T/all$f" >"$T/hardening.txt" 2>&1 || { cat "$T/hardening.txt"; fail "hardening-check $f"; }
+done <"$T/elf-files"
+echo "hardening-check: $(wc -l <"$T/elf-files") ELF files pass"
+# Stack clash protection leaves no mark that hardening-check can always find: every unit compiled
+# into those files names it among its options, in the debug information of an unstripped install.
+cmake --install "$BUILD" --prefix "$T/unstripped" >"$T/install.log" 2>&1 || { cat "$T/install.log"; fail "cmake --install"; }
+while read -r f; do
+    u=$T/unstripped${f#/usr}
+    readelf --debug-dump=info "$u" 2>/dev/null | grep 'DW_AT_producer' >"$T/producers" || true
+    if [ ! -s "$T/producers" ]; then
+        echo "$f: no debug information to read the options from: stack clash check skipped"
+        continue
+    fi
+    grep -v -e '-fstack-clash-protection' "$T/producers" | grep . && fail "$f: units compiled without -fstack-clash-protection"
+    grep -v -e '-fstack-protector-strong' "$T/producers" | grep . && fail "$f: units compiled without -fstack-protector-strong"
+    true
+done <"$T/elf-files"
+
+# The copyright file parses in the machine-readable format; the project is GPL-2+, the examples
+# Expat, and the code compiled in from elsewhere has its own paragraphs with its licence's text.
+/usr/bin/python3 - "$SRC/packaging/copyright" <<'PY' || fail "packaging/copyright"
+import sys
+from debian.copyright import Copyright
+c = Copyright(open(sys.argv[1], encoding="utf-8"), strict=True)
+texts = {p.license.synopsis: p.license.text for p in c.all_license_paragraphs()}
+def licence(path):
+    return c.find_files_paragraph(path).license.synopsis
+wanted = {"zoqhox/api.cpp": "GPL-2+", "examples/snapshot.c": "Expat",
+          "usr/include/asio/ip/tcp.hpp": "BSL-1.0", "usr/include/CLI/App.hpp": "BSD-3-clause",
+          "usr/include/nlohmann/json.hpp": "Expat"}
+for path, name in wanted.items():
+    assert licence(path) == name, f"{path}: {licence(path)}, not {name}"
+for p in c.all_files_paragraphs():
+    name = p.license.synopsis
+    assert p.copyright, f"{p.files}: no copyright holder"
+    assert texts.get(name, "").strip(), f"{p.files}: no text for licence {name}"
+PY
+
+# Recommended rather than required: the font for the Chinese texts, Qt's own translations.
+for dep in "libzoqhox0 (= $VERSION)" qt6-qpa-plugins; do
     has_dep ostrel "$dep" || fail "ostrel does not depend on $dep"
 done
+for rec in fonts-wqy-microhei qt6-translations-l10n; do
+    has_dep ostrel "$rec" Recommends || fail "ostrel does not recommend $rec"
+    has_dep ostrel "$rec" && fail "ostrel depends on $rec"
+done
+
 has_dep ostrel libzoqhox-dev && fail "ostrel depends on the development package"
 has_dep libzoqhox-dev "libzoqhox0 (= $VERSION)" || fail "libzoqhox-dev does not depend on libzoqhox0 (= $VERSION)"
 
@@ -78,9 +140,12 @@ has_dep libzoqhox-dev "libzoqhox0 (= $VERSION)" || fail "libzoqhox-dev does not 
 L=$T/root/libzoqhox0/usr/$LIBDIR
 [ -L "$L/libzoqhox.so.0" ] && [ -f "$L/$(readlink "$L/libzoqhox.so.0")" ] || fail "libzoqhox0 lacks libzoqhox.so.0"
 [ -e "$L/libzoqhox.so" ] && fail "libzoqhox0 carries the development link libzoqhox.so"
-dpkg-deb -e "$(deb libzoqhox0)" "$T/ctrl"
-grep -q '^libzoqhox 0 libzoqhox0 ' "$T/ctrl/shlibs" || fail "libzoqhox0: shlibs: $(cat "$T/ctrl/shlibs" 2>&1)"
-grep -qx 'activate-noawait ldconfig' "$T/ctrl/triggers" || fail "libzoqhox0 has no ldconfig trigger"
+C=$T/ctrl-libzoqhox0
+grep -qx "libzoqhox 0 libzoqhox0 (>= $UPSTREAM)" "$C/shlibs" || fail "libzoqhox0: shlibs: $(cat "$C/shlibs" 2>&1)"
+cmp -s "$C/symbols" "$SRC/zoqhox/abi/libzoqhox0.symbols" || fail "libzoqhox0: symbols file is not zoqhox/abi/libzoqhox0.symbols"
+grep -qx 'activate-noawait ldconfig' "$C/triggers" || fail "libzoqhox0 has no ldconfig trigger"
+[ "$(dpkg-deb -f "$(deb libzoqhox0)" Multi-Arch)" = same ] || fail "libzoqhox0 is not Multi-Arch: same"
+[ "$(dpkg-deb -f "$(deb libzoqhox0)" Section)" = libs ] || fail "libzoqhox0: section $(dpkg-deb -f "$(deb libzoqhox0)" Section)"
 
 # Development files.
 DEV=$T/root/libzoqhox-dev/usr
@@ -90,10 +155,22 @@ for f in include/zoqhox/zoq_hox.h include/zoqhox/zoq_hox_records.h include/zoqho
     [ -f "$DEV/$f" ] || fail "libzoqhox-dev lacks $f"
 done
 
+# The SDK's examples and the tool's scripts, as in the tree, under the packages' documentation.
+for pair in "libzoqhox-dev:examples" "zoqhox-ctl:ctl/scripts"; do
+    p=${pair%%:*} dir=$SRC/${pair#*:}
+    E=$T/root/$p/usr/share/doc/$p/examples
+    [ -d "$E" ] || fail "$p has no examples"
+    [ "$(cd "$dir" && ls)" = "$(cd "$E" && ls)" ] || fail "$p: examples $(ls "$E"), not $(ls "$dir")"
+    for f in "$dir"/*; do
+        cmp -s "$f" "$E/$(basename "$f")" || fail "$p: example $(basename "$f") differs from the tree"
+    done
+done
+
 # Unpacked together, every library a packaged program or the library names resolves: ours inside
 # the packages, the others from a Debian package that the package depends on.
 check_needs() { # package, ELF file
-    ldd "$2" >"$T/ldd.txt" || fail "ldd $2"
+    # No run path: as in /usr, the unpacked library is found through the loader's search path.
+    LD_LIBRARY_PATH=$T/all/usr/$LIBDIR ldd "$2" >"$T/ldd.txt" || fail "ldd $2"
     grep -q 'not found' "$T/ldd.txt" && { cat "$T/ldd.txt"; fail "$1: ${2#"$T/all"}: unresolved libraries"; }
     for so in $(readelf -d "$2" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p'); do
         # "name => path (address)", or for the dynamic loader "path (address)".

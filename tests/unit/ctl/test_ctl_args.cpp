@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The argument rules of zoqhox-ctl: what each value accepts, and the words of each refusal.
 #include "args.h"
+#include "zoqhox_extra.h"
 
 #include <gtest/gtest.h>
 
@@ -113,13 +114,99 @@ TEST(CtlArgs, NamesOfFormatsControlsParityAndStatuses)
     EXPECT_THROW(parseParity("x"), UsageError);
     EXPECT_EQ(parityName('S'), "space");
 
-    EXPECT_EQ(statusName(-1), "operation failed");
-    EXPECT_EQ(statusName(-2), "timed out");
-    EXPECT_EQ(statusName(-3), "connection error");
-    EXPECT_EQ(statusName(-6), "remote disconnect");
-    EXPECT_EQ(statusName(-4), "unknown status -4");
-    EXPECT_STREQ(statusFailure("reading", -3).what(), "reading: connection error (-3)");
+    EXPECT_EQ(parityName('M'), "mark");
+    EXPECT_EQ(parityName('X'), "88");
+    EXPECT_EQ(parityNames(), (std::vector<std::string> { "none", "odd", "even", "space", "mark" }));
+}
+
+TEST(CtlArgs, StatusWordsAreTheLibrarys)
+{
+    for (int status : { 0, -1, -2, -3, -4, -6, 7 })
+        EXPECT_EQ(statusName(status), ZOQHOX_StatusName(status)) << status;
+    EXPECT_STREQ(statusFailure("reading", -3).what(), "reading: connection failed (-3)");
+    EXPECT_STREQ(statusFailure("reading", -6).what(), "reading: module disconnected (-6)");
+    EXPECT_STREQ(statusFailure("reading", -4).what(), "reading: unknown status (-4)");
     EXPECT_EQ(statusFailure("reading", -3).status, -3);
+}
+
+// A frame has one or two stop bits; the design's dialog offers 7 and 8 data bits, the module's
+// UART takes 5 to 8.
+TEST(CtlArgs, SerialFramingTables)
+{
+    EXPECT_EQ(serialStopBits(), (std::vector<int> { 1, 2 }));
+    EXPECT_EQ(serialDataBits(), (std::vector<int> { 5, 6, 7, 8 }));
+    EXPECT_EQ(serialSpeeds().front(), 300);
+    EXPECT_EQ(serialSpeeds().back(), 230400);
+    EXPECT_EQ(serialSpeeds().size(), 10u);
+}
+
+struct SecondsCase {
+    const char *text;
+    double want; // 0: refused
+};
+
+class SecondsTest : public ::testing::TestWithParam<SecondsCase> { };
+
+TEST_P(SecondsTest, Value)
+{
+    const SecondsCase &c = GetParam();
+    if (c.want == 0)
+        EXPECT_THROW(parseSeconds(c.text, "--seconds"), UsageError) << c.text;
+    else
+        EXPECT_DOUBLE_EQ(parseSeconds(c.text, "--seconds"), c.want) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SecondsTest,
+    ::testing::Values(SecondsCase { "1", 1 }, SecondsCase { "0.5", 0.5 }, SecondsCase { ".25", 0.25 },
+        SecondsCase { "1e2", 100 }, SecondsCase { "31536000", 31536000 }, SecondsCase { "nan", 0 },
+        SecondsCase { "NaN", 0 }, SecondsCase { "inf", 0 }, SecondsCase { "infinity", 0 }, SecondsCase { "-inf", 0 },
+        SecondsCase { "-1", 0 }, SecondsCase { "0", 0 }, SecondsCase { "0.0", 0 }, SecondsCase { "-0", 0 },
+        SecondsCase { "1e400", 0 }, SecondsCase { "31536000.5", 0 }, SecondsCase { "1e-400", 0 },
+        SecondsCase { "0x10", 0 }, SecondsCase { " 1", 0 }, SecondsCase { "+1", 0 }, SecondsCase { "1s", 0 },
+        SecondsCase { "", 0 }, SecondsCase { "1..2", 0 }));
+
+TEST(CtlArgs, WholeNumbersOf32Bits)
+{
+    EXPECT_EQ(parseWhole("0", "value"), 0);
+    EXPECT_EQ(parseWhole("-64", "value"), -64);
+    EXPECT_EQ(parseWhole("2147483647", "value"), 2147483647);
+    EXPECT_EQ(parseWhole("-2147483648", "value"), INT32_MIN);
+    for (const char *bad :
+        { "2147483648", "-2147483649", "99999999999", "1.5", "nan", "inf", " 5", "+5", "5 ", "-", "", "0x10", "1e3" })
+        EXPECT_THROW(parseWhole(bad, "value"), UsageError) << bad;
+}
+
+TEST(CtlArgs, GpioAssignmentsAreAllCheckedAndKeepTheirOrder)
+{
+    auto lines = [](std::vector<std::string> words) {
+        std::string t;
+        for (const GpioAssignment &a : parseGpioAssignments(words))
+            t += std::to_string(a.line) + "=" + std::to_string(a.level) + " ";
+        return t;
+    };
+    EXPECT_EQ(lines({ "2", "1" }), "2=1 ");
+    EXPECT_EQ(lines({ "0=1", "2=0" }), "0=1 2=0 ");
+    EXPECT_EQ(lines({ "4=0", "0=1", "3=1" }), "4=0 0=1 3=1 ");
+    EXPECT_EQ(lines({ "1=1" }), "1=1 ");
+    for (std::vector<std::string> bad : std::vector<std::vector<std::string>> { { "0=1", "5=0" }, { "0=1", "2=2" },
+             { "0=1", "0=0" }, { "0=1", "2" }, { "1" }, { "1", "1", "1" }, { "=1" }, { "1=" }, { "1=1=1" } })
+        EXPECT_THROW(parseGpioAssignments(bad), UsageError) << bad[0];
+    EXPECT_EQ(parseGpioLines({ "4", "0", "4" }), (std::vector<int> { 4, 0, 4 }));
+    EXPECT_THROW(parseGpioLines({ "1", "5" }), UsageError);
+}
+
+TEST(CtlArgs, I2cRanges)
+{
+    const I2cRange d;
+    EXPECT_EQ(d.first, 0x03u);
+    EXPECT_EQ(d.last, 0x77u);
+    const I2cRange r = parseI2cRange("0x40-4f");
+    EXPECT_EQ(r.first, 0x40u);
+    EXPECT_EQ(r.last, 0x4fu);
+    EXPECT_EQ(parseI2cRange("0x00-0x7f").last, 0x7fu);
+    EXPECT_EQ(parseI2cRange("50-50").first, 0x50u);
+    for (const char *bad : { "0x50", "0x50-0x10", "0x00-0x80", "-0x10", "0x10-", "a-b-c", "nan-inf" })
+        EXPECT_THROW(parseI2cRange(bad), UsageError) << bad;
 }
 
 } // namespace
