@@ -6,9 +6,11 @@
 //   be reported against the thread's last writes. The thread releases as it finishes, wait() acquires.
 // - A queued call: what the sender wrote before emitting a signal (or posting a functor with
 //   invokeMethod), and the copies of the signal's arguments made inside the emit, are read by the
-//   slot on the receiver's thread. Every event posted wakes its thread's GLib main context once it
-//   is queued: that wake-up releases, and every event delivered on any thread acquires before it is
-//   handled. (With QT_NO_GLIB set, Qt wakes threads another way and these edges are missing.)
+//   slot on the receiver's thread. Our emits and posts release as they start and as they end, and so
+//   does the wake-up of the receiver's GLib main context that follows every event posted; every
+//   event delivered on any thread acquires before it is handled. A queued call can be taken from
+//   its queue before the emit that posted it has returned, so its delivery first waits, briefly,
+//   for the emits under way on other threads to end.
 // - A connection: the functor stored by connect() on one thread is called by an emit on another.
 //   connect() releases; emits and event deliveries acquire.
 // These edges are coarser than Qt's own locking (one for all threads), so they can hide a race that
@@ -21,6 +23,10 @@
 #include <dlfcn.h>
 #include <sanitizer/tsan_interface.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 template <typename F> F realQt(const char *symbol)
@@ -32,8 +38,34 @@ template <typename F> F realQt(const char *symbol)
 char queuedHandOff;
 char connectionHandOff;
 
-bool deliveredEvent(void **)
+// Emits and posts under way, on all threads and on this one.
+std::atomic<int> emitting { 0 };
+thread_local int emittingHere = 0;
+
+struct Emitting {
+    Emitting()
+    {
+        ++emittingHere;
+        emitting.fetch_add(1);
+        __tsan_release(&queuedHandOff);
+    }
+    ~Emitting()
+    {
+        __tsan_release(&queuedHandOff);
+        --emittingHere;
+        emitting.fetch_sub(1);
+    }
+};
+
+bool deliveredEvent(void **data)
 {
+    // Let the emits under way elsewhere return; not for long, as one may run slots of its own or
+    // wait for this very thread.
+    if (static_cast<QEvent *>(data[1])->type() == QEvent::MetaCall) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        while (emitting.load() > emittingHere && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
     __tsan_acquire(&queuedHandOff);
     __tsan_acquire(&connectionHandOff);
     return false; // delivered as usual
@@ -71,7 +103,18 @@ void QMetaObject::activate(QObject *sender, const QMetaObject *m, int localSigna
     using Activate = void (*)(QObject *, const QMetaObject *, int, void **);
     static const Activate real = realQt<Activate>("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
     __tsan_acquire(&connectionHandOff);
+    const Emitting underWay;
     real(sender, m, localSignalIndex, argv);
+}
+
+bool QMetaObject::invokeMethodImpl(
+    QObject *object, QtPrivate::QSlotObjectBase *slot, Qt::ConnectionType type, void *ret)
+{
+    using Invoke = bool (*)(QObject *, QtPrivate::QSlotObjectBase *, Qt::ConnectionType, void *);
+    static const Invoke real = realQt<Invoke>(
+        "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
+    const Emitting underWay;
+    return real(object, slot, type, ret);
 }
 
 // Called by Qt's event dispatcher for every event posted, once the event is queued.
