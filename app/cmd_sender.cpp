@@ -6,6 +6,8 @@
 #include "zoq_hox.h"
 #include "zoqhox_extra.h"
 
+#include <QDebug>
+
 CMD_Sender::CMD_Sender(MainWindow *window)
     : QObject(nullptr)
     , window(window)
@@ -57,6 +59,8 @@ int CMD_Sender::run(const CommandRequest &r)
     case CMD_AUDIO_STOP:
         return ZOQ_HOX_Audio_End(h);
     default:
-        return 0;
+        // Nothing was done, so nothing may be reported as done.
+        qWarning("unknown command %d: not run", r.cmd);
+        return ZOQ_ERR_FAILED;
     }
 }

@@ -18,6 +18,7 @@
 #include "video_ctrl.h"
 #include "videoability_view.h"
 #include "videodisplay.h"
+#include "windowplacer.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -101,6 +102,10 @@ MainWindow::MainWindow(QWidget *parent)
     abilityViewer->hide();
     i2cCtrl = new I2C_Ctrl(this);
     i2cCtrl->hide();
+    placer = new WindowPlacer(this, display);
+    for (QWidget *tool :
+        std::initializer_list<QWidget *> { vctrlDialog, serialCtrl, gpioCtrl, advancedCtrl, abilityViewer, i2cCtrl })
+        placer->addTool(tool);
 
     pollRunning.store(true);
     recvThread = new RecvThread(this);
@@ -174,6 +179,8 @@ MainWindow::MainWindow(QWidget *parent)
     setupKeyboard();
     setupFeedback();
     setupReconnect();
+    setupNetwork();
+    setOutputFolders(OutputFolders::standard());
 }
 
 MainWindow::~MainWindow()

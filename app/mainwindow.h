@@ -4,6 +4,7 @@
 #define MAINWINDOW_H
 
 #include "commandrequest.h"
+#include "outputfolders.h"
 #include "zoq_hox.h"
 
 #include <QDateTime>
@@ -45,6 +46,7 @@ class Serial_Ctrl;
 class video_ctrl;
 class VideoAbiltiy_view;
 class VideoDisplay;
+class WindowPlacer;
 
 // The maker's web site, opened by the (hidden) official-site button.
 extern const char *const kMakerSiteUrl;
@@ -64,7 +66,9 @@ public:
     // Called by the dispatcher for every video frame, before it is saved, recorded or decoded.
     void updateStatistics(const ZOQ_VIDEO_FRAME_S *frame);
 
-    void savePicture(const char *folder, uint32_t timestamp, int format, const unsigned char *data, uint32_t length,
+    // Saves one picture in `folder` under a name of its own; false, and said in the status line,
+    // when it could not be saved (or the format has no picture file).
+    bool savePicture(const char *folder, uint32_t timestamp, int format, const unsigned char *data, uint32_t length,
         const char *sizeText);
 
     // Read-only views of the window's state and windows, for the tests; the program does not call them.
@@ -86,6 +90,7 @@ public:
     Advanced_ctrl *advancedDialog() const { return advancedCtrl; }
     VideoAbiltiy_view *abilityView() const { return abilityViewer; }
     I2C_Ctrl *i2cDialog() const { return i2cCtrl; }
+    ImageDecoder *frameDecoder(int channel) const { return channel == 2 ? decoder2 : decoder1; }
 
     // One action per tool window (Ctrl+1 to Ctrl+6), in the order of the tool-window buttons.
     const QList<QAction *> &toolWindowActions() const { return toolActions; }
@@ -93,8 +98,16 @@ public:
     QMenu *contextMenu() const { return windowMenu; }
     // The status line in the title row.
     QString statusText() const;
-    // Reconnect automatically after a loss (the actionReconnect action); remembered across runs.
+    // Reconnect automatically after a loss (the actionReconnect action), for this run; only the
+    // operator's choice in the menu is remembered.
     void setReconnectEnabled(bool on);
+    // Allow modules on the local network (the actionAllowLan action), for this run only.
+    void setAllowLanEnabled(bool on);
+    // Where pictures and recordings go; the working folder's (or the desktop's) unless set.
+    const OutputFolders &outputFolders() const { return folders; }
+    void setOutputFolders(const OutputFolders &chosen);
+    // Connects to `address` as if it had been typed into the IP field and the button pressed.
+    void connectTo(const QString &address);
 
 signals:
     // "sendt_" is the established spelling of these signals' names, kept so connections by name hold.
@@ -165,9 +178,13 @@ private:
     void showContextMenu(const QPoint &globalPos);
     void setupFeedback();
     void setStatus(const QString &text);
+    // What the status line says when command `cmd` failed, with %1 for the reason; empty for
+    // commands that say it elsewhere.
+    static QString commandFailure(int cmd);
     // The poll thread saw the connection drop.
     void moduleLost();
-    void notePictureSaved(const char *folder, const QString &path);
+    // A picture was saved as `path` in `folder`, or (with an error) could not be.
+    void notePicture(const QString &folder, const QString &path, const QString &error);
     // A recording started into `path`; an empty path: it stopped.
     void noteRecording(const QString &path);
     void showRecordingProgress();
@@ -176,7 +193,14 @@ private:
     void beginReconnect();
     void reconnectResult(int cmd, int ret);
     void restoreSession();
-
+    // Every frame, before it goes to its decoder: the first one with the settings that were
+    // brought back restarts the recording.
+    void restoredFrameSeen(int32_t format, ResolutionCode resolution);
+    void setupNetwork();
+    // The address is outside loopback and the library is not allowed there: ask the operator to
+    // allow the local network. True when it now is.
+    bool allowLanFor(const QString &address);
+    void rememberAddress(int cmd, int ret);
     Ui::MainWindow *ui = nullptr;
     QPixmap connectedLamp;
     QPixmap disconnectedLamp;
@@ -192,6 +216,11 @@ private:
     QString connectingTo;
     QString lostNotice;
     int batchSaved = 0;
+    int batchFailed = 0;
+    QString lastBatchError;
+    OutputFolders folders;
+    QAction *allowLanAction = nullptr;
+    bool askingAboutLan = false;
     QString recordPath;
     QElapsedTimer recordClock;
     QTimer recordTicker;
@@ -251,6 +280,7 @@ private:
     void recordProblem(const QString &text);
 
     VideoDisplay *display = nullptr;
+    WindowPlacer *placer = nullptr;
     video_ctrl *vctrlDialog = nullptr;
     Serial_Ctrl *serialCtrl = nullptr;
     Gpio_Ctrl *gpioCtrl = nullptr;

@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 
 #include "ui_mainwindow.h"
+#include "videodisplay.h"
 
 #include <QAction>
 #include <QEvent>
@@ -75,6 +76,13 @@ void MainWindow::setupActions()
         toolActions.append(action);
         windowMenu->addAction(action);
     }
+
+    // The video window's view switch, reached from here too; enabled while connected.
+    QAction *doubleView = display->doubleViewAction();
+    windowMenu->addSeparator();
+    windowMenu->addAction(doubleView);
+    addAction(doubleView);
+    doubleView->setEnabled(connected);
 }
 
 void MainWindow::setupKeyboard()

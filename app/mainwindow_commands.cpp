@@ -46,6 +46,9 @@ void MainWindow::connectButtonAction()
     CommandRequest r;
     r.cmd = connected ? CMD_DISCONNECT : CMD_CONNECT;
     r.ip = ui->lineEdit_IP->text();
+    // Outside loopback only when the local network is allowed; the operator is asked first.
+    if (r.cmd == CMD_CONNECT && !allowLanFor(r.ip))
+        return;
     request(r);
     ui->pushButton_Connect->setEnabled(false);
 }
@@ -68,6 +71,12 @@ void MainWindow::on_pushButton_Sample_clicked()
 
 void MainWindow::on_pushButton_diglog_audio_clicked()
 {
+    // Audio nobody can hear is not started: the button keeps offering to start it, and the status
+    // line says why it did not.
+    if (!audioOn && !player->canPlay()) {
+        setStatus(tr("No sound output (no sound server or audio device): the audio cannot play"));
+        return;
+    }
     request(audioOn ? CMD_AUDIO_STOP : CMD_AUDIO_START);
     ui->pushButton_diglog_audio->setEnabled(false);
 }
@@ -252,6 +261,7 @@ void MainWindow::enable_all()
     ui->groupBox_realparam->setEnabled(true);
     ui->groupBox_Advanced->setEnabled(true);
     ui->frame_ctrl->setEnabled(true);
+    display->doubleViewAction()->setEnabled(true);
 }
 
 void MainWindow::disable_all()
@@ -261,6 +271,7 @@ void MainWindow::disable_all()
     ui->groupBox_Advanced->setEnabled(false);
     ui->frame_ctrl->setEnabled(false);
     connected = false;
+    display->doubleViewAction()->setEnabled(false);
     display->hide();
     ui->pushButton_Connect->setEnabled(true);
     if (!vctrlDialog->isHidden())

@@ -7,6 +7,7 @@
 #include "ui_mainwindow.h"
 
 #include <QDesktopServices>
+#include <QHeaderView>
 #include <QUrl>
 
 // ---- discovery and web links --------------------------------------------------------------
@@ -20,6 +21,8 @@ void MainWindow::setupDeviceTable()
     table->setColumnWidth(0, 100);
     table->setColumnWidth(1, 32);
     table->setColumnWidth(2, 72);
+    // The alias takes what the table has left, also when a scroll bar comes or goes.
+    table->horizontalHeader()->setStretchLastSection(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int r = 0; r < ZOQ_SCAN_MAX_DEVICES; ++r) {

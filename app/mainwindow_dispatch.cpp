@@ -145,7 +145,8 @@ void MainWindow::Recv_Process(int type, int)
         if (ZOQ_HOX_Video_RequestPicData(h, &picture) != 0 || !picture)
             return;
         const QByteArray size = sizeText(picture->resolution).toLatin1();
-        savePicture(kSnapFolder, picture->timestamp, picture->format, picture->data, picture->length, size.constData());
+        savePicture(folders.snap().toLocal8Bit().constData(), picture->timestamp, picture->format, picture->data,
+            picture->length, size.constData());
         ZOQ_HOX_Video_ReleaseVideoData(h, picture);
         break;
     }
@@ -198,7 +199,8 @@ void MainWindow::handleVideoFrame()
     updateStatistics(frame);
     if (batchCapture) {
         const QByteArray size = sizeText(frame->resolution).toLatin1();
-        savePicture(kBatchFolder, frame->timestamp, frame->format, frame->data, frame->length, size.constData());
+        savePicture(folders.batch().toLocal8Bit().constData(), frame->timestamp, frame->format, frame->data,
+            frame->length, size.constData());
     }
     if (recording && recordFormat == ZOQ_FORMAT_MJPEG && frame->format == ZOQ_FORMAT_MJPEG
         && ZOQ_HOX_Mjpeg2Avi_PutData(h, frame->data, frame->length) != 0)
@@ -212,10 +214,14 @@ void MainWindow::handleVideoFrame()
                 || !h264File->flush()))
             recordingFailed();
     }
-    // Received and recorded, but no decoder draws it: say so instead of leaving the last picture.
+    // Received, and recorded while a recording runs, but no decoder draws it: say so instead of
+    // leaving the last picture.
     if (frame->format == ZOQ_FORMAT_H264 && videoOn)
         display->showUndecodable(frame->channel == 0 ? 1 : int(frame->channel), frame->format,
-            int(widthOf(frame->resolution)), int(heightOf(frame->resolution)), int(frame->fps));
+            int(widthOf(frame->resolution)), int(heightOf(frame->resolution)), int(frame->fps), recording);
+    restoredFrameSeen(frame->format, frame->resolution);
+    // The frame belongs to its decoder from here on, which may release it at once: nothing below
+    // reads it.
     switch (frame->channel) {
     case 0:
     case 1:

@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 
 #include "mainwindow_support.h"
+#include "plaintext.h"
 #include "ui_mainwindow.h"
 #include "videodisplay.h"
 
@@ -13,8 +14,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QTime>
-
-#include <cstring>
 
 namespace {
 
@@ -35,6 +34,7 @@ void MainWindow::setupFeedback()
     statusLabel->setGeometry(200, 4, 434, 34);
     statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusLabel->setWordWrap(true);
+    statusLabel->setTextFormat(Qt::PlainText);
     statusLabel->setFocusPolicy(Qt::NoFocus);
     statusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont small = statusLabel->font();
@@ -60,13 +60,42 @@ void MainWindow::setupFeedback()
                                : tr("Could not connect to %1: %2").arg(connectingTo, error_text(ret).trimmed()));
         else if (cmd == CMD_DISCONNECT)
             setStatus(lostNotice.isEmpty() ? tr("Disconnected from %1").arg(connectingTo) : lostNotice);
+        else if (ret != 0 && !commandFailure(cmd).isEmpty())
+            setStatus(commandFailure(cmd).arg(error_text(ret).trimmed()));
     });
+}
+
+QString MainWindow::commandFailure(int cmd)
+{
+    // The controls show the camera's settings again; what did not happen is said here.
+    switch (cmd) {
+    case CMD_SET_FORMAT:
+        return tr("The video format was not changed: %1");
+    case CMD_SET_RESOLUTION:
+        return tr("The picture size was not changed: %1");
+    case CMD_SET_FPS:
+        return tr("The frame rate was not changed: %1");
+    case CMD_VIDEO_START:
+        return tr("The video did not start: %1");
+    case CMD_VIDEO_STOP:
+        return tr("The video did not stop: %1");
+    case CMD_SNAPSHOT:
+    case CMD_SNAPSHOT_RESOLU:
+        return tr("No snapshot was taken: %1");
+    case CMD_AUDIO_START:
+        return tr("The audio did not start: %1");
+    case CMD_AUDIO_STOP:
+        return tr("The audio did not stop: %1");
+    default:
+        return QString();
+    }
 }
 
 void MainWindow::setStatus(const QString &text)
 {
+    // Addresses and names in it may come from a module: never read as markup.
     statusLabel->setText(text);
-    statusLabel->setToolTip(text);
+    statusLabel->setToolTip(plainToolTip(text));
 }
 
 QString MainWindow::statusText() const
@@ -85,14 +114,25 @@ void MainWindow::moduleLost()
     connectButtonAction();
 }
 
-void MainWindow::notePictureSaved(const char *folder, const QString &path)
+void MainWindow::notePicture(const QString &folder, const QString &path, const QString &error)
 {
-    if (std::strcmp(folder, kBatchFolder) == 0) {
-        ++batchSaved;
-        setStatus(tr("Batch capture: %n picture(s) in %1", nullptr, batchSaved).arg(QString::fromLatin1(kBatchFolder)));
-    } else {
-        setStatus(tr("Snapshot saved: %1").arg(QFileInfo(path).absoluteFilePath()));
+    const QString where = QFileInfo(path).absoluteFilePath();
+    if (folder != folders.batch()) {
+        setStatus(
+            error.isEmpty() ? tr("Snapshot saved: %1").arg(where) : tr("Snapshot not saved: %1: %2").arg(where, error));
+        return;
     }
+    // One line for the whole capture, however many frames fail: no box per frame.
+    if (error.isEmpty())
+        ++batchSaved;
+    else
+        ++batchFailed;
+    QString text = tr("Batch capture: %n picture(s) in %1", nullptr, batchSaved).arg(folders.batch());
+    if (batchFailed > 0)
+        text += tr("; %n could not be saved (%1)", nullptr, batchFailed).arg(error.isEmpty() ? lastBatchError : error);
+    if (!error.isEmpty())
+        lastBatchError = error;
+    setStatus(text);
 }
 
 void MainWindow::noteRecording(const QString &path)

@@ -4,6 +4,7 @@
 
 #include "mainwindow_support.h"
 #include "names.h"
+#include "picturefile.h"
 #include "ui_mainwindow.h"
 
 #include <QDebug>
@@ -16,7 +17,17 @@
 
 // ---- pictures and recording ---------------------------------------------------------------
 
-void MainWindow::savePicture(const char *folder, uint32_t timestamp, int format, const unsigned char *data,
+void MainWindow::setOutputFolders(const OutputFolders &chosen)
+{
+    folders = chosen;
+    // Said once, where the operator looks, and in the log.
+    if (!folders.fallbackNotice().isEmpty()) {
+        setStatus(folders.fallbackNotice());
+        qWarning().noquote() << folders.fallbackNotice();
+    }
+}
+
+bool MainWindow::savePicture(const char *folder, uint32_t timestamp, int format, const unsigned char *data,
     uint32_t length, const char *sizeText)
 {
     const QString dir = QString::fromLocal8Bit(folder);
@@ -27,15 +38,15 @@ void MainWindow::savePicture(const char *folder, uint32_t timestamp, int format,
     else if (format == ZOQ_FORMAT_YUYV)
         pattern = QStringLiteral("%1%2_%3ms.yuyv");
     else
-        return;
+        return false;
     const QString name
         = pattern.arg(dir, QString::fromLocal8Bit(sizeText), QString::number(static_cast<int32_t>(timestamp)));
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(length));
-    file.close();
-    notePictureSaved(folder, name);
+    // A stamp seen before (a module restarted, a frozen clock) gets a name of its own.
+    QString error;
+    const QString written
+        = writeNewFile(name, reinterpret_cast<const char *>(data), static_cast<qint64>(length), error);
+    notePicture(dir, written.isEmpty() ? name : written, error);
+    return !written.isEmpty();
 }
 
 void MainWindow::recordProblem(const QString &text)
@@ -70,7 +81,7 @@ void MainWindow::on_pushButton_record_clicked()
         return;
     }
     readParam(h, param);
-    makeFolder(QString::fromLatin1(kRecordFolder));
+    makeFolder(folders.record());
     // Read a second time on purpose: the settings are taken as late as possible before the file opens.
     readParam(h, param);
     if (param.format != ZOQ_FORMAT_MJPEG && param.format != ZOQ_FORMAT_H264) {
@@ -78,12 +89,12 @@ void MainWindow::on_pushButton_record_clicked()
                           .arg(formatName(param.format)));
         return;
     }
-    if (!QFileInfo(QString::fromLatin1(kRecordFolder)).isDir()) {
-        recordProblem(tr("Cannot record: the folder %1 cannot be made in %2.")
-                          .arg(QString::fromLatin1(kRecordFolder), QDir::currentPath()));
+    if (!QFileInfo(folders.record()).isDir()) {
+        recordProblem(
+            tr("Cannot record: the folder %1 cannot be made in %2.").arg(folders.record(), QDir::currentPath()));
         return;
     }
-    const QString name = nextFreeName(recordFileName(QDateTime::currentDateTime(), param));
+    const QString name = nextFreeName(recordFileName(QDateTime::currentDateTime(), param, folders.record()));
     const QByteArray localName = name.toLocal8Bit();
     qDebug("file = %s", localName.constData());
     if (param.format == ZOQ_FORMAT_MJPEG) {
@@ -132,8 +143,9 @@ void MainWindow::on_pushButton_batchsnap_clicked()
         ui->pushButton_batchsnap->setText(tr("Batch capture "));
         return;
     }
-    makeFolder(QString::fromLatin1(kBatchFolder));
+    makeFolder(folders.batch());
     batchSaved = 0;
+    batchFailed = 0;
     batchCapture = true;
     ui->pushButton_batchsnap->setText(tr("Stop batch capture "));
 }

@@ -5,6 +5,7 @@
 // module is back, brings back the video settings, audio, serial passthrough and recording.
 #include "mainwindow.h"
 
+#include "appsettings.h"
 #include "names.h"
 #include "reconnector.h"
 #include "serial_ctrl.h"
@@ -13,16 +14,8 @@
 #include <QAction>
 #include <QDebug>
 #include <QMenu>
-#include <QSettings>
 
 namespace {
-
-QSettings reconnectSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"));
-}
-
-const char kReconnectKey[] = "reconnect/enabled";
 
 QString secondsText(qint64 ms)
 {
@@ -37,9 +30,11 @@ void MainWindow::setupReconnect()
     reconnectAction = new QAction(tr("Reconnect automatically"), this);
     reconnectAction->setObjectName(QStringLiteral("actionReconnect"));
     reconnectAction->setCheckable(true);
-    reconnectAction->setChecked(reconnectSettings().value(QLatin1String(kReconnectKey), false).toBool());
+    reconnectAction->setChecked(appsettings::store().value(QLatin1String(appsettings::kReconnect), false).toBool());
+    // Only the operator's own choice in the menu is remembered, not a run's --reconnect.
+    connect(reconnectAction, &QAction::triggered, this,
+        [](bool on) { appsettings::store().setValue(QLatin1String(appsettings::kReconnect), on); });
     connect(reconnectAction, &QAction::toggled, this, [this](bool on) {
-        reconnectSettings().setValue(QLatin1String(kReconnectKey), on);
         if (!on && reconnector->isActive()) {
             reconnector->stop();
             setStatus(tr("Stopped reconnecting to %1").arg(reconnector->address()));
@@ -70,20 +65,22 @@ void MainWindow::setupReconnect()
     });
     // After the window's own handling of each result (connected later than it and the status line).
     connect(this, &MainWindow::sendt_response_signal, this, &MainWindow::reconnectResult);
-    connect(this, &MainWindow::imageDecode_signal1, this, [this](uint, ZOQ_VIDEO_FRAME_S *frame) {
-        if (!awaitRestoredFrame || frame->format != restorePlan.format || frame->resolution != restorePlan.resolution)
-            return;
-        awaitRestoredFrame = false;
-        restoreRecording = false;
-        // Queued: the frame's own dispatch finishes first; the recording starts with the next one.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (connected && videoOn && !recording)
-                    on_pushButton_record_clicked();
-            },
-            Qt::QueuedConnection);
-    });
+}
+
+void MainWindow::restoredFrameSeen(int32_t format, ResolutionCode resolution)
+{
+    if (!awaitRestoredFrame || format != restorePlan.format || resolution != restorePlan.resolution)
+        return;
+    awaitRestoredFrame = false;
+    restoreRecording = false;
+    // Queued: the frame's own dispatch finishes first; the recording starts with the next one.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (connected && videoOn && !recording)
+                on_pushButton_record_clicked();
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::setReconnectEnabled(bool on)

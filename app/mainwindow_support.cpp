@@ -6,14 +6,10 @@
 
 namespace mainwindow_support {
 
-const char kSnapFolder[] = "./snap/";
-const char kBatchFolder[] = "./batchsnap/";
-const char kRecordFolder[] = "./record/";
-
 void makeFolder(const QString &folder)
 {
     if (!QDir(folder).exists())
-        QDir().mkdir(folder);
+        QDir().mkpath(folder);
 }
 
 // Reads the camera's settings into `param`; a failed read leaves it as it was.

@@ -10,10 +10,7 @@
 
 namespace mainwindow_support {
 
-extern const char kSnapFolder[];
-extern const char kBatchFolder[];
-extern const char kRecordFolder[];
-
+// Makes the folder, with the folders above it, unless it exists.
 void makeFolder(const QString &folder);
 // Reads the camera's settings into `param`; a failed read leaves it as it was.
 void readParam(DeviceHandle h, VideoParamInfo &param);

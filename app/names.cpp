@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "names.h"
 
-#include "mainwindow_support.h"
 #include "resolution_code.h"
 
 #include <QFileInfo>
@@ -36,17 +35,22 @@ QString formatName(int format)
     }
 }
 
-QString nextFreeName(const QString &path)
+QString numberedName(const QString &path, int n)
 {
-    if (!QFileInfo::exists(path))
+    if (n <= 1)
         return path;
     const int slash = path.lastIndexOf('/');
     const int dot = path.lastIndexOf('.');
     const bool hasSuffix = dot > slash + 1;
     const QString stem = hasSuffix ? path.left(dot) : path;
     const QString suffix = hasSuffix ? path.mid(dot) : QString();
-    for (int n = 2;; ++n) {
-        const QString candidate = stem + '_' + QString::number(n) + suffix;
+    return stem + '_' + QString::number(n) + suffix;
+}
+
+QString nextFreeName(const QString &path)
+{
+    for (int n = 1;; ++n) {
+        const QString candidate = numberedName(path, n);
         if (!QFileInfo::exists(candidate))
             return candidate;
     }
@@ -66,7 +70,7 @@ QString dateText(const QDateTime &when)
     return when.toString(QStringLiteral("yy-M-d_h-m-s "));
 }
 
-QString recordFileName(const QDateTime &when, const VideoParamInfo &p)
+QString recordFileName(const QDateTime &when, const VideoParamInfo &p, const QString &folder)
 {
     QString suffix;
     if (p.format == ZOQ_FORMAT_MJPEG)
@@ -75,6 +79,6 @@ QString recordFileName(const QDateTime &when, const VideoParamInfo &p)
         suffix = QStringLiteral("h264");
     else
         return QString();
-    return QString::fromLatin1(kRecordFolder) + dateText(when) + '_' + sizeText(p.resolution) + '_'
-        + QString::number(static_cast<int32_t>(p.fps)) + QStringLiteral("fps.") + suffix;
+    return folder + dateText(when) + '_' + sizeText(p.resolution) + '_' + QString::number(static_cast<int32_t>(p.fps))
+        + QStringLiteral("fps.") + suffix;
 }

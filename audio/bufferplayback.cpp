@@ -46,12 +46,15 @@ bufferPlayback::bufferPlayback(int sampleRate, int sampleSize, int channelCount)
     pumpTimer.setTimerType(Qt::PreciseTimer);
     pumpTimer.setInterval(kPumpMs);
     connect(&pumpTimer, &QTimer::timeout, this, &bufferPlayback::pump);
-
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull() || !device.isFormatSupported(audioFormat)) {
+    if (!openOutput())
         qWarning() << "Raw audio format not supported by backend, cannot play audio.";
-        return;
-    }
+}
+
+bool bufferPlayback::openOutput()
+{
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull() || !device.isFormatSupported(audioFormat))
+        return false;
     frameBytes = audioFormat.bytesPerFrame();
     bytesPerSecond = audioFormat.bytesForDuration(1000000);
     output = new QAudioSink(device, audioFormat, this);
@@ -59,6 +62,12 @@ bufferPlayback::bufferPlayback(int sampleRate, int sampleSize, int channelCount)
     // size is the least lag; the ring in front of it holds the rest of the jitter buffer.
     output->setBufferSize(audioFormat.bytesForDuration(qint64(kSinkBufferMs) * 1000));
     startPush();
+    return true;
+}
+
+bool bufferPlayback::canPlay()
+{
+    return output || openOutput();
 }
 
 bufferPlayback::~bufferPlayback()

@@ -51,6 +51,10 @@ public:
 
     void writeAudio(const unsigned char *data, int length);
 
+    // True when there is an output to play on; without one it looks for the default output again
+    // (a sound server may have started since).
+    bool canPlay();
+
     State state() const; // for tests
     // Audio waiting in the ring, in bytes and milliseconds.
     int ringBytes() const { return ringUsed; }
@@ -65,6 +69,8 @@ public:
 private:
     friend class tst_bufferPlayback;
 
+    // Opens the default output for the format; false when there is none that takes it.
+    bool openOutput();
     void startPush();
     void pump();
     // Bytes handed to the output and not yet played.

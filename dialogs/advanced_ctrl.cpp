@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "advanced_ctrl.h"
+#include "plaintext.h"
 #include "ui_advanced_ctrl.h"
 
 #include <QCloseEvent>
@@ -16,6 +17,9 @@ Advanced_ctrl::Advanced_ctrl(QWidget *parent)
     , ui(new Ui::Advanced_ctrl)
 {
     ui->setupUi(this);
+    // What the module reports is shown as it is, never read as markup.
+    for (QLabel *fromModule : { ui->label_Mac, ui->label_time, ui->label_encrypt })
+        fromModule->setTextFormat(Qt::PlainText);
     setWindowFlags(windowFlags() | Qt::Tool);
     setFixedSize(size());
     lower();
@@ -77,7 +81,7 @@ void Advanced_ctrl::advanced_refresh()
         const size_t n = strnlen(companyInfo, sizeof companyInfo);
         ui->label_encrypt->setText(QString::fromLocal8Bit(companyInfo, static_cast<qsizetype>(n)));
         // The label is narrower than the longest text; the whole of it stays readable on hover.
-        ui->label_encrypt->setToolTip(ui->label_encrypt->text());
+        ui->label_encrypt->setToolTip(plainToolTip(ui->label_encrypt->text()));
     }
 
     unsigned int frames = 0;

@@ -30,7 +30,7 @@ I2C_Ctrl::I2C_Ctrl(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::Tool);
-    setFixedSize(285, 255);
+    setFixedSize(size());
     ui->radioButton_havestop->setChecked(true);
 }
 

@@ -13,6 +13,7 @@
 #include <QTextCursor>
 
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -37,12 +38,16 @@ void selectNumber(QComboBox *box, int value, int limit)
     }
 }
 
-// The parity code the setter sends for an item: the first byte of its name, sign-extended.
+// The parity code the setter sends for an item: the first byte of its own name, sign-extended.
 int parityCode(const QString &name)
 {
     const QByteArray bytes = name.toLocal8Bit();
     return bytes.isEmpty() ? 0 : static_cast<int>(static_cast<signed char>(bytes.at(0)));
 }
+
+// The parity items' own names, in the form's order: a translated name still sends the code of its
+// own (N, O, E, S).
+const char *const kParityNames[] = { "NONE", "ODD", "EVEN", "SPACE" };
 
 // Received bytes behind one character of an ASCII-mode piece: its length in UTF-8 (a surrogate pair
 // is one character of four bytes, counted on its first half).
@@ -103,10 +108,12 @@ Serial_Ctrl::Serial_Ctrl(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::Tool);
-    setFixedSize(575, 305);
+    setFixedSize(size());
     ui->plainTextEdit_recv->setReadOnly(true);
     ui->radioButton_recv_ascii->setChecked(true);
     ui->radioButton_send_ascii->setChecked(true);
+    for (int i = 0; i < ui->comboBox_parity->count() && i < int(std::size(kParityNames)); ++i)
+        ui->comboBox_parity->setItemData(i, parityCode(QLatin1String(kParityNames[i])));
 
     // Qt 6 has no activated(QString); the operator's choice arrives as textActivated.
     connect(ui->comboBox_speed, &QComboBox::textActivated, this, &Serial_Ctrl::on_comboBox_speed_activated);
@@ -129,9 +136,33 @@ void Serial_Ctrl::serial_show(DeviceHandle h)
     handle = h;
     on_pushButton_recv_clear_clicked();
     on_pushButton_send_clear_clicked();
-    ZOQ_HOX_Serial_Begin(handle);
+    // A passthrough the module refused must not look open: nothing could be sent or received.
+    const int begun = ZOQ_HOX_Serial_Begin(handle);
+    passthroughOpen = begun == 0;
+    ui->pushButton_serial_send->setEnabled(passthroughOpen);
+    ui->checkBox->setEnabled(passthroughOpen);
+    say(passthroughOpen ? QString() : tr("The serial passthrough did not open: %1.").arg(reasonFor(begun)));
     show();
     serial_refresh();
+}
+
+QString Serial_Ctrl::reasonFor(int status)
+{
+    switch (status) {
+    case ZOQ_ERR_TIMEOUT:
+        return tr("the module did not answer in time");
+    case ZOQ_ERR_CONNECTION:
+    case ZOQ_ERR_REMOTE_DISCONNECT:
+        return tr("the connection to the module is lost");
+    default:
+        return tr("the module refused (status %1)").arg(status);
+    }
+}
+
+void Serial_Ctrl::say(const QString &text)
+{
+    ui->label_serial_status->setText(text);
+    ui->label_serial_status->setToolTip(text);
 }
 
 void Serial_Ctrl::serial_end()
@@ -174,7 +205,7 @@ void Serial_Ctrl::serial_refresh()
     // so a setting reads back as it was set. The first item with that code is selected; any other
     // value, lower-case letters included, leaves the selection as it was.
     for (int i = 0; i < ui->comboBox_parity->count(); ++i) {
-        if (parityCode(ui->comboBox_parity->itemText(i)) == param.parity) {
+        if (ui->comboBox_parity->itemData(i).toInt() == param.parity) {
             ui->comboBox_parity->setCurrentIndex(i);
             break;
         }
@@ -314,7 +345,9 @@ void Serial_Ctrl::on_comboBox_stopbit_activated(const QString &text)
 
 void Serial_Ctrl::on_comboBox_parity_activated(const QString &text)
 {
-    settingDone(ZOQ_HOX_Serial_SetParity(handle, parityCode(text)));
+    const int index = ui->comboBox_parity->findText(text);
+    const int code = index >= 0 ? ui->comboBox_parity->itemData(index).toInt() : parityCode(text);
+    settingDone(ZOQ_HOX_Serial_SetParity(handle, code));
 }
 
 void Serial_Ctrl::on_comboBox_timeout_activated(const QString &text)
@@ -338,10 +371,12 @@ void Serial_Ctrl::on_pushButton_serial_send_clicked()
     const int ret = ZOQ_HOX_Serial_SendData(handle, reinterpret_cast<const unsigned char *>(bytes.constData()), count);
     if (ret != 0) {
         qDebug("serial send error ret = %#x", static_cast<unsigned int>(ret));
+        say(tr("Not sent: %1.").arg(reasonFor(ret)));
         return;
     }
     sendTotal = wrappingAdd(sendTotal, count);
     ui->label_sendtotal->setText(QString::number(sendTotal));
+    say(QString());
 }
 
 void Serial_Ctrl::send_timerout()

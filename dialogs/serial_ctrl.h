@@ -69,6 +69,10 @@ private:
 
     // After a setter: a refusal reads the module's settings back and says so.
     void settingDone(int status);
+    // The window's own status line, under the send group: why something did not happen.
+    void say(const QString &text);
+    static QString reasonFor(int status);
+    bool passthroughOpen = false;
 
     // One piece of the receive view per shown chunk: its text and the received bytes it stands for.
     struct ViewPiece {

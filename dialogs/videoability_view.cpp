@@ -6,8 +6,6 @@
 #include <QCloseEvent>
 #include <QTextCursor>
 
-#include <cstdio>
-
 namespace {
 
 const char *formatName(int32_t format)
@@ -54,11 +52,11 @@ void VideoAbiltiy_view::ability_show(DeviceHandle h)
     ability_refresh();
 }
 
-void VideoAbiltiy_view::appendLine(const char *line)
+void VideoAbiltiy_view::appendLine(const QString &line)
 {
     QPlainTextEdit *text = ui->plainTextEdit_videoability;
     text->moveCursor(QTextCursor::End);
-    text->insertPlainText(QString::fromLatin1(line));
+    text->insertPlainText(line);
 }
 
 void VideoAbiltiy_view::ability_refresh()
@@ -69,13 +67,13 @@ void VideoAbiltiy_view::ability_refresh()
     if (ZOQ_HOX_Video_GetAbility(handle, &ability) != 0)
         return;
 
-    char line[128];
     for (int i = 0; i < ZOQ_MAX_FORMATS; ++i) {
         const VideoFormatAbility &f = ability.formats[i];
         if (f.format == ZOQ_FORMAT_NONE)
             break;
-        std::snprintf(line, sizeof line, "No.%-2d : %s\n", i + 1, formatName(f.format));
-        appendLine(line);
+        // Untranslated, the lines are exactly "No.%-2d : %s\n" and "\t%-2d %4dx%-4d : maxfps : %-4ufps\n".
+        appendLine(tr("No.%1 : %2").arg(QString::number(i + 1).leftJustified(2), QLatin1String(formatName(f.format)))
+            + QLatin1Char('\n'));
         for (int j = 0; j < ZOQ_MAX_RESOLUTIONS; ++j) {
             const ResolutionAbility &r = f.resolutions[j];
             if (r.resolution == 0)
@@ -83,10 +81,12 @@ void VideoAbiltiy_view::ability_refresh()
             int32_t width = 0;
             int32_t height = 0;
             ZOQ_Video_AnalysisResolu(r.resolution, &width, &height);
-            // maxFps is unsigned: %u keeps a huge rate from printing as negative.
-            std::snprintf(line, sizeof line, "\t%-2d %4dx%-4d : maxfps : %-4ufps\n", j + 1, static_cast<int>(width),
-                static_cast<int>(height), static_cast<unsigned>(r.maxFps));
-            appendLine(line);
+            // maxFps is unsigned: a huge rate does not print as negative.
+            appendLine(QLatin1Char('\t')
+                + tr("%1 %2x%3 : maxfps : %4fps")
+                      .arg(QString::number(j + 1).leftJustified(2), QString::number(width).rightJustified(4),
+                          QString::number(height).leftJustified(4), QString::number(r.maxFps).leftJustified(4))
+                + QLatin1Char('\n'));
         }
     }
 }

@@ -29,7 +29,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void appendLine(const char *line);
+    void appendLine(const QString &line);
 
     Ui::VideoAbiltiy_view *ui;
     DeviceHandle handle = 0;

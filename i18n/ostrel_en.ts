@@ -55,6 +55,14 @@
         <source>DRUNO</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>Setting refused</translation>
+    </message>
+    <message>
+        <source>The module refused the setting; the window shows the module&apos;s value again. </source>
+        <translation>The module refused the setting; the window shows the module&apos;s value again.</translation>
+    </message>
 </context>
 <context>
     <name>Gpio_Ctrl</name>
@@ -495,6 +503,100 @@
         <source>Recording stopped: writing %1 failed (is the disk full?). What was recorded before stays playable.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Snapshot not saved: %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>; %n could not be saved (%1)</source>
+        <translation>
+            <numerusform>; %n could not be saved (%1)</numerusform>
+            <numerusform>; %n could not be saved (%1)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Allow modules on the local network</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect to and look for modules beyond this computer. Nothing on the way is authenticated or encrypted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modules on the local network are allowed: nothing on the way is authenticated or encrypted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only modules on this computer can be reached</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Local network</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The local network is off: only modules on this computer (127.0.0.1 and the other loopback addresses) can be reached, so %1 was not tried.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Allow modules on the local network and connect? Nothing between this computer and the module is authenticated or encrypted: anyone on the network can watch the video and use the module. The window&apos;s menu turns it off again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Allow and connect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No sound output (no sound server or audio device): the audio cannot play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The video format was not changed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The picture size was not changed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The frame rate was not changed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The video did not start: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The video did not stop: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No snapshot was taken: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The audio did not start: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The audio did not stop: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OutputFolders</name>
+    <message>
+        <source>The working folder %1 cannot be written: pictures go to %2, recordings to %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be made or written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder the program was started in cannot be written: pictures go to %1, recordings to %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Serial_Ctrl</name>
@@ -674,12 +776,48 @@
         <source>color: rgb(255, 0, 0);</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>Setting refused</translation>
+    </message>
+    <message>
+        <source>The module refused the serial setting; the window shows the module&apos;s settings again. </source>
+        <translation>The module refused the serial setting; the window shows the module&apos;s settings again.</translation>
+    </message>
+    <message>
+        <source>The serial passthrough did not open: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the module did not answer in time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the connection to the module is lost</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the module refused (status %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not sent: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>VideoAbiltiy_view</name>
     <message>
         <source>摄像头性能</source>
         <translation>Camera capabilities</translation>
+    </message>
+    <message>
+        <source>No.%1 : %2</source>
+        <translation>Format %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 %2x%3 : maxfps : %4fps</source>
+        <translation>%1 %2x%3  up to %4 fps</translation>
     </message>
 </context>
 <context>
@@ -693,8 +831,20 @@
         <translation>Video: </translation>
     </message>
     <message>
-        <source>H.264: recording, not displayed</source>
+        <source>H.264: not displayed, being recorded</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>H.264: not displayed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Double view</source>
+        <translation>Double view</translation>
+    </message>
+    <message>
+        <source>Full screen</source>
+        <translation>Full screen</translation>
     </message>
 </context>
 <context>
@@ -750,6 +900,14 @@
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>Setting refused</translation>
+    </message>
+    <message>
+        <source>The camera refused the change; the controls show its values again. </source>
+        <translation>The camera refused the change; the controls show its values again.</translation>
     </message>
 </context>
 </TS>

@@ -5,7 +5,7 @@
     <name>Advanced_ctrl</name>
     <message>
         <source> 高级功能窗口</source>
-        <translation type="unfinished"></translation>
+        <translation>高级设置</translation>
     </message>
     <message>
         <source>MAC地址：</source>
@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>时        间：</source>
-        <translation type="unfinished"></translation>
+        <translation>时间：</translation>
     </message>
     <message>
         <source>同步时间</source>
@@ -45,7 +45,7 @@
     </message>
     <message>
         <source>传输模式 :</source>
-        <translation type="unfinished"></translation>
+        <translation>传输模式：</translation>
     </message>
     <message>
         <source>TCP</source>
@@ -54,6 +54,14 @@
     <message>
         <source>DRUNO</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>设置被拒绝</translation>
+    </message>
+    <message>
+        <source>The module refused the setting; the window shows the module&apos;s value again. </source>
+        <translation>模块拒绝了该设置；窗口重新显示模块的值。</translation>
     </message>
 </context>
 <context>
@@ -135,7 +143,7 @@
     </message>
     <message>
         <source>I2C写入成功 </source>
-        <translation type="unfinished"></translation>
+        <translation>I2C写入成功</translation>
     </message>
     <message>
         <source>写入数据不能超过128字节</source>
@@ -158,7 +166,7 @@
     </message>
     <message>
         <source>官网入口 </source>
-        <translation type="unfinished"></translation>
+        <translation>官网入口</translation>
     </message>
     <message>
         <source>Device scan</source>
@@ -286,7 +294,7 @@
     </message>
     <message>
         <source>相机性能预览</source>
-        <translation type="unfinished"></translation>
+        <translation>摄像头性能</translation>
     </message>
     <message>
         <source>视频控制参数</source>
@@ -298,15 +306,15 @@
     </message>
     <message>
         <source>串口功能</source>
-        <translation type="unfinished"></translation>
+        <translation>串口控制</translation>
     </message>
     <message>
         <source>GPIO功能</source>
-        <translation type="unfinished"></translation>
+        <translation>GPIO控制</translation>
     </message>
     <message>
         <source>I2C功能</source>
-        <translation type="unfinished"></translation>
+        <translation>I2C控制</translation>
     </message>
     <message>
         <source>Save a snapshot</source>
@@ -494,6 +502,99 @@
         <source>Recording stopped: writing %1 failed (is the disk full?). What was recorded before stays playable.</source>
         <translation>录像已停止：写入 %1 失败（磁盘已满？）。之前录下的内容仍可播放。</translation>
     </message>
+    <message>
+        <source>Snapshot not saved: %1: %2</source>
+        <translation>快照未保存：%1：%2</translation>
+    </message>
+    <message numerus="yes">
+        <source>; %n could not be saved (%1)</source>
+        <translation>
+            <numerusform>；%n 张无法保存（%1）</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Allow modules on the local network</source>
+        <translation>允许连接局域网中的模块</translation>
+    </message>
+    <message>
+        <source>Connect to and look for modules beyond this computer. Nothing on the way is authenticated or encrypted.</source>
+        <translation>连接并搜索本机以外的模块。传输过程没有身份验证，也没有加密。</translation>
+    </message>
+    <message>
+        <source>Modules on the local network are allowed: nothing on the way is authenticated or encrypted</source>
+        <translation>已允许局域网中的模块：传输过程没有身份验证，也没有加密</translation>
+    </message>
+    <message>
+        <source>Only modules on this computer can be reached</source>
+        <translation>只能连接本机上的模块</translation>
+    </message>
+    <message>
+        <source>Local network</source>
+        <translation>局域网</translation>
+    </message>
+    <message>
+        <source>The local network is off: only modules on this computer (127.0.0.1 and the other loopback addresses) can be reached, so %1 was not tried.</source>
+        <translation>局域网已关闭：只能连接本机上的模块（127.0.0.1 及其他回环地址），因此没有尝试连接 %1。</translation>
+    </message>
+    <message>
+        <source>Allow modules on the local network and connect? Nothing between this computer and the module is authenticated or encrypted: anyone on the network can watch the video and use the module. The window&apos;s menu turns it off again.</source>
+        <translation>允许连接局域网中的模块并立即连接吗？本机与模块之间的传输没有身份验证，也没有加密：网络上的任何人都能观看视频并操作模块。可在窗口的菜单中重新关闭。</translation>
+    </message>
+    <message>
+        <source>Allow and connect</source>
+        <translation>允许并连接</translation>
+    </message>
+    <message>
+        <source>No sound output (no sound server or audio device): the audio cannot play</source>
+        <translation>没有声音输出（没有声音服务器或音频设备）：音频无法播放</translation>
+    </message>
+    <message>
+        <source>The video format was not changed: %1</source>
+        <translation>视频格式未更改：%1</translation>
+    </message>
+    <message>
+        <source>The picture size was not changed: %1</source>
+        <translation>分辨率未更改：%1</translation>
+    </message>
+    <message>
+        <source>The frame rate was not changed: %1</source>
+        <translation>帧率未更改：%1</translation>
+    </message>
+    <message>
+        <source>The video did not start: %1</source>
+        <translation>视频未能开始：%1</translation>
+    </message>
+    <message>
+        <source>The video did not stop: %1</source>
+        <translation>视频未能停止：%1</translation>
+    </message>
+    <message>
+        <source>No snapshot was taken: %1</source>
+        <translation>未能拍照：%1</translation>
+    </message>
+    <message>
+        <source>The audio did not start: %1</source>
+        <translation>音频未能开始：%1</translation>
+    </message>
+    <message>
+        <source>The audio did not stop: %1</source>
+        <translation>音频未能停止：%1</translation>
+    </message>
+</context>
+<context>
+    <name>OutputFolders</name>
+    <message>
+        <source>The working folder %1 cannot be written: pictures go to %2, recordings to %3</source>
+        <translation>无法写入工作文件夹 %1：图片保存到 %2，录像保存到 %3</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be made or written</source>
+        <translation>无法创建或写入文件夹 %1</translation>
+    </message>
+    <message>
+        <source>The folder the program was started in cannot be written: pictures go to %1, recordings to %2</source>
+        <translation>无法写入启动程序时所在的文件夹：图片保存到 %1，录像保存到 %2</translation>
+    </message>
 </context>
 <context>
     <name>Serial_Ctrl</name>
@@ -579,19 +680,19 @@
     </message>
     <message>
         <source>NONE</source>
-        <translation type="unfinished"></translation>
+        <translation>无校验</translation>
     </message>
     <message>
         <source>ODD</source>
-        <translation type="unfinished"></translation>
+        <translation>奇校验</translation>
     </message>
     <message>
         <source>EVEN</source>
-        <translation type="unfinished"></translation>
+        <translation>偶校验</translation>
     </message>
     <message>
         <source>SPACE</source>
-        <translation type="unfinished"></translation>
+        <translation>空格校验</translation>
     </message>
     <message>
         <source>超时时间</source>
@@ -673,12 +774,48 @@
         <source>color: rgb(255, 0, 0);</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>设置被拒绝</translation>
+    </message>
+    <message>
+        <source>The module refused the serial setting; the window shows the module&apos;s settings again. </source>
+        <translation>模块拒绝了串口设置；窗口重新显示模块的设置。</translation>
+    </message>
+    <message>
+        <source>The serial passthrough did not open: %1.</source>
+        <translation>串口透传未能打开：%1。</translation>
+    </message>
+    <message>
+        <source>the module did not answer in time</source>
+        <translation>设备没有及时应答</translation>
+    </message>
+    <message>
+        <source>the connection to the module is lost</source>
+        <translation>与设备的连接已断开</translation>
+    </message>
+    <message>
+        <source>the module refused (status %1)</source>
+        <translation>设备拒绝（状态 %1）</translation>
+    </message>
+    <message>
+        <source>Not sent: %1.</source>
+        <translation>未发送：%1。</translation>
+    </message>
 </context>
 <context>
     <name>VideoAbiltiy_view</name>
     <message>
         <source>摄像头性能</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No.%1 : %2</source>
+        <translation>格式%1：%2</translation>
+    </message>
+    <message>
+        <source>%1 %2x%3 : maxfps : %4fps</source>
+        <translation>%1 %2x%3  最高 %4 帧/秒</translation>
     </message>
 </context>
 <context>
@@ -692,8 +829,20 @@
         <translation>视频显示:</translation>
     </message>
     <message>
-        <source>H.264: recording, not displayed</source>
-        <translation>H.264：可录像，不显示</translation>
+        <source>H.264: not displayed, being recorded</source>
+        <translation>H.264：不显示，正在录像</translation>
+    </message>
+    <message>
+        <source>H.264: not displayed</source>
+        <translation>H.264：不显示</translation>
+    </message>
+    <message>
+        <source>Double view</source>
+        <translation>双画面</translation>
+    </message>
+    <message>
+        <source>Full screen</source>
+        <translation>全屏</translation>
     </message>
 </context>
 <context>
@@ -749,6 +898,14 @@
     <message>
         <source>确定</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Setting refused </source>
+        <translation>设置被拒绝</translation>
+    </message>
+    <message>
+        <source>The camera refused the change; the controls show its values again. </source>
+        <translation>相机拒绝了该修改；控件重新显示相机的值。</translation>
     </message>
 </context>
 </TS>

@@ -4,13 +4,13 @@
 # Installs the Debian packages the project builds and tests with; installs only what is missing.
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config git
-qt6-base-dev qt6-multimedia-dev libgl-dev libturbojpeg0-dev
+qt6-base-dev qt6-multimedia-dev libgl-dev libturbojpeg0-dev libxcb1-dev
 libasio-dev libavformat-dev libavcodec-dev libavutil-dev libavdevice-dev libswscale-dev libswresample-dev libgpiod-dev libx264-dev libyuv-dev
 libcli11-dev nlohmann-json3-dev libpng-dev help2man
 libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
 xvfb xauth imagemagick x11-apps pulseaudio pulseaudio-utils sox ffmpeg socat desktop-file-utils
 fonts-wqy-microhei file help2man lintian reuse
-qt6-tools-dev qt6-l10n-tools qt6-translations-l10n openbox xdotool x11-utils
+qt6-tools-dev qt6-l10n-tools qt6-translations-l10n openbox fluxbox xdotool x11-utils
 librsvg2-bin appstream devscripts abigail-tools python3-debian iproute2 tmux"
 
 missing=""

@@ -19,4 +19,5 @@ fi
 trap '[ -n "$EMU" ] && kill "$EMU" 2>/dev/null; true' EXIT INT TERM
 mkdir -p "${OSTREL_WORK_DIR:-$ROOT/run}"
 cd "${OSTREL_WORK_DIR:-$ROOT/run}"
-"$BUILD/app/ostrel"
+# Remembered choices of its own: a local-network choice made in another run never applies here.
+XDG_CONFIG_HOME="$PWD/config" "$BUILD/app/ostrel"

@@ -1,17 +1,20 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 The Ostrel developers
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Saves pictures of the real windows under Xvfb: starts the module emulator on a free loopback
-# port and runs the screenshot program against it, in Chinese and in English, once under the
-# openbox window manager (full screen and the menu driven with xdotool) and once with no window
-# manager. The PNGs go to <build>/screenshots/<openbox|bare>-<zh|en>/.
-# Builds first unless OSTREL_NO_BUILD=1; OSTREL_SCREENSHOT_MODES (default "openbox bare") and
-# OSTREL_SCREENSHOT_LANGS (default "zh en") choose the runs.
+# Saves pictures of the real windows under Xvfb: starts the module emulator (with a second video
+# channel) on a free loopback port and runs the screenshot program against it, in Chinese and in
+# English, on screens of 1280x800 and 1024x768, under the openbox and fluxbox window managers
+# (full screen and the menus driven with xdotool) and with no window manager.
+# The PNGs go to <build>/screenshots/<openbox|fluxbox|bare>-<size>-<zh|en>/.
+# Builds first unless OSTREL_NO_BUILD=1; OSTREL_SCREENSHOT_MODES (default "openbox fluxbox bare"),
+# OSTREL_SCREENSHOT_SIZES (default "1280x800 1024x768") and OSTREL_SCREENSHOT_LANGS (default
+# "zh en") choose the runs.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${OSTREL_BUILD_DIR:-$ROOT/build}
 OUT=${OSTREL_SCREENSHOT_DIR:-$BUILD/screenshots}
-MODES=${OSTREL_SCREENSHOT_MODES:-openbox bare}
+MODES=${OSTREL_SCREENSHOT_MODES:-openbox fluxbox bare}
+SIZES=${OSTREL_SCREENSHOT_SIZES:-1280x800 1024x768}
 LANGS=${OSTREL_SCREENSHOT_LANGS:-zh en}
 [ "${OSTREL_NO_BUILD:-0}" = 1 ] || "$ROOT/scripts/build.sh" >/dev/null
 
@@ -21,11 +24,12 @@ for f in "$EMU_BIN" "$SHOT_BIN"; do
     [ -x "$f" ] || { echo "missing $f (build first)" >&2; exit 1; }
 done
 command -v xvfb-run >/dev/null || { echo "xvfb-run is not installed (scripts/install-deps.sh)" >&2; exit 1; }
-case " $MODES " in *" openbox "*)
-    for tool in openbox xdotool; do
-        command -v $tool >/dev/null || { echo "$tool is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+for mode in $MODES; do
+    [ "$mode" = bare ] && continue
+    for tool in "$mode" xdotool; do
+        command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/install-deps.sh)" >&2; exit 1; }
     done
-esac
+done
 
 T=$(mktemp -d)
 EMU=""
@@ -36,7 +40,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-"$EMU_BIN" --address 127.0.0.1 --port 0 --alias screenshots >"$T/emu.out" 2>"$T/emu.err" &
+"$EMU_BIN" --address 127.0.0.1 --port 0 --channel2 --alias screenshots >"$T/emu.out" 2>"$T/emu.err" &
 EMU=$!
 i=0
 until grep -q '^listening ' "$T/emu.out" 2>/dev/null; do
@@ -51,38 +55,20 @@ done
 ADDRESS=$(sed -n 's/^listening //p' "$T/emu.out" | head -n 1)
 PORT=${ADDRESS##*:}
 
-# One run on a display of its own: the window manager (if any) first, then the program.
-cat >"$T/session.sh" <<'SESSION'
-#!/bin/sh
-WM=""
-if [ "$1" = openbox ]; then
-    openbox >openbox.log 2>&1 &
-    WM=$!
-    # openbox announces itself on the root window once it manages the screen.
-    i=0
-    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-        i=$((i + 1)); [ $i -gt 100 ] && break; sleep 0.1
-    done
-    export OSTREL_WINDOW_MANAGER=openbox
-fi
-shift
-"$@"
-rc=$?
-[ -n "$WM" ] && kill "$WM" 2>/dev/null
-exit $rc
-SESSION
-
 rm -rf "$OUT"
 rc=0
 for mode in $MODES; do
-    for lang in $LANGS; do
-        dir="$OUT/$mode-$lang"
-        mkdir -p "$dir" "$T/work-$mode-$lang"
-        # The program writes its snapshot folders and settings below here: keep them out of the tree.
-        (cd "$T/work-$mode-$lang" && HOME="$T/work-$mode-$lang" XDG_CONFIG_HOME="$T/work-$mode-$lang/config" \
-            ZOQHOX_SCAN_PORTS=$PORT QT_QPA_PLATFORM=xcb LC_ALL=C \
-            xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
-            sh "$T/session.sh" "$mode" "$SHOT_BIN" "$ADDRESS" "$dir" "$lang") || rc=1
+    for size in $SIZES; do
+        for lang in $LANGS; do
+            run="$mode-$size-$lang"
+            dir="$OUT/$run"
+            mkdir -p "$dir" "$T/$run"
+            # The program writes its snapshot folders and settings below here: keep them out of the tree.
+            (cd "$T/$run" && HOME="$T/$run" XDG_CONFIG_HOME="$T/$run/config" \
+                ZOQHOX_SCAN_PORTS=$PORT QT_QPA_PLATFORM=xcb LC_ALL=C \
+                xvfb-run -a -s "-screen 0 ${size}x24 -nolisten tcp" \
+                "$ROOT/scripts/wm-session.sh" "$mode" "$SHOT_BIN" "$ADDRESS" "$dir" "$lang") || rc=1
+        done
     done
 done
 echo "screenshots in $OUT"

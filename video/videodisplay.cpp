@@ -6,8 +6,12 @@
 #include "perflog.h"
 #include "picturescale.h"
 #include "placement.h"
+#include "windowframe.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
@@ -47,6 +51,68 @@ VideoDisplay::VideoDisplay(QWidget *parent)
     // The format a pixmap keeps without converting: pictures in it reach the screen as they are.
     target.setFormat(QPixmap(1, 1).toImage().format());
     publishTargets();
+    setupActions();
+}
+
+void VideoDisplay::setupActions()
+{
+    doubleViewAct = new QAction(tr("Double view"), this);
+    doubleViewAct->setObjectName(QStringLiteral("actionDoubleView"));
+    doubleViewAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    doubleViewAct->setCheckable(true);
+    connect(doubleViewAct, &QAction::triggered, this, &VideoDisplay::switchView);
+    addAction(doubleViewAct);
+
+    fullScreenAct = new QAction(tr("Full screen"), this);
+    fullScreenAct->setObjectName(QStringLiteral("actionFullScreen"));
+    fullScreenAct->setShortcut(QKeySequence(Qt::Key_F11));
+    fullScreenAct->setCheckable(true);
+    connect(fullScreenAct, &QAction::triggered, this, [this] {
+        if (isFullScreen() || windowFlags() != normalFlags)
+            leaveFullScreen();
+        else
+            enterFullScreen();
+    });
+    addAction(fullScreenAct);
+
+    menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("menu_video"));
+    menu->addAction(doubleViewAct);
+    menu->addAction(fullScreenAct);
+}
+
+void VideoDisplay::switchView()
+{
+    const QSize before = size();
+    on_pushButton_clicked();
+    doubleViewAct->setChecked(doubleView);
+    // The size the switch asked for; the window manager may not have applied it yet.
+    keepOnScreen(doubleView ? QSize(2 * before.width(), before.height()) : QSize(before.width() / 2, before.height()));
+}
+
+void VideoDisplay::keepOnScreen(const QSize &wanted)
+{
+    const QScreen *s = screen();
+    if (!isVisible() || isFullScreen() || windowFlags() != normalFlags || !s)
+        return;
+    const QRect area = s->availableGeometry();
+    const QRect inner = geometry();
+    const QMargins margins = placement::frameMargins(this);
+    QWidget *anchor = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect anchorFrame = anchor ? placement::frameOf(anchor) : QRect();
+    const QRect wantedFrame = QRect(inner.topLeft(), wanted).marginsAdded(margins);
+    if (area.contains(wantedFrame) && !wantedFrame.intersects(anchorFrame))
+        return;
+    QRect place = anchor ? placement::beside(anchorFrame, area, wanted, margins) : QRect();
+    if (place.isEmpty()) {
+        place = QRect(
+            inner.topLeft(), wanted.scaled(wanted.boundedTo(area.marginsRemoved(margins).size()), Qt::KeepAspectRatio));
+        place.moveLeft(
+            qBound(area.left() + margins.left(), place.left(), area.right() - margins.right() - place.width() + 1));
+        place.moveTop(
+            qBound(area.top() + margins.top(), place.top(), area.bottom() - margins.bottom() - place.height() + 1));
+    }
+    setGeometry(place);
 }
 
 VideoDisplay::~VideoDisplay()
@@ -175,14 +241,15 @@ void VideoDisplay::setTitleNote(const QString &note)
     applyTitle();
 }
 
-void VideoDisplay::showUndecodable(int index, int format, int w, int h, int fps)
+void VideoDisplay::showUndecodable(int index, int format, int w, int h, int fps, bool recording)
 {
     const QRect rect = labelRect(index);
-    if (!rect.isEmpty() && !undecodableShown) {
-        QLabel *label = index == 1 ? ui->label_Display : ui->label_Display_2;
+    const QString notice = recording ? tr("H.264: not displayed, being recorded") : tr("H.264: not displayed");
+    QLabel *label = index == 1 ? ui->label_Display : ui->label_Display_2;
+    if (!rect.isEmpty() && (!undecodableShown || label->text() != notice)) {
         label->setGeometry(rect);
         label->setPixmap(QPixmap());
-        label->setText(tr("H.264: recording, not displayed"));
+        label->setText(notice);
         undecodableShown = true;
     }
     setStreamTitle(format, w, h, fps);
@@ -212,9 +279,13 @@ void VideoDisplay::mousePressEvent(QMouseEvent *event)
     dragging = true;
 }
 
-void VideoDisplay::mouseReleaseEvent(QMouseEvent *)
+void VideoDisplay::mouseReleaseEvent(QMouseEvent *event)
 {
     dragging = false;
+    // A right click that did not drag the window opens its menu; a right drag only moves it.
+    const QPoint travel = event->globalPosition().toPoint() - pressGlobalPos;
+    if (event->button() == Qt::RightButton && travel.manhattanLength() < QApplication::startDragDistance())
+        menu->popup(event->globalPosition().toPoint());
 }
 
 void VideoDisplay::mouseMoveEvent(QMouseEvent *event)
@@ -262,6 +333,7 @@ void VideoDisplay::enterFullScreen()
     setWindowFlags((normalFlags & ~Qt::WindowType_Mask) | Qt::Window);
     switchingFlags = false;
     showFullScreen();
+    fullScreenAct->setChecked(true);
     publishTargets();
 }
 
@@ -275,6 +347,7 @@ void VideoDisplay::leaveFullScreen()
     switchingFlags = false;
     showNormal();
     setGeometry(normalGeometry);
+    fullScreenAct->setChecked(false);
     publishTargets();
 }
 
@@ -300,19 +373,19 @@ void VideoDisplay::placeFirstTime()
     QWidget *anchor = parentWidget() ? parentWidget()->window() : nullptr;
     if (!anchor)
         return;
+    const QRect frame = placement::frameOf(anchor);
+    const QMargins margins = placement::frameMargins(this);
     QList<QRect> screens;
     for (const QScreen *s : QGuiApplication::screens())
         screens.append(s->availableGeometry());
+    // Where the operator left it, if that is still wholly on a screen and clear of the main window.
     const QRect saved = placeSettings().value(QLatin1String(kPlaceKey)).toRect();
-    if (placement::onScreen(saved, screens)) {
+    if (saved.isValid() && placement::onScreen(saved.marginsAdded(margins), screens)
+        && !saved.marginsAdded(margins).intersects(frame)) {
         setGeometry(saved);
         return;
     }
     const QScreen *screen = anchor->screen();
-    const QRect frame = anchor->frameGeometry();
-    const QRect inner = anchor->geometry();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-        frame.bottom() - inner.bottom());
     const QRect place = placement::beside(frame, screen ? screen->availableGeometry() : frame, size(), margins);
     if (!place.isEmpty())
         setGeometry(place);

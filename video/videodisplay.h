@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <vector>
 
+class QAction;
 class QLabel;
+class QMenu;
 
 namespace Ui {
 class VideoDisplay;
@@ -33,8 +35,17 @@ public:
 
     // Said after the stream in the title (a recording's progress); empty: the title alone.
     void setTitleNote(const QString &note);
-    // A frame no decoder draws (H.264): a notice in its label instead of the last picture.
-    void showUndecodable(int index, int format, int w, int h, int fps);
+    // A frame no decoder draws (H.264): a notice in its label instead of the last picture, which
+    // says whether the stream is being recorded.
+    void showUndecodable(int index, int format, int w, int h, int fps, bool recording);
+
+    // "Double view" (Ctrl+D): both channels side by side, or channel 1 alone; the main window's
+    // menu holds it too and enables it while connected.
+    QAction *doubleViewAction() const { return doubleViewAct; }
+    // "Full screen" (F11); Esc also leaves it.
+    QAction *fullScreenAction() const { return fullScreenAct; }
+    // The menu a right click on the window opens.
+    QMenu *contextMenu() const { return menu; }
 
 public slots:
     void Display_draw(QImage *image, int index, int format, int w, int h, int fps);
@@ -67,6 +78,11 @@ private:
     // First show: where the operator last left it, else beside the main window without covering it.
     void placeFirstTime();
     void savePlace() const;
+    void setupActions();
+    // The view switch of the (hidden) view button, then the window kept on its screen.
+    void switchView();
+    // Where `wanted` would leave the screen or cover the main window: beside the main window again.
+    void keepOnScreen(const QSize &wanted);
     void setStreamTitle(int format, int w, int h, int fps);
     void applyTitle();
 
@@ -87,6 +103,9 @@ private:
     QString streamTitle;
     QString titleNote;
     bool undecodableShown = false;
+    QAction *doubleViewAct = nullptr;
+    QAction *fullScreenAct = nullptr;
+    QMenu *menu = nullptr;
     struct Painted {
         uint32_t stamp;
         double decodeMs;

@@ -268,4 +268,17 @@ const char *ZOQHOX_StatusName(int status)
     }
 }
 
+int ZOQHOX_SetNetworkPolicy(int policy)
+{
+    if (policy != ZOQHOX_NETWORK_LOOPBACK && policy != ZOQHOX_NETWORK_LAN)
+        return ZOQ_ERR_FAILED;
+    zoqhox::setLanPolicy(policy == ZOQHOX_NETWORK_LAN);
+    return ZOQ_OK;
+}
+
+int ZOQHOX_NetworkPolicy(void)
+{
+    return zoqhox::lanAllowed() ? ZOQHOX_NETWORK_LAN : ZOQHOX_NETWORK_LOOPBACK;
+}
+
 } // extern "C"

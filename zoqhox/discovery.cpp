@@ -48,33 +48,11 @@ int Discovery::start()
     std::lock_guard<std::mutex> lk(m_);
     if (started_)
         return ZOQ_OK;
-    targets_ = scanTargets();
     defaultPort_ = defaultPort();
-    lan_ = lanAllowed();
+    envLan_ = lanByEnvironment();
     nonce_ = std::random_device {}();
-    asio::error_code ec;
-    // Opened here rather than by asio so that no child process inherits it.
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        ec = asio::error_code(errno, asio::system_category());
-    else
-        sock_.assign(asio::ip::udp::v4(), fd, ec);
-    if (!ec) {
-        // Without the lan setting the probes can only leave through loopback.
-        const auto local = lan_ ? asio::ip::address_v4::any() : asio::ip::address_v4::loopback();
-        sock_.bind(asio::ip::udp::endpoint(local, 0), ec);
-        // Room for a burst of answers, so that a flood loses fewer of the real ones.
-        if (!ec)
-            sock_.set_option(asio::socket_base::receive_buffer_size(1 << 20), ec);
-        // On a real network a user may name a broadcast address among the targets.
-        if (!ec && lan_)
-            sock_.set_option(asio::socket_base::broadcast(true), ec);
-    }
-    if (ec) {
-        asio::error_code ignored;
-        sock_.close(ignored);
+    if (!openSocket(envLan_ || lanPolicy()))
         return ZOQ_ERR_FAILED;
-    }
     started_ = true;
     receive();
     asio::post(io_, [this] { probe(); });
@@ -82,8 +60,56 @@ int Discovery::start()
     return ZOQ_OK;
 }
 
+bool Discovery::openSocket(bool lan)
+{
+    asio::error_code ec;
+    if (sock_.is_open())
+        sock_.close(ec); // a receive still waiting on it ends as aborted
+    // Opened here rather than by asio so that no child process inherits it.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        ec = asio::error_code(errno, asio::system_category());
+    else
+        sock_.assign(asio::ip::udp::v4(), fd, ec);
+    if (!ec) {
+        // Without the network allowed the probes can only leave through loopback.
+        const auto local = lan ? asio::ip::address_v4::any() : asio::ip::address_v4::loopback();
+        sock_.bind(asio::ip::udp::endpoint(local, 0), ec);
+        // Room for a burst of answers, so that a flood loses fewer of the real ones.
+        if (!ec)
+            sock_.set_option(asio::socket_base::receive_buffer_size(1 << 20), ec);
+        if (!ec && lan)
+            sock_.set_option(asio::socket_base::broadcast(true), ec);
+    }
+    if (ec) {
+        asio::error_code ignored;
+        sock_.close(ignored);
+        return false;
+    }
+    lan_ = lan;
+    targets_ = scanTargets(lan);
+    return true;
+}
+
+void Discovery::followPolicy()
+{
+    const bool lan = envLan_ || lanPolicy();
+    if ((lan == lan_ && sock_.is_open()) || !openSocket(lan))
+        return; // unchanged, or no socket now: the next probe tries again
+    if (!lan) {
+        // Modules that are no longer allowed are not listed either.
+        std::lock_guard<std::mutex> lk(m_);
+        entries_.erase(
+            std::remove_if(entries_.begin(), entries_.end(), [](const Entry &e) { return !isLoopback(e.address); }),
+            entries_.end());
+    }
+    receive();
+}
+
 void Discovery::probe()
 {
+    // The program may allow or forbid the network at any moment; each probe follows its choice.
+    followPolicy();
     const auto bytes = Message(MsgType::Probe).addU32(Tag::Nonce, nonce_).encode();
     for (const Target &t : targets_) {
         asio::error_code ec;

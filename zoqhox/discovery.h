@@ -53,6 +53,10 @@ private:
         uint64_t since; // the round from which it answered every probe
         bool direct; // at one of the targets itself, not found through a broadcast
     };
+    // Opens the probe socket: bound to loopback, or with `lan` to every interface with broadcast on.
+    bool openSocket(bool lan);
+    // Reopens the socket when the network policy changed since it was opened.
+    void followPolicy();
     void probe();
     void receive();
     void onAnswer(size_t n);
@@ -70,7 +74,8 @@ private:
     std::vector<Target> targets_;
     uint32_t nonce_ = 0;
     uint16_t defaultPort_ = kBuiltInPort;
-    bool lan_ = false;
+    bool lan_ = false; // what the socket is open for
+    bool envLan_ = false; // ZOQHOX_NETWORK=lan, read once at start
     std::thread thread_;
 
     std::mutex m_;

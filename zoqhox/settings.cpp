@@ -4,12 +4,15 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 namespace zoqhox {
 
 namespace {
+
+    std::atomic<bool> lanChosen { false };
 
     bool parsePort(const std::string &s, uint16_t &port)
     {
@@ -38,10 +41,25 @@ uint16_t defaultPort()
     return kBuiltInPort;
 }
 
-bool lanAllowed()
+bool lanByEnvironment()
 {
     const char *env = std::getenv("ZOQHOX_NETWORK");
     return env && std::strcmp(env, "lan") == 0;
+}
+
+bool lanAllowed()
+{
+    return lanChosen.load() || lanByEnvironment();
+}
+
+void setLanPolicy(bool allowed)
+{
+    lanChosen.store(allowed);
+}
+
+bool lanPolicy()
+{
+    return lanChosen.load();
 }
 
 bool isLoopback(uint32_t address)
@@ -68,13 +86,16 @@ bool parseTarget(const std::string &text, uint16_t defPort, Target &out)
     return true;
 }
 
-std::vector<Target> scanTargets()
+std::vector<Target> scanTargets(bool lan)
 {
     const uint16_t def = defaultPort();
     const char *env = std::getenv("ZOQHOX_SCAN_PORTS");
     std::vector<Target> out;
     if (!env) {
         out.push_back(Target { 0x7F000001u, def });
+        // Modules on the local network answer a probe sent to everyone on it.
+        if (lan)
+            out.push_back(Target { 0xFFFFFFFFu, def });
         return out;
     }
     std::string list = env;
@@ -92,7 +113,7 @@ std::vector<Target> scanTargets()
         uint16_t port;
         if (item.find('.') == std::string::npos && parsePort(item, port))
             out.push_back(Target { 0x7F000001u, port });
-        else if (parseTarget(item, def, t) && (isLoopback(t.address) || lanAllowed()))
+        else if (parseTarget(item, def, t) && (isLoopback(t.address) || lan))
             out.push_back(t);
         pos = comma + 1;
     }

@@ -31,6 +31,7 @@ void FakeDevice::reset()
     audio.clear();
     serial.clear();
     connectHandle = 0x1234;
+    networkPolicy = 0;
     ability = {};
     param = {};
     std::memset(vctrl, 0, sizeof vctrl);
@@ -736,5 +737,26 @@ ResolutionCode ZOQ_Video_GroupResolu(int width, int height)
         dev().enter(call("GroupResolu", { width, height }));
     }
     return fakezoq::res(width, height);
+}
+}
+
+extern "C" {
+
+int ZOQHOX_SetNetworkPolicy(int policy)
+{
+    std::lock_guard<std::mutex> lock(dev().mutex);
+    int status = dev().enter(call("SetNetworkPolicy", { policy }));
+    if (status == 0 && policy != ZOQHOX_NETWORK_LOOPBACK && policy != ZOQHOX_NETWORK_LAN)
+        status = ZOQ_ERR_FAILED;
+    if (status == 0)
+        dev().networkPolicy = policy;
+    return status;
+}
+
+int ZOQHOX_NetworkPolicy(void)
+{
+    std::lock_guard<std::mutex> lock(dev().mutex);
+    dev().enter(call("NetworkPolicy"));
+    return dev().networkPolicy;
 }
 }

@@ -64,6 +64,9 @@ public:
     int scanCount = -1; // reported count; -1 reports scanList.size()
     // Writes that a set operation applies to the scripted data (so a later read sees them).
     bool applyWrites = true;
+    // The network policy of the extras: set by ZOQHOX_SetNetworkPolicy, reported by ZOQHOX_NetworkPolicy.
+    // Nothing here ever dials an address, whatever it says.
+    int networkPolicy = 0;
 
     // Records to lend, in order.
     void queueFrame(int channel, int format, ResolutionCode resolution, uint32_t fps, uint32_t byteRate,

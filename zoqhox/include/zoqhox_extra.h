@@ -23,6 +23,20 @@ int ZOQHOX_SetRequestTimeout(DeviceHandle handle, int milliseconds);
  * number; never NULL, owned by the library. */
 const char *ZOQHOX_StatusName(int status);
 
+/* Where connections and discovery may reach. */
+#define ZOQHOX_NETWORK_LOOPBACK 0 /* 127.0.0.0/8 only: the default */
+#define ZOQHOX_NETWORK_LAN 1 /* the local network too: no authentication, no encryption on the way */
+
+/* Sets the process's network policy: from then on a connect to an address outside loopback is
+ * refused with -1 before any socket exists (LOOPBACK) or tried (LAN), and discovery follows at its
+ * next probe (LAN: bound to every interface, probing the limited broadcast address as well). The
+ * environment's ZOQHOX_NETWORK=lan allows the network whatever is set here. Returns 0, or -1 for
+ * an unknown policy, which changes nothing. */
+int ZOQHOX_SetNetworkPolicy(int policy);
+
+/* The policy in force: ZOQHOX_NETWORK_LAN when the program or the environment allows the network. */
+int ZOQHOX_NetworkPolicy(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -22,6 +22,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSlider>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +81,13 @@ private:
         emit box->textActivated(text);
     }
 
+    static void chooseFrameRate(MainWindow *w, int fps)
+    {
+        auto *slider = widget<QSlider>(w, "hs_fps");
+        slider->setValue(fps);
+        emit slider->sliderReleased();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -108,11 +117,21 @@ private slots:
             QVERIFY(action->isCheckable());
             QVERIFY(!action->isChecked());
             QVERIFY(w.contextMenu()->actions().contains(action));
-            action->setChecked(true);
+            action->trigger(); // the operator's choice in the menu
         }
-        MainWindow again;
-        QVERIFY(again.findChild<QAction *>(QStringLiteral("actionReconnect"))->isChecked());
-        again.setReconnectEnabled(false);
+        {
+            MainWindow again;
+            auto *action = again.findChild<QAction *>(QStringLiteral("actionReconnect"));
+            QVERIFY(action->isChecked());
+            action->trigger();
+        }
+        {
+            // The program's --reconnect holds for its run only.
+            MainWindow once;
+            once.setReconnectEnabled(true);
+        }
+        MainWindow later;
+        QVERIFY(!later.findChild<QAction *>(QStringLiteral("actionReconnect"))->isChecked());
     }
 
     void backWithVideoAudioSerialAndRecording()
@@ -127,20 +146,18 @@ private slots:
         w.show();
         w.setReconnectEnabled(true);
 
-        std::atomic<int> frames { 0 };
-        std::atomic<uint32_t> lastResolution { 0 };
-        auto seen = [&](uint, ZOQ_VIDEO_FRAME_S *f) {
-            ++frames;
-            lastResolution = static_cast<uint32_t>(f->resolution);
-        };
-        connect(&w, &MainWindow::imageDecode_signal1, this, seen, Qt::DirectConnection);
+        // What the frames say, as the statistics show them (filled before a frame goes to its decoder,
+        // which may release it at once: the frames themselves are not read here).
+        auto *shownSize = widget<QLabel>(&w, "label_resolu");
+        auto *shownRate = widget<QLabel>(&w, "label_fps");
 
         QVERIFY(connectTo(&w, emu.address()));
         QTRY_VERIFY_WITH_TIMEOUT(w.isVideoOn(), 5000);
-        // Not the module's start-up size, so that its reboot shows the setting coming back.
+        // Not the module's start-up size and rate, so that its reboot shows the settings coming back.
         chooseResolution(&w, QStringLiteral("320x240"));
-        const uint32_t small = (320u << 16) | 240u;
-        QTRY_COMPARE_WITH_TIMEOUT(lastResolution.load(), small, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownSize->text(), QStringLiteral("320x240"), 5000);
+        chooseFrameRate(&w, 12);
+        QTRY_COMPARE_WITH_TIMEOUT(shownRate->text(), QStringLiteral("12 FPS "), 5000);
         button(&w, "pushButton_diglog_audio")->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.isAudioOn(), 5000);
         button(&w, "pushButton_diglog_serial")->click();
@@ -160,8 +177,10 @@ private slots:
             QRegularExpression(QStringLiteral("^The module at %1 is back after [0-9.]+ s$")
                                    .arg(QRegularExpression::escape(emu.address()))));
         QTRY_VERIFY_WITH_TIMEOUT(w.isConnected(), 20000);
-        const int before = frames;
-        QTRY_VERIFY_WITH_TIMEOUT(frames > before && lastResolution.load() == small, 15000 - sinceLoss.elapsed());
+        // Frames since the reconnect, with the size and the rate they had before the loss.
+        QTRY_VERIFY_WITH_TIMEOUT(w.frameCounter() > 0 && shownSize->text() == QLatin1String("320x240")
+                && shownRate->text() == QLatin1String("12 FPS "),
+            15000 - sinceLoss.elapsed());
         const qint64 gap = sinceLoss.elapsed();
         qInfo("loss to first picture: %lld ms", static_cast<long long>(gap));
         QVERIFY2(gap <= 15000, qPrintable(QString::number(gap)));
@@ -170,6 +189,7 @@ private slots:
         QVERIFY(w.serialDialog()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(w.isRecording(), 5000);
         QCOMPARE(widget<QComboBox>(&w, "comboBox_resolu")->currentText(), QStringLiteral("320x240"));
+        QCOMPARE(widget<QSpinBox>(&w, "spinBox_fps")->value(), 12);
         QTest::qWait(1500);
 
         // The operator ends it before the next drop.

@@ -8,6 +8,7 @@
 #include "mainwindow.h"
 #include "recorder.h"
 #include "taken_blocks.h"
+#include "test_skips.h"
 #include "window_test_support.h"
 
 #include <QApplication>
@@ -104,10 +105,11 @@ void tst_AudioE2E::cleanup()
 void tst_AudioE2E::toneOnEachChannelAndSilenceAfterStop()
 {
     if (!qEnvironmentVariableIsSet("OSTREL_SOUND_SERVER"))
-        QSKIP("OSTREL_SOUND_SERVER is not set: run through scripts/test.sh, which starts a headless sound server");
+        OSTREL_SKIP(
+            "OSTREL_SOUND_SERVER is not set: run through scripts/test.sh, which starts a headless sound server");
     if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("parecord")).isEmpty())
-        QSKIP("pulseaudio or parecord is not installed (Debian packages pulseaudio, pulseaudio-utils)");
+        OSTREL_SKIP("pulseaudio or parecord is not installed (Debian packages pulseaudio, pulseaudio-utils)");
     QVERIFY2(!QMediaDevices::defaultAudioOutput().isNull(), "the sound server runs but offers no default output");
 
     emulator = std::make_unique<EmulatorProcess>();
@@ -230,7 +232,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     tst_AudioE2E test;
-    return QTest::qExec(&test, argc, argv);
+    return testskips::exitCode(QTest::qExec(&test, argc, argv));
 }
 
 #include "test_audio_e2e.moc"

@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 #include "recorder.h"
 #include "taken_blocks.h"
+#include "test_skips.h"
 #include "window_test_support.h"
 
 #include <QApplication>
@@ -89,9 +90,10 @@ void tst_AudioJitter::gapsAndLag()
     QFETCH(int, burstMs);
     QFETCH(int, maxLagMs);
     if (!qEnvironmentVariableIsSet("OSTREL_SOUND_SERVER"))
-        QSKIP("OSTREL_SOUND_SERVER is not set: run through scripts/test.sh, which starts a headless sound server");
+        OSTREL_SKIP(
+            "OSTREL_SOUND_SERVER is not set: run through scripts/test.sh, which starts a headless sound server");
     if (QStandardPaths::findExecutable(QStringLiteral("parecord")).isEmpty())
-        QSKIP("parecord is not installed (Debian package pulseaudio-utils)");
+        OSTREL_SKIP("parecord is not installed (Debian package pulseaudio-utils)");
     QVERIFY2(!QMediaDevices::defaultAudioOutput().isNull(), "the sound server runs but offers no default output");
 
     QStringList args;
@@ -224,7 +226,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     tst_AudioJitter test;
-    return QTest::qExec(&test, argc, argv);
+    return testskips::exitCode(QTest::qExec(&test, argc, argv));
 }
 
 #include "test_audio_jitter.moc"

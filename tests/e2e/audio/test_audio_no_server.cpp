@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The program on a machine without any sound server: the player logs its warning once, and the
-// real library's audio blocks from the emulator are still taken and given back, every one.
+// The program on a machine without any sound server: the player logs its warning once, the audio
+// button says in the status line that nothing can play instead of claiming it plays, and no audio
+// is asked from the module. Real library, emulator on loopback.
 #include "emulator_process.h"
 #include "mainwindow.h"
 #include "taken_blocks.h"
@@ -39,7 +40,7 @@ class tst_AudioNoServer : public QObject {
     Q_OBJECT
 
 private slots:
-    void blocksTakenAndReleasedWithoutSound()
+    void audioThatCannotPlaySaysSo()
     {
         QVERIFY(QMediaDevices::defaultAudioOutput().isNull());
         EmulatorProcess emulator;
@@ -58,14 +59,20 @@ private slots:
         auto *audioButton = widget<QPushButton>(window.get(), "pushButton_diglog_audio");
         QTRY_VERIFY_WITH_TIMEOUT(audioButton->isEnabled(), 5000);
 
-        audioButton->click();
-        QTRY_COMPARE_WITH_TIMEOUT(audioButton->text(), QStringLiteral("Audio stop "), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(takenBlocks().size() >= 25, 15000); // a second of audio
-        QVERIFY(takenBlocks().front().length > 0);
-
-        audioButton->click();
-        QTRY_COMPARE_WITH_TIMEOUT(audioButton->text(), QStringLiteral("Audio start "), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(ZOQ_HOX_LentRecordCount(), 0, 5000);
+        const QString offered = audioButton->text();
+        QCOMPARE(offered, QStringLiteral("Audio start"));
+        for (int press = 0; press < 2; ++press) {
+            audioButton->click();
+            QCOMPARE(window->statusText(),
+                QStringLiteral("No sound output (no sound server or audio device): the audio cannot play"));
+            QCOMPARE(audioButton->text(), offered);
+            QVERIFY(audioButton->isEnabled());
+            QVERIFY(!window->isAudioOn());
+        }
+        // The module was not asked for audio: none arrives.
+        QTest::qWait(1000);
+        QCOMPARE(takenBlocks().size(), size_t(0));
+        QCOMPARE(ZOQ_HOX_LentRecordCount(), 0);
         QCOMPARE(g_refused, 1);
 
         window.reset();

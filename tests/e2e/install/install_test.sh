@@ -44,9 +44,9 @@ for size in 64 128 256; do
 done
 grep -q '<svg' "$P/$DATADIR/icons/hicolor/scalable/apps/ostrel.svg" || fail "the scalable icon is no SVG"
 
-# The desktop entry starts the installed program with the installed icon.
+# The desktop entry starts the installed program, writing to the desktop's folders, with the installed icon.
 D=$P/$DATADIR/applications/ostrel.desktop
-grep -qx 'Exec=ostrel' "$D" || fail "desktop entry does not run ostrel"
+grep -qx 'Exec=ostrel --folder xdg' "$D" || fail "desktop entry does not run ostrel --folder xdg"
 grep -qx 'Icon=ostrel' "$D" || fail "desktop entry does not name the ostrel icon"
 for key in Name GenericName Comment; do
     grep -q "^${key}\[zh_CN\]=." "$D" || fail "desktop entry has no ${key}[zh_CN]"

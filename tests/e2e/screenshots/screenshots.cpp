@@ -156,7 +156,6 @@ int main(int argc, char **argv)
 
     MainWindow w;
     child<QLineEdit>(&w, "lineEdit_IP")->setText(address);
-    w.move(20, 20);
     w.show();
     settle(1500); // let discovery list the module
     save(w.grab(), "01-main-disconnected");
@@ -218,6 +217,46 @@ int main(int argc, char **argv)
     shootTool(w, 0, w.abilityView(), "11-capabilities");
     shootTool(w, 2, w.advancedDialog(), "12-advanced");
 
+    // Every tool window open at once: each beside the main window, clear of the others where the
+    // screen has room.
+    for (QAction *a : w.toolWindowActions())
+        a->trigger();
+    settle(1500);
+    saveScreen("19-screen-all-tools");
+    for (QAction *a : w.toolWindowActions())
+        a->trigger();
+    settle(300);
+
+    // The video window's menu, by a right click on the picture, and the double view from it:
+    // both channels side by side (the emulator sends a second one).
+    const QPoint onVideo = display->mapToGlobal(QPoint(display->width() / 3, display->height() / 3));
+    QMenu *videoMenu = display->contextMenu();
+    if (windowManager) {
+        xdotool({ "mousemove", QString::number(onVideo.x()), QString::number(onVideo.y()), "click", "3" });
+    } else {
+        for (auto type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+            QMouseEvent e(type, display->mapFromGlobal(onVideo), onVideo, Qt::RightButton,
+                type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(display, &e);
+        }
+    }
+    if (waitFor([&] { return videoMenu->isVisible(); }, 5000)) {
+        settle(400);
+        saveScreen("20-screen-video-menu");
+        videoMenu->hide();
+    } else {
+        fail(QStringLiteral("the video window's menu did not open"));
+    }
+    auto *label2 = child<QLabel>(display, "label_Display_2");
+    display->doubleViewAction()->trigger();
+    if (!waitFor([&] { return !label2->pixmap().isNull() && !label->pixmap().isNull(); }, 10000))
+        fail(QStringLiteral("the double view does not show both channels"));
+    settle(1000);
+    save(display->grab(), "21-double-view");
+    saveScreen("22-screen-double-view");
+    display->doubleViewAction()->trigger();
+    settle(800);
+
     // Recording: its time and size after the video window's title and in the status line.
     child<QPushButton>(&w, "pushButton_record")->click();
     settle(2500);
@@ -234,7 +273,11 @@ int main(int argc, char **argv)
     settle(300);
     doubleClick(display);
     const QRect screenRect = display->screen()->geometry();
-    const bool full = waitFor([&] { return display->isFullScreen() && display->geometry() == screenRect; }, 10000);
+    auto isFull = [&] { return display->isFullScreen() && display->geometry() == screenRect; };
+    // On a busy machine the two clicks may arrive too far apart to be a double click: once more.
+    if (!waitFor(isFull, 5000) && !display->isFullScreen())
+        doubleClick(display);
+    const bool full = waitFor(isFull, 10000);
     if (!full) {
         if (windowManager)
             fail(QStringLiteral("the window manager did not grant full screen: %1,%2 %3x%4")

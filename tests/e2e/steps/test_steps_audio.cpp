@@ -3,7 +3,9 @@
 // Step 8: the module's audio is played on the default output. With the test sound server (null
 // sink, OSTREL_SOUND_SERVER=1) the sink's monitor is recorded and must carry the emulator's tones,
 // 440 Hz on the left and 660 Hz on the right.
+#include "bufferplayback.h"
 #include "steps_support.h"
+#include "test_skips.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -66,6 +68,16 @@ void tst_StepsAudio::step08_audioPlayback()
     }
 
     auto *audio = widget<QPushButton>(&w, "pushButton_diglog_audio");
+    if (!soundServer && !w.audioPlayer()->canPlay()) {
+        // Nothing could be heard: the button does not start audio and says so.
+        audio->click();
+        QCOMPARE(
+            w.statusText(), QStringLiteral("No sound output (no sound server or audio device): the audio cannot play"));
+        QCOMPARE(audio->text(), QStringLiteral("Audio start"));
+        QVERIFY(!w.isAudioOn());
+        QVERIFY(disconnectWindow(&w));
+        OSTREL_SKIP("no test sound server (OSTREL_SOUND_SERVER): audio was refused as it should be, not played");
+    }
     audio->click();
     QTRY_VERIFY_WITH_TIMEOUT(audio->isEnabled(), 15000);
     QVERIFY(w.isAudioOn());
@@ -81,7 +93,7 @@ void tst_StepsAudio::step08_audioPlayback()
     QVERIFY(disconnectWindow(&w));
 
     if (!soundServer)
-        QSKIP("no test sound server (OSTREL_SOUND_SERVER): the commands ran, the sound was not checked");
+        OSTREL_SKIP("no test sound server (OSTREL_SOUND_SERVER): the commands ran, the sound was not checked");
 
     recorder.terminate();
     QVERIFY(recorder.waitForFinished(10000));
@@ -109,5 +121,5 @@ void tst_StepsAudio::step08_audioPlayback()
     QVERIFY(power(second, 1, 660) > 20 * power(second, 1, 440));
 }
 
-QTEST_MAIN(tst_StepsAudio)
+OSTREL_TEST_MAIN(tst_StepsAudio)
 #include "test_steps_audio.moc"

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Steps 1 to 4: the window's life, its layout, the commands and the poll dispatch, against the
 // module emulator over loopback.
+#include "appsettings.h"
 #include "serial_ctrl.h"
 #include "steps_support.h"
 
@@ -127,6 +128,8 @@ void tst_StepsWindow::step01_closeWithEverythingOpen()
 void tst_StepsWindow::step02_layout()
 {
     STEPS_START_EMULATOR(emu, {});
+    // The field shows the last address that connected; the form's own only when none ever did.
+    appsettings::store().remove(QLatin1String(appsettings::kLastAddress));
     MainWindow w;
     QCOMPARE(widget<QLineEdit>(&w, "lineEdit_IP")->text(), QStringLiteral("192.168.100.254"));
     putAddress(&w, emu.address());

@@ -149,8 +149,15 @@ private slots:
         connectWithVideo();
         VideoDisplay *display = window->videoDisplay();
         auto *label = widget<QLabel>(display, "label_Display");
-        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("H.264: recording, not displayed"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("H.264: not displayed"), 10000);
         QVERIFY(label->pixmap().isNull());
+        // Recording is mentioned while, and only while, the stream is recorded.
+        button("pushButton_record")->click();
+        QVERIFY(window->isRecording());
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("H.264: not displayed, being recorded"), 10000);
+        button("pushButton_record")->click();
+        QVERIFY(!window->isRecording());
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("H.264: not displayed"), 10000);
         QVERIFY2(display->windowTitle().startsWith(QStringLiteral("video display:H264 ")),
             qPrintable(display->windowTitle()));
     }

@@ -10,6 +10,7 @@
 #include "serial_ctrl.h"
 #include "video_ctrl.h"
 #include "videoability_view.h"
+#include "videodisplay.h"
 #include "window_test_support.h"
 #include "zoq_hox.h"
 
@@ -142,6 +143,44 @@ private slots:
         for (QAction *a : actions)
             QVERIFY(!a->isEnabled());
         QVERIFY(window->serialDialog()->isHidden());
+    }
+
+    // The double view, from the main window's menu or Ctrl+D, only while connected; with a second
+    // channel from the module both are seen side by side.
+    void doubleViewWhileConnected()
+    {
+        emu = std::make_unique<EmulatorProcess>(QStringList { "--channel2" });
+        QVERIFY(emu->start());
+        QAction *doubleView = window->videoDisplay()->doubleViewAction();
+        QVERIFY(window->contextMenu()->actions().contains(doubleView));
+        QVERIFY(window->actions().contains(doubleView));
+        auto *viewButton = widget<QPushButton>(window->videoDisplay(), "pushButton");
+        QVERIFY(!doubleView->isEnabled());
+        doubleView->trigger();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window.get(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(viewButton->text(), QStringLiteral("double"));
+
+        widget<QLineEdit>(window.get(), "lineEdit_IP")->setText(emu->address());
+        widget<QPushButton>(window.get(), "pushButton_Connect")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(window->isConnected() && window->isVideoOn(), 15000);
+        QVERIFY(doubleView->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(window->videoDisplay()->isVisible(), 15000);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window.get(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(viewButton->text(), QStringLiteral("single"));
+        auto *second = widget<QLabel>(window->videoDisplay(), "label_Display_2");
+        auto *first = widget<QLabel>(window->videoDisplay(), "label_Display");
+        QTRY_VERIFY_WITH_TIMEOUT(!second->pixmap().isNull() && !first->pixmap().isNull(), 15000);
+        QVERIFY(second->x() >= first->x() + first->width());
+        doubleView->trigger();
+        QCOMPARE(viewButton->text(), QStringLiteral("double"));
+
+        widget<QPushButton>(window.get(), "pushButton_Connect")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isConnected(), 10000);
+        QVERIFY(!doubleView->isEnabled());
     }
 
     void openAndCloseByActionAndShortcut_data()

@@ -4,6 +4,7 @@
 #ifndef APP_TEST_SUPPORT_H
 #define APP_TEST_SUPPORT_H
 
+#include "appsettings.h"
 #include "fake_zoqhox.h"
 #include "mainwindow.h"
 #include "window_test_support.h"
@@ -28,6 +29,15 @@ namespace apptest {
 inline fakezoq::FakeDevice &dev()
 {
     return fakezoq::FakeDevice::instance();
+}
+
+// The window remembers choices between runs, in the test program's own configuration folder: a test
+// that looks at the defaults starts from none.
+inline void forgetRememberedChoices()
+{
+    QSettings settings = appsettings::store();
+    settings.clear();
+    settings.sync();
 }
 
 // Installs (or with nullptr removes) the double's call hook under its lock.

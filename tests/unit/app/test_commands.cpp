@@ -3,10 +3,12 @@
 // Command requests and their results: codes, arguments, texts, enabled states, message boxes.
 #include "app_test_support.h"
 
+#include "bufferplayback.h"
 #include "cmd_sender.h"
 
 #include <QFrame>
 #include <QGroupBox>
+#include <QMap>
 
 #include <algorithm>
 
@@ -231,6 +233,21 @@ private slots:
         QFETCH(QString, boxTitle);
 
         QVERIFY(connectWindow(window.get(), false));
+        if (trigger.startsWith(QLatin1String("audio")) && !window->audioPlayer()->canPlay()) {
+            // No sound output on this machine: audio is not started, and the status line says why.
+            dev().clearCalls();
+            auto *audio = button("pushButton_diglog_audio");
+            const QString offered = audio->text();
+            audio->click();
+            QCOMPARE(window->statusText(),
+                QStringLiteral("No sound output (no sound server or audio device): the audio cannot play"));
+            QCOMPARE(audio->text(), offered);
+            QVERIFY(audio->isEnabled());
+            QVERIFY(!window->isAudioOn());
+            QCOMPARE(dev().callCount("Audio_Begin"), 0);
+            QCOMPARE(boxes->boxes.size(), 0);
+            return;
+        }
         if (trigger == QLatin1String("videoStop")) {
             button("pushButton_Sample")->click();
             QTRY_VERIFY(window->isVideoOn());
@@ -240,6 +257,7 @@ private slots:
         }
         dev().clearCalls();
         dev().setStatus(fn.toStdString(), status);
+        const QString statusBefore = window->statusText();
         QWidget *w = window->findChild<QWidget *>(control);
         QVERIFY(w);
         auto *formatBox = widget<QComboBox>(window.get(), "comboBox_format");
@@ -300,6 +318,16 @@ private slots:
             QCOMPARE(boxes->boxes[0].text, QStringLiteral("Audio open error, probably no audio device "));
             QVERIFY(boxes->boxes[0].onlyYes);
         }
+        // A failure is said in the status line; a success leaves it as it was.
+        const QMap<QString, QString> said { { "videoStart", "The video did not start: %1" },
+            { "videoStop", "The video did not stop: %1" }, { "audioStart", "The audio did not start: %1" },
+            { "audioStop", "The audio did not stop: %1" }, { "snap", "No snapshot was taken: %1" },
+            { "snapResolu", "No snapshot was taken: %1" }, { "format", "The video format was not changed: %1" },
+            { "resolution", "The picture size was not changed: %1" }, { "fps", "The frame rate was not changed: %1" } };
+        if (status != 0)
+            QCOMPARE(window->statusText(), said.value(trigger).arg(MainWindow::error_text(status).trimmed()));
+        else
+            QCOMPARE(window->statusText(), statusBefore);
         // Setting commands read the camera again only after success (format) or always (resolution, rate).
         const int refreshes = dev().callCount("Video_GetAbility");
         if (trigger == QLatin1String("format"))
@@ -344,7 +372,8 @@ private slots:
         QCOMPARE(button("pushButton_Sample")->text(), QStringLiteral("Video start"));
     }
 
-    void unknownCommandAnswersZero()
+    // A code the worker does not know runs nothing and is answered as failed, never as done.
+    void unknownCommandIsRefused()
     {
         QList<QPair<int, int>> results;
         connect(window.get(), &MainWindow::sendt_response_signal, this, [&](int cmd, int ret) {
@@ -352,13 +381,15 @@ private slots:
         });
         dev().clearCalls();
         CommandRequest r;
+        QTest::ignoreMessage(QtWarningMsg, "unknown command 42: not run");
+        QTest::ignoreMessage(QtWarningMsg, "unknown command 0: not run");
         r.cmd = 42;
         emit window->sendt_cmd_signal(r);
         r.cmd = 0;
         emit window->sendt_cmd_signal(r);
         QTRY_COMPARE(results.size(), 2);
-        QCOMPARE(results[0], qMakePair(42, 0));
-        QCOMPARE(results[1], qMakePair(0, 0));
+        QCOMPARE(results[0], qMakePair(42, int(ZOQ_ERR_FAILED)));
+        QCOMPARE(results[1], qMakePair(0, int(ZOQ_ERR_FAILED)));
         for (const std::string &name : dev().callNames())
             QVERIFY2(name == "Scan_GetDeviceInfo", name.c_str());
         QVERIFY(!window->isConnected());
@@ -378,8 +409,11 @@ private slots:
         for (const std::string &n : dev().callNames())
             if (n != "Scan_GetDeviceInfo")
                 names.push_back(n);
-        QCOMPARE(names,
-            (std::vector<std::string> { "Video_SnapShot", "Video_Begin", "Audio_Begin", "Video_SnapShotResolu" }));
+        // Audio is asked for only where it can play.
+        std::vector<std::string> expected { "Video_SnapShot", "Video_Begin", "Audio_Begin", "Video_SnapShotResolu" };
+        if (!window->audioPlayer()->canPlay())
+            expected.erase(expected.begin() + 2);
+        QCOMPARE(names, expected);
     }
 };
 

@@ -82,7 +82,9 @@ private slots:
         QCOMPARE(t->horizontalHeaderItem(2)->text(), QStringLiteral("alias"));
         QCOMPARE(t->columnWidth(0), 100);
         QCOMPARE(t->columnWidth(1), 32);
-        QCOMPARE(t->columnWidth(2), 72);
+        // The alias takes the rest of the table: at least its 72 pixels, up to the table's edge.
+        QVERIFY(t->columnWidth(2) >= 72);
+        QCOMPARE(100 + 32 + t->columnWidth(2), t->viewport()->width());
         QCOMPARE(t->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(t->editTriggers(), QAbstractItemView::NoEditTriggers);
         for (int r = 0; r < 20; ++r) {

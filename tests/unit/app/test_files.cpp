@@ -59,6 +59,7 @@ private slots:
     void initTestCase() { startDir = QDir::currentPath(); }
     void init()
     {
+        forgetRememberedChoices();
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         QVERIFY(QDir::setCurrent(dir->path()));
@@ -116,10 +117,11 @@ private slots:
         QCOMPARE(files.size(), 1);
         QCOMPARE(QString::fromLatin1(folder) + files[0], expected);
         QCOMPARE(fileBytes(expected), asBytes(data));
-        // The same name again replaces the file.
+        // The same name again goes beside the first picture, which stays as it was.
         const std::vector<uint8_t> again = bytes(3, 9);
-        window->savePicture(folder.constData(), timestamp, format, again.data(), 3, size.constData());
-        QCOMPARE(fileBytes(expected), asBytes(again));
+        QVERIFY(window->savePicture(folder.constData(), timestamp, format, again.data(), 3, size.constData()));
+        QCOMPARE(fileBytes(expected), asBytes(data));
+        QCOMPARE(fileBytes(numberedName(expected, 2)), asBytes(again));
     }
 
     void snapshotPictureIsSaved()

@@ -36,6 +36,7 @@ private slots:
     void init()
     {
         dev().reset();
+        forgetRememberedChoices();
         window = std::make_unique<MainWindow>();
     }
     void cleanup()

@@ -4,6 +4,7 @@
 // scripts/test.sh starts (it sets OSTREL_SOUND_SERVER=1) the player plays into its null sink; the
 // case without any server runs in a child process whose PULSE_SERVER names a missing socket.
 #include "bufferplayback.h"
+#include "test_skips.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -108,7 +109,7 @@ bool serverExpected()
 #define REQUIRE_SOUND_SERVER()                                                                                         \
     do {                                                                                                               \
         if (!serverExpected())                                                                                         \
-            QSKIP("OSTREL_SOUND_SERVER is not set: scripts/test.sh starts the headless server these use");             \
+            OSTREL_SKIP("OSTREL_SOUND_SERVER is not set: scripts/test.sh starts the headless server these use");       \
         if (QMediaDevices::defaultAudioOutput().isNull())                                                              \
             QFAIL("OSTREL_SOUND_SERVER is set but there is no default audio output");                                  \
     } while (false)
@@ -294,6 +295,32 @@ private slots:
             qPrintable(QStringLiteral("%1 -> %2").arg(roomBefore).arg(sink->bytesFree())));
     }
 
+    // After the output ran dry, a block waits until what is queued and the time waited cover the
+    // longest gap between blocks seen lately (not only the last one), plus the margin.
+    void resumeWaitsForTheLongestRecentGap()
+    {
+        REQUIRE_SOUND_SERVER();
+        bufferPlayback player(8000, 16, 2);
+        const QByteArray block = pattern(1280); // 40 ms
+        auto drained = [&] { return player.ringBytes() == 0 && player.queuedMs() == 0; };
+        player.writeAudio(bytesOf(block), block.size());
+        QTest::qWait(400);
+        player.writeAudio(bytesOf(block), block.size()); // a gap of 400 ms
+        QTest::qWait(50);
+        player.writeAudio(bytesOf(block), block.size()); // then one of 50 ms
+        QVERIFY2(player.jitterMs() >= 350, qPrintable(QString::number(player.jitterMs())));
+        QTRY_VERIFY_WITH_TIMEOUT(drained(), 5000);
+
+        QElapsedTimer held;
+        held.start();
+        player.writeAudio(bytesOf(block), block.size());
+        QCOMPARE(player.ringBytes(), block.size()); // held, not played at once
+        QTest::qWait(150);
+        QCOMPARE(player.ringBytes(), block.size()); // still held: 40 ms + 150 ms do not cover the gap
+        QTRY_VERIFY_WITH_TIMEOUT(player.ringBytes() == 0, 3000);
+        QVERIFY2(held.elapsed() >= 320, qPrintable(QString::number(held.elapsed())));
+    }
+
     // A burst of odd-sized packets far beyond the output's buffer leaves the stream healthy.
     void burstOfOddPacketsKeepsStreamAlive()
     {
@@ -342,6 +369,9 @@ private slots:
         auto player = std::make_unique<bufferPlayback>(8000, 16, 2);
         QCOMPARE(player->state(), bufferPlayback::NoOutput);
         QCOMPARE(g_refusedWarnings, 1);
+        // Asked again, it looks for an output again and still finds none.
+        QVERIFY(!player->canPlay());
+        QCOMPARE(player->state(), bufferPlayback::NoOutput);
         for (int length : { 0, 640, 1001, bufferPlayback::kStagingSize, bufferPlayback::kStagingSize + 1 }) {
             const QByteArray packet = pattern(length);
             player->writeAudio(bytesOf(packet), length);
@@ -361,7 +391,7 @@ int main(int argc, char **argv)
         return QTest::qExec(&child, argc, argv);
     }
     tst_bufferPlayback test;
-    return QTest::qExec(&test, argc, argv);
+    return testskips::exitCode(QTest::qExec(&test, argc, argv));
 }
 
 #include "test_bufferplayback.moc"

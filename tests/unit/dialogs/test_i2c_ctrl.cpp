@@ -144,7 +144,7 @@ void I2CCtrlTest::form()
     QVERIFY2(w, qPrintable(name));
     QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
     QCOMPARE(w->parentWidget(), static_cast<QWidget *>(&fresh));
-    QVERIFY(QRect(0, 0, 285, 255).contains(w->geometry()));
+    QVERIFY(QRect(0, 0, 315, 255).contains(w->geometry()));
     QString shown;
     if (auto *b = qobject_cast<QAbstractButton *>(w))
         shown = b->text();
@@ -165,8 +165,8 @@ void I2CCtrlTest::formProperties()
     QCOMPARE(fresh.objectName(), QStringLiteral("I2C_Ctrl"));
     QCOMPARE(fresh.windowTitle(), QStringLiteral("I2C控制"));
     QVERIFY((fresh.windowFlags() & Qt::Tool) == Qt::Tool);
-    QCOMPARE(fresh.minimumSize(), QSize(285, 255));
-    QCOMPARE(fresh.maximumSize(), QSize(285, 255));
+    QCOMPARE(fresh.minimumSize(), QSize(315, 255));
+    QCOMPARE(fresh.maximumSize(), QSize(315, 255));
     QVERIFY(fresh.isHidden());
     auto *line = child<QFrame>(&fresh, "line");
     QCOMPARE(line->frameShape(), QFrame::HLine);

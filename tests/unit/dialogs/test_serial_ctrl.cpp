@@ -48,6 +48,8 @@ private slots:
     void form();
     void formProperties();
     void showStartsPassthrough();
+    void refusedPassthroughSaysSo_data();
+    void refusedPassthroughSaysSo();
     void endWays_data();
     void endWays();
 
@@ -70,6 +72,7 @@ private slots:
 
     void setters_data();
     void setters();
+    void translatedParitySendsItsOwnCode();
     void refresh_data();
     void refresh();
     void refusedSettingReadsBack_data();
@@ -219,8 +222,8 @@ void SerialCtrlTest::formProperties()
     QCOMPARE(fresh.objectName(), QStringLiteral("Serial_Ctrl"));
     QCOMPARE(fresh.windowTitle(), QStringLiteral("串口控制"));
     QVERIFY((fresh.windowFlags() & Qt::Tool) == Qt::Tool);
-    QCOMPARE(fresh.minimumSize(), QSize(575, 305));
-    QCOMPARE(fresh.maximumSize(), QSize(575, 305));
+    QCOMPARE(fresh.minimumSize(), QSize(595, 327));
+    QCOMPARE(fresh.maximumSize(), QSize(595, 327));
     QVERIFY(fresh.isHidden());
 
     auto items = [&](const char *name) {
@@ -292,6 +295,46 @@ void SerialCtrlTest::showStartsPassthrough()
     QCOMPARE(child<QComboBox>(dlg, "comboBox_speed")->currentText(), QStringLiteral("57600"));
     QCOMPARE(child<QComboBox>(dlg, "comboBox_parity")->currentText(), QStringLiteral("EVEN"));
     QCOMPARE(dlg->recvViewBytesCount(), 0);
+}
+
+// A passthrough the module refused does not look open: it says why, and nothing can be sent
+// until the window is opened again and the module agrees.
+void SerialCtrlTest::refusedPassthroughSaysSo_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("refused") << -1 << "The serial passthrough did not open: the module refused (status -1).";
+    QTest::newRow("timed out") << -2 << "The serial passthrough did not open: the module did not answer in time.";
+    QTest::newRow("link lost") << -6 << "The serial passthrough did not open: the connection to the module is lost.";
+}
+
+void SerialCtrlTest::refusedPassthroughSaysSo()
+{
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    auto *send = child<QPushButton>(dlg, "pushButton_serial_send");
+    auto *repeat = child<QCheckBox>(dlg, "checkBox");
+    auto *line = child<QLabel>(dlg, "label_serial_status");
+    QVERIFY(send->isEnabled() && repeat->isEnabled());
+    QVERIFY(line->text().isEmpty());
+
+    dlg->serial_end();
+    fake().pushStatus("Serial_Begin", status);
+    dlg->serial_show(kHandle);
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(line->text(), said);
+    QVERIFY(line->isVisible());
+    QVERIFY(!send->isEnabled());
+    QVERIFY(!repeat->isEnabled());
+    fake().clearCalls();
+    QTest::mouseClick(send, Qt::LeftButton);
+    QCOMPARE(fake().callCount("Serial_SendData"), 0);
+
+    // Opened again and accepted: open, and nothing left of the old notice.
+    dlg->serial_end();
+    dlg->serial_show(kHandle);
+    QVERIFY(line->text().isEmpty());
+    QVERIFY(send->isEnabled() && repeat->isEnabled());
 }
 
 void SerialCtrlTest::endWays_data()
@@ -443,6 +486,12 @@ void SerialCtrlTest::sendFailure()
     send->click();
     QCOMPARE(child<QLabel>(dlg, "label_sendtotal")->text(), before);
     QCOMPARE(fake().callCount("Serial_SendData"), 2);
+    // Said in the window, not only in the debug output; the next good send clears it.
+    auto *said = child<QLabel>(dlg, "label_serial_status");
+    QVERIFY2(said->text().startsWith(QLatin1String("Not sent: ")), qPrintable(said->text()));
+    QVERIFY(said->isVisible());
+    send->click();
+    QVERIFY(said->text().isEmpty());
 }
 
 // ---- receiving ----
@@ -460,6 +509,7 @@ void SerialCtrlTest::receive_data()
     QTest::newRow("ascii leading zero") << false << QByteArray("\0AB", 3) << "";
     QTest::newRow("ascii no terminator") << false << QByteArray("hello") << "hello";
     QTest::newRow("ascii utf-8") << false << QByteArray("\xc3\xa9\xe4\xb8\xad") << "é中";
+    QTest::newRow("ascii four-byte character") << false << QByteArray("a\xf0\x9f\x98\x80z") << "a\U0001F600z";
     QTest::newRow("ascii malformed") << false << QByteArray("a\xff") << QString("a") + QChar(0xFFFD);
     // The first half of a character waits for the next chunk.
     QTest::newRow("ascii split character") << false << QByteArray("a\xc3") << "a";
@@ -517,6 +567,10 @@ void SerialCtrlTest::viewWindow_data()
     QTest::newRow("ascii trimmed at a character boundary")
         << false << QList<QByteArray> { QByteArray("x"), QByteArray("\xe4\xb8\xad").repeated(3414) }
         << QString(QChar(0x4e2d)) << 10242 - 3;
+    // Four-byte characters (two UTF-16 halves each) count four bytes: the window keeps 2560 of them.
+    QTest::newRow("ascii four-byte characters")
+        << false << QList<QByteArray> { QByteArray("xy"), QByteArray("\xf0\x9f\x98\x80").repeated(2560) }
+        << QString::fromUtf8("\xf0\x9f\x98\x80") << 10240;
     // A CR LF pair in the oldest text goes as one line break.
     QTest::newRow("ascii crlf lines") << false
                                       << QList<QByteArray> { QByteArray("ab\r\n").repeated(2560), QByteArray("cd\r\n") }
@@ -703,6 +757,28 @@ void SerialCtrlTest::setters()
     QVERIFY(fake().calls().empty());
     emit combo->textActivated(item);
     QCOMPARE(fake().callCount(fn.toStdString()), 1);
+}
+
+// A translated parity name still sends its own code: the first letter of NONE, ODD, EVEN, SPACE.
+void SerialCtrlTest::translatedParitySendsItsOwnCode()
+{
+    auto *parity = child<QComboBox>(dlg, "comboBox_parity");
+    const QStringList translated { "无校验", "奇校验", "偶校验", "空格校验" };
+    for (int i = 0; i < translated.size(); ++i)
+        parity->setItemText(i, translated.at(i));
+    const int codes[] = { 'N', 'O', 'E', 'S' };
+    for (int i = 0; i < translated.size(); ++i) {
+        fake().clearCalls();
+        choose(parity, translated.at(i));
+        const auto calls = fake().callsOf("Serial_SetParity");
+        QCOMPARE(calls.size(), size_t(1));
+        QCOMPARE(calls[0].args[1], codes[i]);
+    }
+    // And the module's parity selects its item by that code.
+    dlg->serial_end();
+    fake().serialParam = { 9600, 8, 1, 'O', 0 };
+    dlg->serial_show(kHandle);
+    QCOMPARE(parity->currentText(), QStringLiteral("奇校验"));
 }
 
 void SerialCtrlTest::refusedSettingReadsBack_data()

@@ -81,8 +81,8 @@ private slots:
         QCOMPARE(d.objectName(), QString("video_ctrl"));
         QCOMPARE(d.windowTitle(), QString("视频控制参数"));
         QVERIFY(d.windowFlags().testFlag(Qt::Tool));
-        QCOMPARE(d.minimumSize(), QSize(415, 277));
-        QCOMPARE(d.maximumSize(), QSize(415, 277));
+        QCOMPARE(d.minimumSize(), QSize(445, 277));
+        QCOMPARE(d.maximumSize(), QSize(445, 277));
         QVERIFY(!d.isVisible());
         const QStringList names { "亮  度", "对比度", "饱  和", "色  调", "白平衡", "伽  马", "增  益", "清晰度",
             "背光补偿", "曝  光" };

@@ -55,15 +55,93 @@ private slots:
         QVERIFY(qAbs(got.width() * 3 - got.height() * 4) <= 4);
     }
 
+    void onScreen_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("on the first screen") << QRect(100, 100, 642, 501) << true;
+        QTest::newRow("wholly on the second screen") << QRect(1500, 500, 642, 501) << true;
+        QTest::newRow("filling the first screen exactly") << QRect(0, 0, 1280, 800) << true;
+        QTest::newRow("a column off the left edge") << QRect(-1, 100, 642, 501) << false;
+        QTest::newRow("mostly off the left edge") << QRect(-450, 100, 642, 501) << false;
+        QTest::newRow("title bar above the top") << QRect(100, -10, 642, 501) << false;
+        QTest::newRow("across both screens") << QRect(1000, 100, 642, 501) << false;
+        QTest::newRow("below the second screen") << QRect(1500, 700, 642, 501) << false;
+        QTest::newRow("where no screen is") << QRect(5000, 100, 642, 501) << false;
+        QTest::newRow("nothing") << QRect() << false;
+    }
+
     void onScreen()
     {
+        QFETCH(QRect, frame);
+        QFETCH(bool, on);
         const QList<QRect> screens { QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080) };
-        QVERIFY(placement::onScreen(QRect(100, 100, 640, 480), screens));
-        QVERIFY(placement::onScreen(QRect(1500, 500, 640, 480), screens));
-        QVERIFY(placement::onScreen(QRect(-450, 100, 640, 480), screens)); // 190 columns still show
-        QVERIFY(!placement::onScreen(QRect(-600, 100, 640, 480), screens));
-        QVERIFY(!placement::onScreen(QRect(5000, 100, 640, 480), screens));
-        QVERIFY(!placement::onScreen(QRect(), screens));
+        QCOMPARE(placement::onScreen(frame, screens), on);
+    }
+
+    // Tool windows opened one after another beside a main window with the video window below it:
+    // each lies on the screen, clear of the main window; clear of the other tool windows and of
+    // the video window whenever the screen still has such a place (searched here pixel row by
+    // pixel row, every 4 pixels); where it must cover another tool window, that one's title bar
+    // stays in view.
+    void toolWindowsShareTheDesk_data()
+    {
+        QTest::addColumn<QSize>("screenSize");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1024x768") << QSize(1024, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+
+    void toolWindowsShareTheDesk()
+    {
+        QFETCH(QSize, screenSize);
+        const QRect screen(QPoint(0, 0), screenSize);
+        const QRect anchor(0, 0, 642, 291);
+        const QRect video = placement::beside(anchor, screen, QSize(640, 480), QMargins(1, 20, 1, 1))
+                                .marginsAdded(QMargins(1, 20, 1, 1));
+        QVERIFY(screen.contains(video) && !video.intersects(anchor));
+        // The tool windows' frames, in the order of the menu, opened twice over.
+        const QList<QSize> tools { { 362, 481 }, { 447, 298 }, { 337, 221 }, { 597, 326 }, { 382, 71 }, { 317, 276 } };
+        QList<QRect> taken;
+        for (const QSize &tool : tools + tools) {
+            const QRect place(placement::toolPlace(tool, anchor, taken, { video }, screen), tool);
+            QVERIFY2(screen.contains(place), qPrintable(QStringLiteral("%1,%2").arg(place.x()).arg(place.y())));
+            QVERIFY(!place.intersects(anchor));
+            auto clearOf = [&](const QRect &r, bool ofVideo) {
+                return !r.intersects(anchor) && (!ofVideo || !r.intersects(video))
+                    && std::none_of(taken.begin(), taken.end(), [&](const QRect &t) { return t.intersects(r); });
+            };
+            auto showsTitles = [&](const QRect &r) {
+                return !r.intersects(anchor) && std::none_of(taken.begin(), taken.end(), [&](const QRect &t) {
+                    return r.intersects(QRect(t.left(), t.top(), t.width(), 28));
+                });
+            };
+            bool roomClear = false;
+            bool roomBesideTools = false;
+            bool roomShowingTitles = false;
+            for (int y = 0; y + tool.height() <= screen.height(); y += 4) {
+                for (int x = 0; x + tool.width() <= screen.width(); x += 4) {
+                    const QRect r(QPoint(x, y), tool);
+                    roomClear = roomClear || clearOf(r, true);
+                    roomBesideTools = roomBesideTools || clearOf(r, false);
+                    roomShowingTitles = roomShowingTitles || showsTitles(r);
+                }
+            }
+            if (roomClear)
+                QVERIFY2(clearOf(place, true),
+                    qPrintable(QStringLiteral("%1,%2 %3x%4 covers a window, with room left")
+                                   .arg(place.x())
+                                   .arg(place.y())
+                                   .arg(tool.width())
+                                   .arg(tool.height())));
+            else if (roomBesideTools)
+                QVERIFY(clearOf(place, false));
+            if (roomShowingTitles)
+                QVERIFY2(showsTitles(place),
+                    qPrintable(
+                        QStringLiteral("%1,%2 hides a title bar, with room left").arg(place.x()).arg(place.y())));
+            taken.append(place);
+        }
     }
 
     // With a main window: first beside it, then where it was left, also by a later program run.
@@ -86,8 +164,13 @@ private slots:
             QVERIFY2(!display.frameGeometry().intersects(main.frameGeometry()),
                 qPrintable(QStringLiteral("%1,%2").arg(display.x()).arg(display.y())));
             QVERIFY(screen.contains(display.geometry()));
-            display.move(screen.left() + 20, screen.top() + 30);
-            QTRY_COMPARE(display.pos(), QPoint(screen.left() + 20, screen.top() + 30));
+            // Somewhere else, still wholly on the screen and clear of the main window.
+            const QPoint elsewhere(screen.right() + 1 - display.frameGeometry().width(),
+                screen.bottom() + 1 - display.frameGeometry().height());
+            QVERIFY(elsewhere != display.pos());
+            display.move(elsewhere);
+            QTRY_COMPARE(display.pos(), elsewhere);
+            QVERIFY(!display.frameGeometry().intersects(main.frameGeometry()));
             left = display.geometry();
             display.hide();
         }
@@ -99,6 +182,46 @@ private slots:
         display.show();
         QVERIFY(QTest::qWaitForWindowExposed(&display));
         QTRY_COMPARE(display.geometry(), left);
+    }
+
+    // A remembered place is taken only while it lies wholly on a screen and clear of the main
+    // window; otherwise the window goes beside the main window again.
+    void rememberedPlaceOnlyWhereItFits_data()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("on the screen, clear") << QRect(screen.right() - 309, screen.bottom() - 209, 300, 200) << true;
+        QTest::newRow("over the main window") << QRect(screen.left() + 50, screen.top() + 50, 300, 200) << false;
+        QTest::newRow("partly off the screen") << QRect(screen.right() - 150, screen.bottom() - 199, 300, 200) << false;
+        QTest::newRow("on a screen that is gone") << QRect(screen.right() + 500, screen.top(), 300, 200) << false;
+    }
+
+    void rememberedPlaceOnlyWhereItFits()
+    {
+        QFETCH(QRect, saved);
+        QFETCH(bool, used);
+        QSettings settings(
+            QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"));
+        settings.setValue(QStringLiteral("videoDisplay/geometry"), saved);
+        settings.sync();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QMainWindow main;
+        main.setGeometry(screen.left() + 10, screen.top() + 10, 300, 150);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        VideoDisplay display(&main);
+        display.hide();
+        display.resize(300, 200);
+        display.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&display));
+        if (used) {
+            QTRY_COMPARE(display.geometry(), saved);
+        } else {
+            QVERIFY(display.geometry() != saved);
+            QVERIFY(screen.contains(display.frameGeometry()));
+            QVERIFY(!display.frameGeometry().intersects(main.frameGeometry()));
+        }
     }
 };
 

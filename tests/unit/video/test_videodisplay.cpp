@@ -2,10 +2,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "videodisplay.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -414,6 +417,67 @@ private slots:
         QVERIFY(display->windowFlags() & Qt::Tool);
         QVERIFY(display->isVisible());
         QTRY_COMPARE(display->geometry(), before);
+    }
+
+    // "Double view" (Ctrl+D) runs the view button's switch and shows its state; "Full screen"
+    // (F11) goes to full screen and back; a right click that does not drag opens the menu of both.
+    void menuAndShortcuts()
+    {
+        QAction *doubleView = display->doubleViewAction();
+        QAction *fullScreen = display->fullScreenAction();
+        QCOMPARE(doubleView->objectName(), QStringLiteral("actionDoubleView"));
+        QCOMPARE(doubleView->text(), QStringLiteral("Double view"));
+        QCOMPARE(doubleView->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+        QCOMPARE(fullScreen->text(), QStringLiteral("Full screen"));
+        QCOMPARE(fullScreen->shortcut(), QKeySequence(Qt::Key_F11));
+        QCOMPARE(display->contextMenu()->actions(), (QList<QAction *> { doubleView, fullScreen }));
+        QVERIFY(display->actions().contains(doubleView) && display->actions().contains(fullScreen));
+
+        display->show();
+        QVERIFY(QTest::qWaitForWindowExposed(display.get()));
+        display->activateWindow();
+        QTRY_VERIFY(display->isActiveWindow());
+        QTest::keyClick(display.get(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(button->text(), QString("single"));
+        QVERIFY(doubleView->isChecked());
+        // Twice as wide, or as wide as the screen lets it be, keeping that shape, wholly on it.
+        const QRect screen = display->screen()->availableGeometry();
+        QTRY_VERIFY(display->width() > 640);
+        QVERIFY(qAbs(display->width() * 480 - display->height() * 1280) <= 2 * 1280);
+        QTRY_VERIFY2(screen.contains(display->frameGeometry()),
+            qPrintable(QStringLiteral("%1,%2 %3x%4")
+                           .arg(display->x())
+                           .arg(display->y())
+                           .arg(display->width())
+                           .arg(display->height())));
+        QCOMPARE(display->width() == 1280, screen.width() >= 1280 + 4);
+        draw(2);
+        QVERIFY(!label2->pixmap().isNull()); // the second channel shows
+        doubleView->trigger();
+        QCOMPARE(button->text(), QString("double"));
+        QVERIFY(!doubleView->isChecked());
+        QTRY_VERIFY(display->width() < 640);
+
+        QTest::keyClick(display.get(), Qt::Key_F11);
+        QTRY_VERIFY(display->isFullScreen());
+        QVERIFY(fullScreen->isChecked());
+        fullScreen->trigger();
+        QTRY_VERIFY(!display->isFullScreen());
+        QVERIFY(!fullScreen->isChecked());
+        QVERIFY(display->windowFlags() & Qt::Tool);
+
+        QMenu *menu = display->contextMenu();
+        const QPoint at(30, 30);
+        sendMouse(display.get(), QEvent::MouseButtonPress, Qt::RightButton, at, display->mapToGlobal(at));
+        sendMouse(display.get(), QEvent::MouseButtonRelease, Qt::RightButton, at, display->mapToGlobal(at));
+        QTRY_VERIFY(menu->isVisible());
+        menu->hide();
+        // A right drag moves the window and opens nothing.
+        const QPoint far(130, 90);
+        sendMouse(display.get(), QEvent::MouseButtonPress, Qt::RightButton, at, display->mapToGlobal(at));
+        sendMouse(display.get(), QEvent::MouseButtonRelease, Qt::RightButton, far, display->mapToGlobal(far));
+        QTest::qWait(50);
+        QVERIFY(!menu->isVisible());
     }
 
     void escapeLeavesFullScreen()

@@ -27,14 +27,16 @@ public:
     // Returns false to leave a request unanswered; fills `reply` otherwise (Status 0 preset).
     using Answer = std::function<bool(const zoqwire::Message &req, zoqwire::Message &reply)>;
 
-    ScriptedPeer()
+    // Listens on `host`, a loopback address.
+    explicit ScriptedPeer(const char *host = "127.0.0.1")
     {
         listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
         ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         sockaddr_in a {};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        inet_pton(AF_INET, host, &a.sin_addr);
+        host_ = host;
         ::bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a);
         ::listen(listen_, 8);
         socklen_t len = sizeof a;
@@ -53,7 +55,7 @@ public:
     }
 
     uint16_t port() const { return port_; }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string address() const { return host_ + ":" + std::to_string(port_); }
 
     // Script: silent (no replies at all), a reply per type, a handler for the rest.
     void setSilent(bool s) { silent_ = s; }
@@ -194,6 +196,7 @@ private:
 
     int listen_ = -1;
     uint16_t port_ = 0;
+    std::string host_;
     std::atomic<int> client_ { -1 };
     std::atomic<int> accepted_ { 0 };
     std::atomic<bool> stop_ { false };

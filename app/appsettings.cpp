@@ -1,0 +1,16 @@
+// SPDX-FileCopyrightText: 2026 The Ostrel developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "appsettings.h"
+
+namespace appsettings {
+
+const char kReconnect[] = "reconnect/enabled";
+const char kAllowLan[] = "network/allowLan";
+const char kLastAddress[] = "network/lastAddress";
+
+QSettings store()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"));
+}
+
+} // namespace appsettings
