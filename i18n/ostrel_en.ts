@@ -68,7 +68,7 @@
     <name>Gpio_Ctrl</name>
     <message>
         <source>GPIO控制</source>
-        <translation>GPIO control</translation>
+        <translation>GPIO lines</translation>
     </message>
     <message>
         <source>GPIO1</source>
@@ -95,7 +95,7 @@
     <name>I2C_Ctrl</name>
     <message>
         <source>I2C控制</source>
-        <translation>I2C control</translation>
+        <translation>I2C bus</translation>
     </message>
     <message>
         <source>请用十六进制填写地址和数据：</source>
@@ -107,7 +107,7 @@
     </message>
     <message>
         <source>设备子地址：0x</source>
-        <translation>Sub-address:   0x</translation>
+        <translation>Sub-address: 0x</translation>
     </message>
     <message>
         <source>读模式：</source>
@@ -310,11 +310,11 @@
     </message>
     <message>
         <source>GPIO功能</source>
-        <translation>GPIO</translation>
+        <translation>GPIO lines</translation>
     </message>
     <message>
         <source>I2C功能</source>
-        <translation>I2C</translation>
+        <translation>I2C bus</translation>
     </message>
     <message>
         <source>Save a snapshot</source>
@@ -457,7 +457,7 @@
     </message>
     <message>
         <source>Stop batch capture </source>
-        <translation>Stop batch capture</translation>
+        <translation>Stop batch</translation>
     </message>
     <message>
         <source>Reconnect automatically</source>
@@ -871,7 +871,7 @@
     </message>
     <message>
         <source>白平衡</source>
-        <translation>White bal.</translation>
+        <translation>White balance</translation>
     </message>
     <message>
         <source>伽  马</source>
