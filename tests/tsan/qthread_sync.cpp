@@ -13,6 +13,9 @@
 //   for the emits under way on other threads to end.
 // - A connection: the functor stored by connect() on one thread is called by an emit on another.
 //   connect() releases; emits and event deliveries acquire.
+// - A functor posted with invokeMethod is destroyed by whichever thread lets go of it last, which
+//   may be the poster after the receiver called it (always so when the poster blocked for it): the
+//   call releases as it ends, the destruction acquires.
 // These edges are coarser than Qt's own locking (one for all threads), so they can hide a race that
 // only an unrelated signal seems to order; what a thread does after its emit, and a slot's access to
 // data the emitting thread goes on writing, are still checked.
@@ -55,6 +58,40 @@ struct Emitting {
         --emittingHere;
         emitting.fetch_sub(1);
     }
+};
+
+char functorHandOff;
+
+// Wraps a functor posted with invokeMethod to add the edge from its call to its destruction.
+class PostedFunctor : public QtPrivate::QSlotObjectBase {
+public:
+    explicit PostedFunctor(QtPrivate::QSlotObjectBase *inner)
+        : QSlotObjectBase(&impl)
+        , inner(inner)
+    {
+    }
+
+private:
+    static void impl(int which, QSlotObjectBase *self, QObject *receiver, void **args, bool *ret)
+    {
+        auto *me = static_cast<PostedFunctor *>(self);
+        switch (which) {
+        case Call:
+            me->inner->call(receiver, args);
+            __tsan_release(&functorHandOff);
+            break;
+        case Destroy:
+            __tsan_acquire(&functorHandOff);
+            me->inner->destroyIfLastRef();
+            delete me;
+            break;
+        default:
+            if (ret)
+                *ret = false;
+            break;
+        }
+    }
+    QtPrivate::QSlotObjectBase *inner;
 };
 
 bool deliveredEvent(void **data)
@@ -114,7 +151,7 @@ bool QMetaObject::invokeMethodImpl(
     static const Invoke real = realQt<Invoke>(
         "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
     const Emitting underWay;
-    return real(object, slot, type, ret);
+    return real(object, slot ? new PostedFunctor(slot) : slot, type, ret);
 }
 
 // Called by Qt's event dispatcher for every event posted, once the event is queued.
