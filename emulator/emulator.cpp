@@ -6,17 +6,14 @@
 #include "av_video_input.h"
 #include "serial_tty.h"
 #include "session.h"
-
-#include "tone.h"
+#include "wire.h"
 
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 
 namespace emu {
@@ -31,6 +28,7 @@ using zoqwire::Tag;
 Emulator::Emulator(asio::io_context &io, const Options &options)
     : io_(io)
     , options_(options)
+    , faults_(options.faults)
     , state_(options.id, options.alias)
     , acceptor_(io)
     , udp_(io)
@@ -148,18 +146,41 @@ void Emulator::shutdown()
 void Emulator::accept()
 {
     acceptor_.async_accept([this](const asio::error_code &ec, asio::ip::tcp::socket socket) {
-        if (stopped_ || !acceptor_.is_open())
-            return; // shut down, or refusing for a while: dropped() listens again
+        if (stopped_ || !acceptor_.is_open() || ec == asio::error::operation_aborted)
+            return; // shut down, or refusing for a while: refuseFor() listens again
         if (!ec) {
             asio::error_code ignored;
             socket.set_option(asio::ip::tcp::no_delay(true), ignored);
             log("connection from " + socket.remote_endpoint(ignored).address().to_string());
-            auto s = std::make_shared<Session>(*this, std::move(socket));
-            sessions_.insert(s);
-            s->start();
+            startSession(std::move(socket));
         }
         accept();
     });
+}
+
+void Emulator::startSession(asio::ip::tcp::socket socket)
+{
+    auto s = std::make_shared<Session>(*this, std::move(socket));
+    sessions_.insert(s);
+    s->start();
+}
+
+void Emulator::setFaults(const FaultConfig &faults)
+{
+    faults_ = faults;
+    // A copy: a session that resumes reading may handle a request that ends it.
+    const auto sessions = sessions_;
+    for (const auto &s : sessions)
+        s->faultsChanged(faults);
+}
+
+void Emulator::dropAll()
+{
+    log("drop: every connection closed");
+    const auto sessions = sessions_;
+    for (const auto &s : sessions)
+        s->close();
+    dropped();
 }
 
 void Emulator::sessionEnded(const std::shared_ptr<Session> &s)
@@ -181,8 +202,14 @@ bool Emulator::openAcceptor(asio::ip::tcp::acceptor &acc, const asio::ip::tcp::e
 
 void Emulator::dropped()
 {
-    const uint32_t ms = options_.faults.refuseForMs;
-    if (!ms || stopped_ || !acceptor_.is_open())
+    // Already refusing: a second drop does not lengthen the reboot.
+    if (faults_.refuseForMs && acceptor_.is_open())
+        refuseFor(faults_.refuseForMs);
+}
+
+void Emulator::refuseFor(uint32_t ms)
+{
+    if (stopped_)
         return;
     // A closed port answers connects with a reset, as a module that is still starting does.
     log("refusing connections for " + std::to_string(ms) + " ms");
@@ -190,7 +217,8 @@ void Emulator::dropped()
     acceptor_.close(ec);
     refuseTimer_.expires_after(std::chrono::milliseconds(ms));
     refuseTimer_.async_wait([this](const asio::error_code &wait) {
-        if (wait || stopped_)
+        // Set again while this handler was queued: the later time counts.
+        if (wait || stopped_ || refuseTimer_.expiry() > asio::steady_timer::clock_type::now())
             return;
         asio::ip::tcp::acceptor acc(io_);
         asio::error_code open;
@@ -264,7 +292,9 @@ StreamSettings Emulator::streamSettings() const
 
 void Emulator::broadcastNotice(int event)
 {
-    for (const auto &s : sessions_)
+    // A copy: a peer that stopped reading is hung up on while its notice is queued.
+    const auto sessions = sessions_;
+    for (const auto &s : sessions)
         s->notice(event);
 }
 
@@ -343,7 +373,8 @@ void Emulator::readUart()
     uart_->async_read_some(asio::buffer(uartBuffer_), [this](const asio::error_code &ec, size_t n) {
         if (ec || stopped_)
             return;
-        for (const auto &s : sessions_)
+        const auto sessions = sessions_; // as in broadcastNotice
+        for (const auto &s : sessions)
             s->serialIn(uartBuffer_.data(), n);
         readUart();
     });

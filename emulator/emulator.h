@@ -9,27 +9,19 @@
 #include "io_backends.h"
 #include "module_state.h"
 #include "options.h"
-#include "outgoing.h"
 #include "video_worker.h"
-#include "wire.h"
 
 #include <asio.hpp>
 
 #include <array>
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <set>
 #include <string>
 
-namespace media {
-class ToneGenerator;
-}
-
 namespace emu {
 
 class SerialTty;
-
 class Session;
 
 class Emulator {
@@ -43,6 +35,17 @@ public:
     std::string listenText() const;
     // Closes everything so that io_context::run returns.
     void shutdown();
+    // Serves one connection already made (accepted, or handed in by a test harness).
+    void startSession(asio::ip::tcp::socket socket);
+
+    // The fault switches, as set at start or since on the control port.
+    const FaultConfig &faults() const { return faults_; }
+    // New switches for every connection from now on, and for those that are open.
+    void setFaults(const FaultConfig &faults);
+    // Hangs up every connection, as a drop fault does (the refusal that follows included).
+    void dropAll();
+    // Closes the port for `ms`, as a rebooting module; it comes back with its starting video settings.
+    void refuseFor(uint32_t ms);
 
     // Used by sessions (io thread only).
     ModuleState &state() { return state_; }
@@ -73,6 +76,7 @@ private:
 
     asio::io_context &io_;
     Options options_;
+    FaultConfig faults_;
     ModuleState state_;
     asio::ip::tcp::acceptor acceptor_;
     asio::ip::udp::socket udp_;

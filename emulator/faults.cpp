@@ -37,55 +37,71 @@ void makeShort(std::vector<uint8_t> &payload)
     payload.resize((payload.size() / 2) & ~size_t(3));
 }
 
-FaultSwitch::FaultSwitch(const FaultConfig &config, Clock::time_point start)
-    : config_(config)
-    , start_(start)
+uint32_t StampClock::at(Clock::time_point now) const
 {
-}
-
-uint32_t FaultSwitch::timestamp(Clock::time_point now) const
-{
-    if (config_.timestampStart) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
-        return *config_.timestampStart + static_cast<uint32_t>(ms);
+    if (start) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - origin).count();
+        return *start + static_cast<uint32_t>(ms);
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     return static_cast<uint32_t>(ms);
 }
 
-bool FaultSwitch::jpegDue()
+FaultSwitch::FaultSwitch(const FaultConfig &config, Clock::time_point start)
+    : config_(config)
+    , stamps_ { config.timestampStart, start }
 {
-    ++jpegs_;
-    return config_.corruptJpegEvery && jpegs_ % config_.corruptJpegEvery == 0;
+}
+
+void FaultSwitch::update(const FaultConfig &c, Clock::time_point now)
+{
+    const FaultConfig &o = config_;
+    auto restart = [](auto fresh, auto old, auto count, auto &since) {
+        if (fresh != old)
+            since = count;
+    };
+    restart(c.dropAfterFrames, o.dropAfterFrames, frames_, since_.dropFrames);
+    restart(c.corruptJpegEvery, o.corruptJpegEvery, jpegs_, since_.corruptJpeg);
+    restart(c.oversizeEvery, o.oversizeEvery, frames_, since_.oversize);
+    restart(c.shortYuyvEvery, o.shortYuyvEvery, yuyvs_, since_.shortYuyv);
+    restart(c.unknownFormatEvery, o.unknownFormatEvery, frames_, since_.unknownFormat);
+    restart(c.unknownChannelEvery, o.unknownChannelEvery, frames_, since_.unknownChannel);
+    restart(c.stopAnsweringAfter, o.stopAnsweringAfter, answered_, since_.stopAnswering);
+    restart(c.stopReadingAfter, o.stopReadingAfter, read_, since_.stopReading);
+    restart(c.stallMidMessageAfter, o.stallMidMessageAfter, answered_, since_.stall);
+    if (c.timestampStart != o.timestampStart)
+        stamps_ = { c.timestampStart, now };
+    config_ = c;
 }
 
 void FaultSwitch::applyToFrame(OutFrame &frame)
 {
     ++frames_;
-    if (frame.format == ZOQ_FORMAT_MJPEG && jpegDue())
-        corruptJpeg(frame.data);
+    if (frame.format == ZOQ_FORMAT_MJPEG) {
+        ++jpegs_;
+        if (nth(jpegs_, since_.corruptJpeg, config_.corruptJpegEvery))
+            corruptJpeg(frame.data);
+    }
     if (frame.format == ZOQ_FORMAT_YUYV) {
         ++yuyvs_;
-        if (config_.shortYuyvEvery && yuyvs_ % config_.shortYuyvEvery == 0)
+        if (nth(yuyvs_, since_.shortYuyv, config_.shortYuyvEvery))
             makeShort(frame.data);
     }
-    if (config_.oversizeEvery && frames_ % config_.oversizeEvery == 0)
+    if (nth(frames_, since_.oversize, config_.oversizeEvery))
         makeOversize(frame.data);
-    if (config_.unknownFormatEvery && frames_ % config_.unknownFormatEvery == 0)
+    if (nth(frames_, since_.unknownFormat, config_.unknownFormatEvery))
         frame.format = UnknownFormatCode;
-    if (config_.unknownChannelEvery && frames_ % config_.unknownChannelEvery == 0)
+    if (nth(frames_, since_.unknownChannel, config_.unknownChannelEvery))
         frame.channel = UnknownChannel;
 }
 
 void FaultSwitch::applyToPicture(OutFrame &picture)
 {
-    if (picture.format == ZOQ_FORMAT_MJPEG && jpegDue())
+    if (picture.format != ZOQ_FORMAT_MJPEG)
+        return;
+    ++jpegs_;
+    if (nth(jpegs_, since_.corruptJpeg, config_.corruptJpegEvery))
         corruptJpeg(picture.data);
-}
-
-bool FaultSwitch::dropDueToTime(Clock::time_point now) const
-{
-    return config_.dropAfterMs && now - start_ >= std::chrono::milliseconds(config_.dropAfterMs);
 }
 
 bool FaultSwitch::answerRequest()

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Command line of the module emulator.
+// Command line of the module emulator: one option table, from which the help is made too.
 #pragma once
 
 #include "faults.h"
@@ -11,12 +11,17 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 namespace emu {
 
 struct Options {
     std::string address = "127.0.0.1";
     uint16_t port = 6200; // 0: pick a free port
     bool allowLan = false;
+    int controlPort = -1; // the loopback port for switching faults while running; -1: none, 0: pick one
     uint32_t id = 1;
     std::string alias = "zoqhox-emu";
     bool channel2 = false;
@@ -36,11 +41,14 @@ struct Options {
     FaultConfig faults;
 };
 
-enum class ParseResult { Ok, Help, Error };
+enum class ParseResult { Ok, Help, Version, Error };
 
-// Reads argv[1..]; on Error, `error` says what was wrong.
-ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std::string &error);
-std::string helpText();
+// Reads argv[1..]. On Help and Version `message` is the text to print, on Error what was wrong.
+ParseResult parseOptions(const std::vector<std::string> &args, Options &out, std::string &message);
+
+// The fault switches, shared by the command line and the control port. Every switch that can be
+// off also takes the value "off".
+void addFaultOptions(CLI::App &app, FaultConfig &faults);
 
 // True for 127.0.0.0/8 and ::1.
 bool isLoopbackAddress(const std::string &address);
@@ -48,6 +56,8 @@ bool isLoopbackAddress(const std::string &address);
 bool isAddressLiteral(const std::string &address);
 // Accepts "MJPEG", "YUYV", "H264" (any case) or a format code.
 bool parseFormat(const std::string &text, int32_t &format);
+// Seconds with decimals, above 0 and at most a year, as whole milliseconds (at least 1).
+bool parseSeconds(const std::string &text, uint32_t &ms);
 // Accepts "WxH".
 bool parseResolution(const std::string &text, uint32_t &code);
 

@@ -3,21 +3,10 @@
 #include "session.h"
 
 #include "av_audio_input.h"
-
 #include "emulator.h"
-
 #include "tone.h"
 
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <iostream>
-#include <optional>
+#include <algorithm>
 
 namespace emu {
 
@@ -48,7 +37,7 @@ namespace {
 Session::Session(Emulator &module, asio::ip::tcp::socket socket)
     : module_(module)
     , socket_(std::move(socket))
-    , faults_(module.options().faults)
+    , faults_(module.faults())
     , muted_(faults_.silent())
     , inFlight_(std::make_shared<std::atomic<int>>(0))
     , audioTimer_(module.io())
@@ -65,27 +54,13 @@ Session::~Session()
 
 void Session::start()
 {
-    if (faults_.readingStopped())
+    if (faults_.readingStopped()) {
+        readPaused_ = true;
         module_.log("stop-reading fault: input left unread");
-    else
+    } else {
         read();
-    const FaultConfig &fc = faults_.config();
-    if (fc.dropAfterMs) {
-        dropTimer_.expires_after(std::chrono::milliseconds(fc.dropAfterMs));
-        dropTimer_.async_wait([self = shared_from_this()](const asio::error_code &ec) {
-            if (!ec) {
-                self->module_.log("drop fault: time limit reached");
-                self->close();
-                self->module_.dropped();
-            }
-        });
     }
-    if (fc.eventBurst)
-        scheduleBurst();
-    if (fc.linkBurstMs) {
-        linkHeld_ = true;
-        scheduleLinkRelease();
-    }
+    startFaultTimers();
 }
 
 void Session::close()
@@ -122,28 +97,41 @@ void Session::read()
                 return;
             }
             self->reader_.feed(self->readBuffer_.data(), n);
-            for (;;) {
-                Message m;
-                const zoqwire::Error e = self->reader_.next(m);
-                if (e == zoqwire::Error::NeedMore)
-                    break;
-                if (e != zoqwire::Error::Ok) {
-                    self->module_.log(std::string("malformed message: ") + zoqwire::errorText(e));
-                    self->close();
-                    return;
-                }
-                self->handle(m);
-                if (self->closed_)
-                    return;
-                if (self->faults_.readingStopped()) {
-                    // What the kernel holds and what comes later stays unread: the peer's
-                    // writes back up.
-                    self->module_.log("stop-reading fault: input left unread");
-                    return;
-                }
-            }
-            self->read();
+            if (self->consume())
+                self->read();
         });
+}
+
+bool Session::consume()
+{
+    for (;;) {
+        if (faults_.readingStopped()) {
+            // What the kernel holds and what comes later stays unread: the peer's writes back up.
+            readPaused_ = true;
+            module_.log("stop-reading fault: input left unread");
+            return false;
+        }
+        Message m;
+        const zoqwire::Error e = reader_.next(m);
+        if (e == zoqwire::Error::NeedMore)
+            return true;
+        if (e != zoqwire::Error::Ok) {
+            module_.log(std::string("malformed message: ") + zoqwire::errorText(e));
+            close();
+            return false;
+        }
+        handle(m);
+        if (closed_)
+            return false;
+    }
+}
+
+void Session::resumeReading()
+{
+    readPaused_ = false;
+    module_.log("stop-reading fault cleared: reading again");
+    if (consume())
+        read();
 }
 
 void Session::handle(const Message &m)
@@ -338,9 +326,9 @@ void Session::startVideo()
                 self->onFrame(std::move(*frame));
         });
     };
-    workers_.push_back(std::make_unique<VideoWorker>(1, s, faults_, sink));
+    workers_.push_back(std::make_unique<VideoWorker>(1, s, faults_.stamps(), sink));
     if (module_.options().channel2)
-        workers_.push_back(std::make_unique<VideoWorker>(2, s, faults_, sink));
+        workers_.push_back(std::make_unique<VideoWorker>(2, s, faults_.stamps(), sink));
 }
 
 void Session::stopVideo()
@@ -430,32 +418,6 @@ void Session::audioTick()
     audioTimer_.async_wait([self = shared_from_this()](const asio::error_code &ec) {
         if (!ec)
             self->audioTick();
-    });
-}
-
-void Session::scheduleBurst()
-{
-    burstTimer_.expires_after(std::chrono::milliseconds(faults_.config().eventBurstIntervalMs));
-    burstTimer_.async_wait([self = shared_from_this()](const asio::error_code &ec) {
-        if (ec || self->closed_)
-            return;
-        for (uint32_t i = 0; i < self->faults_.config().eventBurst; ++i)
-            for (int e : { POLL_ABILITY_CHANGED, POLL_PARAM_CHANGED, POLL_VCTRL_CHANGED, POLL_SERIAL_PARAM_CHANGED,
-                     POLL_GPIO_CHANGED })
-                self->notice(e);
-        self->scheduleBurst();
-    });
-}
-
-void Session::scheduleLinkRelease()
-{
-    linkTimer_.expires_after(std::chrono::milliseconds(faults_.config().linkBurstMs));
-    linkTimer_.async_wait([self = shared_from_this()](const asio::error_code &ec) {
-        if (ec || self->closed_)
-            return;
-        self->linkHeld_ = false;
-        self->write();
-        self->scheduleLinkRelease();
     });
 }
 

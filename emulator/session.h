@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 // One client connection of the module emulator: reads requests, answers them, streams video,
-// audio and serial bytes, and plays the fault switches. Runs on the io_context thread.
+// audio and serial bytes, and plays the fault switches, which may change while it runs. Runs on
+// the io_context thread.
 #pragma once
 
 #include "faults.h"
@@ -41,11 +42,17 @@ public:
     void notice(int event);
     void serialIn(const uint8_t *data, size_t n);
     void settingsChanged(const StreamSettings &s);
+    // The fault switches were set while the connection is open; what changed counts from now.
+    void faultsChanged(const FaultConfig &faults);
 
 private:
     using Buffer = std::shared_ptr<const Outgoing>;
 
     void read();
+    // Handles every whole request received; false when reading is to stop (the connection closed,
+    // or the stop-reading fault holds).
+    bool consume();
+    void resumeReading();
     void handle(const zoqwire::Message &m);
     // One request's message, its reply and what follows the reply.
     struct Request {
@@ -77,6 +84,8 @@ private:
     void stopVideo();
     void startAudio();
     void audioTick();
+    void startFaultTimers();
+    void armDropTimer();
     void scheduleBurst();
     void scheduleLinkRelease();
     Buffer picture(uint32_t resolution);
@@ -84,7 +93,7 @@ private:
     Emulator &module_;
     asio::ip::tcp::socket socket_;
     FaultSwitch faults_;
-    bool muted_; // the stop-answering fault has fired
+    bool muted_; // the stop-answering fault holds: nothing more is sent
     zoqwire::StreamReader reader_;
     std::array<uint8_t, 64 * 1024> readBuffer_ {};
     std::deque<Buffer> control_;
@@ -93,6 +102,7 @@ private:
     size_t controlBytes_ = 0;
     bool writing_ = false;
     bool closed_ = false;
+    bool readPaused_ = false; // the stop-reading fault left the input unread
     bool dropping_ = false; // the drop fault fired: close once the queue is written
     bool stallNext_ = false; // the stall fault fired: the next message goes out half-way
     bool stalled_ = false; // half a message went out: nothing more is sent

@@ -4,11 +4,11 @@
 
 namespace emu {
 
-VideoWorker::VideoWorker(int32_t channel, StreamSettings settings, FaultSwitch stamp, Sink sink)
+VideoWorker::VideoWorker(int32_t channel, StreamSettings settings, StampClock stamps, Sink sink)
     : channel_(channel)
-    , stamp_(std::move(stamp))
     , sink_(std::move(sink))
     , settings_(settings)
+    , stamps_(stamps)
 {
     thread_ = std::thread([this] { run(); });
 }
@@ -24,6 +24,12 @@ void VideoWorker::update(const StreamSettings &settings)
     settings_ = settings;
 }
 
+void VideoWorker::setStamps(const StampClock &stamps)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    stamps_ = stamps;
+}
+
 void VideoWorker::stop()
 {
     {
@@ -37,18 +43,20 @@ void VideoWorker::stop()
 
 void VideoWorker::run()
 {
-    using Clock = FaultSwitch::Clock;
+    using Clock = StampClock::Clock;
     FrameSource source;
     uint32_t frameNumber = 0;
     auto next = Clock::now();
     for (;;) {
         StreamSettings s;
+        StampClock stamps;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait_until(lock, next, [this] { return stopping_; });
             if (stopping_)
                 return;
             s = settings_;
+            stamps = stamps_;
         }
         const auto interval = std::chrono::microseconds(1000000 / std::max<uint32_t>(1, s.params.fps));
         // Frames are stamped with their capture slot, as a sensor's clock would; after a stall of
@@ -64,7 +72,7 @@ void VideoWorker::run()
         f.format = s.params.format;
         f.resolution = s.params.resolution;
         f.fps = s.params.fps;
-        f.timestamp = stamp_.timestamp(captured);
+        f.timestamp = stamps.at(captured);
         ++frameNumber;
         source.setLoad(s.load);
         if (!source.produce(f.format, f.resolution, f.fps, f.timestamp, frameNumber, s.controls, f.data))

@@ -26,24 +26,25 @@ class VideoWorker {
 public:
     using Sink = std::function<void(OutFrame &&)>;
 
-    // `stamp` turns a capture time into the frame's time stamp; `sink` runs on the worker thread.
-    VideoWorker(int32_t channel, StreamSettings settings, FaultSwitch stamp, Sink sink);
+    // `stamps` turns a capture time into the frame's time stamp; `sink` runs on the worker thread.
+    VideoWorker(int32_t channel, StreamSettings settings, StampClock stamps, Sink sink);
     ~VideoWorker(); // stops and joins
     VideoWorker(const VideoWorker &) = delete;
     VideoWorker &operator=(const VideoWorker &) = delete;
 
     void update(const StreamSettings &settings);
+    void setStamps(const StampClock &stamps);
     void stop();
 
 private:
     void run();
 
     const int32_t channel_;
-    const FaultSwitch stamp_;
     Sink sink_;
     std::mutex mutex_;
     std::condition_variable wake_;
     StreamSettings settings_;
+    StampClock stamps_;
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -3,8 +3,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds and runs, with AddressSanitizer+UndefinedBehaviorSanitizer and with ThreadSanitizer, the
 # tests of the code that runs threads or parses what arrives: the window's threads, the decoder, the
-# device library, the wire format, the emulator's state and the fuzz replays. Only those tests are
-# built, at -O1, so both builds stay cheap enough for CI.
+# device library, the wire format, the emulator's state and control port, and the fuzz replays.
+# Only those tests are built, at -O1, so both builds stay cheap enough for CI.
 #   scripts/sanitizers.sh [asan|tsan]...        (default: both)
 # Build folders: build-asan and build-tsan (or below $OSTREL_SANITIZER_ROOT).
 set -eu
@@ -12,8 +12,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=${OSTREL_SANITIZER_ROOT:-$ROOT}
 SUITE="test_app_mainwindow test_app_commands test_app_dispatch test_app_handoff test_imagedecoder test_displaygate
 test_zoqhox test_zoqhox_discovery test_library_emulator_streams test_library_emulator test_hostile_library test_wire
-test_hex_token test_emulator_state test_ctl_args test_ctl_term_text
-fuzz_wire_replay fuzz_decoder_replay fuzz_hex_token_replay fuzz_receive_replay"
+test_hex_token test_emulator_state test_emulator_control test_ctl_args test_ctl_term_text
+fuzz_wire_replay fuzz_decoder_replay fuzz_hex_token_replay fuzz_receive_replay fuzz_emulator_replay"
 
 "$ROOT/scripts/install-deps.sh"
 . "$ROOT/scripts/sound-server.sh"

@@ -7,10 +7,13 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +50,7 @@ bool EmulatorProcess::start(int timeoutMs)
 {
     stop();
     port_ = 0;
+    controlPort_ = 0;
     exitCode_ = -1;
 
     if (stderrPath_.isEmpty()) {
@@ -66,7 +70,7 @@ bool EmulatorProcess::start(int timeoutMs)
         return false;
     }
 
-    QStringList args { program(), "--address", "127.0.0.1", "--port", QString::number(wantedPort_) };
+    QStringList args { program(), "--address", "127.0.0.1", "--port", QString::number(wantedPort_), "--control", "0" };
     args += extraArgs_;
     std::vector<QByteArray> storage;
     for (const QString &a : args)
@@ -92,7 +96,15 @@ bool EmulatorProcess::start(int timeoutMs)
     pid_ = pid;
     stdout_ = out[0];
 
-    static const QRegularExpression line(QStringLiteral("^listening 127\\.0\\.0\\.1:(\\d+)$"));
+    if (readStartLines(timeoutMs))
+        return true;
+    stop();
+    return false;
+}
+
+bool EmulatorProcess::readStartLines(int timeoutMs)
+{
+    static const QRegularExpression line(QStringLiteral("^(control|listening) 127\\.0\\.0\\.1:(\\d+)$"));
     QByteArray buffer;
     QElapsedTimer timer;
     timer.start();
@@ -104,20 +116,69 @@ bool EmulatorProcess::start(int timeoutMs)
         char chunk[256];
         const ssize_t n = ::read(stdout_, chunk, sizeof chunk);
         if (n <= 0)
-            break; // the emulator ended before it was ready
+            return false; // the emulator ended before it was ready
         buffer.append(chunk, static_cast<int>(n));
-        const int nl = buffer.indexOf('\n');
-        if (nl >= 0) {
+        for (int nl; (nl = buffer.indexOf('\n')) >= 0; buffer.remove(0, nl + 1)) {
             const auto m = line.match(QString::fromLocal8Bit(buffer.left(nl)));
-            if (m.hasMatch()) {
-                port_ = m.captured(1).toInt();
-                return port_ > 0;
+            if (!m.hasMatch())
+                return false;
+            if (m.captured(1) == QLatin1String("control")) {
+                controlPort_ = m.captured(2).toInt();
+                continue;
             }
-            break;
+            // The listening line comes last, once everything is ready.
+            port_ = m.captured(2).toInt();
+            return port_ > 0 && controlPort_ > 0;
         }
     }
-    stop();
     return false;
+}
+
+QString EmulatorProcess::control(const QString &command, int timeoutMs)
+{
+    if (controlPort_ <= 0 || command.contains(QLatin1Char('\n')))
+        return {};
+    if (control_ < 0) {
+        control_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(controlPort_));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (control_ < 0 || ::connect(control_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            closeControl();
+            return {};
+        }
+    }
+    const QByteArray out = command.toUtf8() + '\n';
+    if (::send(control_, out.constData(), static_cast<size_t>(out.size()), MSG_NOSIGNAL) != out.size()) {
+        closeControl();
+        return {};
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (controlInput_.indexOf('\n') < 0) {
+        pollfd p { control_, POLLIN, 0 };
+        const int left = static_cast<int>(timeoutMs - timer.elapsed());
+        char chunk[512];
+        ssize_t n = 0;
+        if (left <= 0 || ::poll(&p, 1, left) <= 0 || (n = ::recv(control_, chunk, sizeof chunk, 0)) <= 0) {
+            closeControl();
+            return {};
+        }
+        controlInput_.append(chunk, static_cast<int>(n));
+    }
+    const int nl = controlInput_.indexOf('\n');
+    const QString answer = QString::fromUtf8(controlInput_.left(nl));
+    controlInput_.remove(0, nl + 1);
+    return answer;
+}
+
+void EmulatorProcess::closeControl()
+{
+    if (control_ >= 0)
+        ::close(control_);
+    control_ = -1;
+    controlInput_.clear();
 }
 
 QString EmulatorProcess::address() const
@@ -162,6 +223,7 @@ QString EmulatorProcess::errorOutput() const
 
 void EmulatorProcess::stop()
 {
+    closeControl();
     if (pid_ <= 0)
         return;
     ::kill(pid_, SIGTERM);

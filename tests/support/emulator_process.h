@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Runs the module emulator on a free loopback port for the length of a test.
+// Runs the module emulator on a free loopback port for the length of a test, with its control port
+// open, so that a test can switch faults while it runs ("now drop", "now stop answering").
 //
 // The child is started with posix_spawn rather than QProcess: QProcess's way of starting a child
 // hides the parent's later locking from ThreadSanitizer, which then reports races that are not
@@ -21,10 +22,15 @@ public:
     EmulatorProcess(const EmulatorProcess &) = delete;
     EmulatorProcess &operator=(const EmulatorProcess &) = delete;
 
-    // Starts `zoqhox-emu --address 127.0.0.1 --port <port> <extra>` and waits for its listening line.
+    // Starts `zoqhox-emu --address 127.0.0.1 --port <port> --control 0 <extra>` and waits for its
+    // listening line.
     bool start(int timeoutMs = 10000);
     QString address() const; // "127.0.0.1:<port>"
     int port() const { return port_; }
+    // Sends one line to the control port ("stop-answering-after 0", "drop", "refuse 5", "clear")
+    // and returns the answer: "ok", "error: ..." or, with no answer in time, an empty text.
+    QString control(const QString &line, int timeoutMs = 5000);
+    int controlPort() const { return controlPort_; }
     bool running();
     // SIGTERM, a wait, then a kill if it did not end.
     void stop();
@@ -36,12 +42,17 @@ public:
 
 private:
     bool reap(bool wait, int timeoutMs);
+    bool readStartLines(int timeoutMs);
+    void closeControl();
 
     QStringList extraArgs_;
     int wantedPort_ = 0;
     pid_t pid_ = -1;
     int stdout_ = -1;
     int port_ = 0;
+    int controlPort_ = 0;
+    int control_ = -1; // the control connection, opened at the first command
+    QByteArray controlInput_;
     int exitCode_ = -1;
     QString stderrPath_;
 };

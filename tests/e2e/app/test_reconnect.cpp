@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Reconnecting by itself: the real window and library against an emulator that drops the link
-// and then refuses connections for a while, as a module that reboots.
+// when told to and then refuses connections for a while, as a module that reboots.
 #include "emulator_process.h"
 #include "mainwindow.h"
 #include "serial_ctrl.h"
@@ -139,7 +139,7 @@ private slots:
         const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
         if (ffprobe.isEmpty())
             QSKIP("ffprobe is needed");
-        EmulatorProcess emu({ "--drop-after-seconds", "9", "--refuse-for-seconds", "5" });
+        EmulatorProcess emu({ "--refuse-for-seconds", "5" });
         QVERIFY(emu.start());
         MessageBoxCloser boxes;
         MainWindow w;
@@ -164,8 +164,11 @@ private slots:
         QVERIFY(w.serialDialog()->isVisible());
         button(&w, "pushButton_record")->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.isRecording(), 5000);
+        const auto recording = w.frameCounter();
+        QTRY_VERIFY_WITH_TIMEOUT(w.frameCounter() > recording + 15, 5000); // something in the first file
 
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isConnected(), 15000);
+        QCOMPARE(emu.control(QStringLiteral("drop")), QStringLiteral("ok"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isConnected(), 5000);
         QElapsedTimer sinceLoss;
         sinceLoss.start();
         QVERIFY(!w.isRecording()); // the first file is finished whole
@@ -192,14 +195,32 @@ private slots:
         QCOMPARE(widget<QSpinBox>(&w, "spinBox_fps")->value(), 12);
         QTest::qWait(1500);
 
-        // The operator ends it before the next drop.
+        // Lost again right after everything was restored: back once more, the same way.
+        QCOMPARE(emu.control(QStringLiteral("refuse-for-seconds 1")), QStringLiteral("ok"));
+        QCOMPARE(emu.control(QStringLiteral("drop")), QStringLiteral("ok"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isConnected(), 5000);
+        QVERIFY(!w.isRecording());
+        QTest::ignoreMessage(QtInfoMsg,
+            QRegularExpression(QStringLiteral("^The module at %1 is back after [0-9.]+ s$")
+                                   .arg(QRegularExpression::escape(emu.address()))));
+        QTRY_VERIFY_WITH_TIMEOUT(w.isConnected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.frameCounter() > 0 && shownSize->text() == QLatin1String("320x240")
+                && shownRate->text() == QLatin1String("12 FPS "),
+            10000);
+        QCOMPARE(widget<QSpinBox>(&w, "spinBox_fps")->value(), 12);
+        QTRY_VERIFY_WITH_TIMEOUT(w.isAudioOn(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.isRecording(), 5000);
+        QVERIFY(w.serialDialog()->isVisible());
+        QTest::qWait(1000);
+
+        // The operator ends it.
         w.setReconnectEnabled(false);
         button(&w, "pushButton_Connect")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!w.isConnected() && !w.isRecording(), 10000);
         QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
 
         const QStringList files = QDir(QStringLiteral("record")).entryList({ "*.avi" }, QDir::Files, QDir::Name);
-        QCOMPARE(files.size(), 2);
+        QCOMPARE(files.size(), 3);
         for (const QString &f : files) {
             const Probe p = probeAvi(ffprobe, QStringLiteral("record/") + f);
             QCOMPARE(p.errors, QString());
@@ -211,12 +232,13 @@ private slots:
 
     void offLeavesTheWindowDisconnected()
     {
-        EmulatorProcess emu({ "--drop-after-seconds", "2", "--refuse-for-seconds", "1" });
+        EmulatorProcess emu({ "--refuse-for-seconds", "1" });
         QVERIFY(emu.start());
         MainWindow w;
         w.show();
         w.setReconnectEnabled(false);
         QVERIFY(connectTo(&w, emu.address()));
+        QCOMPARE(emu.control(QStringLiteral("drop")), QStringLiteral("ok"));
         QTRY_VERIFY_WITH_TIMEOUT(!w.isConnected(), 10000);
         QTest::qWait(5000); // two intervals past the refusal
         QVERIFY(!w.isConnected());

@@ -147,12 +147,12 @@ TEST(EmuProgram, HelpListsEveryOptionAndLanIsRefused)
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 0);
     const QString help = QString::fromUtf8(p.readAllStandardOutput());
-    for (const char *opt :
-        { "--address", "--port", "--allow-lan", "--id", "--alias", "--format", "--resolution", "--fps", "--channel2",
-            "--ability-change-every", "--serial-pty", "--drop-after-frames", "--drop-after-seconds",
-            "--stop-answering-after", "--stop-reading-after", "--stall-mid-message-after", "--corrupt-jpeg-every",
-            "--oversize-every", "--short-yuyv-every", "--unknown-format-every", "--unknown-channel-every",
-            "--event-burst", "--event-burst-interval", "--timestamp-start", "--timestamp-near-wrap", "--help" })
+    for (const char *opt : { "--address", "--port", "--allow-lan", "--id", "--alias", "--format", "--resolution",
+             "--fps", "--channel2", "--ability-change-every", "--serial-pty", "--drop-after-frames",
+             "--drop-after-seconds", "--stop-answering-after", "--stop-reading-after", "--stall-mid-message-after",
+             "--corrupt-jpeg-every", "--oversize-every", "--short-yuyv-every", "--unknown-format-every",
+             "--unknown-channel-every", "--event-burst", "--event-burst-interval", "--timestamp-start",
+             "--timestamp-near-wrap", "--control", "--help", "--version" })
         EXPECT_TRUE(help.contains(QLatin1String(opt))) << opt;
 
     QProcess lan;
@@ -161,6 +161,20 @@ TEST(EmuProgram, HelpListsEveryOptionAndLanIsRefused)
     EXPECT_EQ(lan.exitCode(), 2);
     EXPECT_TRUE(lan.readAllStandardOutput().isEmpty());
     EXPECT_TRUE(QString::fromUtf8(lan.readAllStandardError()).contains("--allow-lan"));
+}
+
+TEST(EmuProgram, VersionIsAnAnswer)
+{
+    for (const char *flag : { "--version", "-V" }) {
+        QProcess p;
+        p.start(EmulatorProcess::program(), { flag });
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << flag;
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(QRegularExpression("^zoqhox-emu \\d+\\.\\d+\\.\\d+\n$").match(out).hasMatch()) << out.toStdString();
+        EXPECT_TRUE(p.readAllStandardError().isEmpty());
+    }
 }
 
 TEST(EmuProgram, PrintsOneListeningLineAndEndsCleanlyOnSignals)

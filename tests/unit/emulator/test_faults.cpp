@@ -124,13 +124,11 @@ TEST(Faults, UnknownFormatAndChannel)
         (std::vector<std::pair<int32_t, int32_t>> { { M, 1 }, { U, 1 }, { M, C }, { U, 1 }, { M, 1 }, { U, C } }));
 }
 
-TEST(Faults, DropAfterFramesAndTime)
+TEST(Faults, DropAfterFrames)
 {
     FaultConfig cfg;
     cfg.dropAfterFrames = 3;
-    cfg.dropAfterMs = 500;
-    const auto t0 = Clock::now();
-    FaultSwitch sw(cfg, t0);
+    FaultSwitch sw(cfg);
     for (int i = 0; i < 2; ++i) {
         OutFrame f = frameOf(ZOQ_FORMAT_YUYV, 8);
         sw.applyToFrame(f);
@@ -139,8 +137,6 @@ TEST(Faults, DropAfterFramesAndTime)
     OutFrame f = frameOf(ZOQ_FORMAT_YUYV, 8);
     sw.applyToFrame(f);
     EXPECT_TRUE(sw.dropDueToFrames());
-    EXPECT_FALSE(sw.dropDueToTime(t0 + std::chrono::milliseconds(499)));
-    EXPECT_TRUE(sw.dropDueToTime(t0 + std::chrono::milliseconds(500)));
 }
 
 TEST(Faults, StopAnsweringAfterN)
@@ -204,6 +200,94 @@ TEST(Faults, DefaultTimestampsFollowTheMonotonicClock)
     FaultSwitch sw(FaultConfig {});
     const auto t = Clock::now();
     EXPECT_EQ(uint32_t(sw.timestamp(t + std::chrono::milliseconds(40)) - sw.timestamp(t)), 40u);
+}
+
+// A switch set on a running connection counts from then; the others go on counting as they were.
+TEST(Faults, SwitchesSetWhileRunningCountFromThen)
+{
+    FaultSwitch sw(FaultConfig {});
+    for (int i = 0; i < 3; ++i) {
+        sw.requestRead();
+        EXPECT_TRUE(sw.answerRequest());
+    }
+    FaultConfig cfg;
+    cfg.stopAnsweringAfter = 2;
+    cfg.stopReadingAfter = 1;
+    cfg.stallMidMessageAfter = 1;
+    sw.update(cfg);
+    EXPECT_FALSE(sw.silent()) << "three were answered before, none since";
+    EXPECT_FALSE(sw.readingStopped());
+    EXPECT_FALSE(sw.stallDue());
+    sw.requestRead();
+    EXPECT_TRUE(sw.answerRequest());
+    EXPECT_TRUE(sw.readingStopped());
+    EXPECT_FALSE(sw.stallDue());
+    EXPECT_TRUE(sw.answerRequest());
+    EXPECT_TRUE(sw.stallDue());
+    EXPECT_TRUE(sw.silent());
+    EXPECT_FALSE(sw.answerRequest());
+
+    // Off again: the module answers and reads.
+    sw.update(FaultConfig {});
+    EXPECT_FALSE(sw.silent());
+    EXPECT_FALSE(sw.readingStopped());
+    EXPECT_FALSE(sw.stallDue());
+    EXPECT_TRUE(sw.answerRequest());
+
+    cfg = FaultConfig {};
+    cfg.stopAnsweringAfter = 0;
+    sw.update(cfg);
+    EXPECT_TRUE(sw.silent()) << "0: silent from now";
+}
+
+TEST(Faults, FrameCountsOfASwitchSetWhileRunningStartAfresh)
+{
+    FaultConfig cfg;
+    cfg.corruptJpegEvery = 3;
+    FaultSwitch sw(cfg);
+    std::string seen;
+    auto send = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            OutFrame f = frameOf(ZOQ_FORMAT_MJPEG, 4000);
+            const auto before = f.data;
+            sw.applyToFrame(f);
+            seen += f.data != before ? 'C' : f.format != ZOQ_FORMAT_MJPEG ? 'U' : '.';
+        }
+    };
+    send(5);
+    // Another switch changes: the JPEG count goes on (the 6th is the 2nd corrupt one), the new
+    // switch counts from here.
+    cfg.unknownFormatEvery = 2;
+    cfg.dropAfterFrames = 3;
+    sw.update(cfg);
+    send(1);
+    EXPECT_FALSE(sw.dropDueToFrames());
+    send(2);
+    EXPECT_TRUE(sw.dropDueToFrames()) << "three frames since it was set, eight in all";
+    EXPECT_EQ(seen, "..C..CU.");
+    cfg.corruptJpegEvery = 2;
+    sw.update(cfg);
+    seen.clear();
+    send(4);
+    // JPEGs 2 and 4 since this change; frames 4 and 6 since the format switch was set (9th and 11th).
+    EXPECT_EQ(seen, "UCUC");
+}
+
+TEST(Faults, TimestampStartSetWhileRunningCountsFromThen)
+{
+    const auto t0 = Clock::now();
+    FaultSwitch sw(FaultConfig {}, t0);
+    FaultConfig cfg;
+    cfg.timestampStart = 1000;
+    sw.update(cfg, t0 + std::chrono::seconds(7));
+    EXPECT_EQ(sw.timestamp(t0 + std::chrono::milliseconds(7040)), 1040u);
+    EXPECT_EQ(sw.stamps().at(t0 + std::chrono::milliseconds(7040)), 1040u) << "the workers' copy agrees";
+    sw.update(cfg, t0 + std::chrono::seconds(9));
+    EXPECT_EQ(sw.timestamp(t0 + std::chrono::seconds(9)), 3000u) << "the same start again changes nothing";
+    sw.update(FaultConfig {}, t0 + std::chrono::seconds(9));
+    const auto t = Clock::now();
+    EXPECT_EQ(sw.timestamp(t),
+        static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count()));
 }
 
 } // namespace

@@ -59,10 +59,9 @@ bool jpegSize(const std::vector<uint8_t> &d, int &w, int &h)
 TEST(VideoWorker, StampsFollowTheFrameIntervalAndSettingsApplyToTheNextFrame)
 {
     Collector c;
-    FaultConfig cfg;
-    cfg.timestampStart = 1000;
     {
-        VideoWorker w(1, settingsOf(ZOQ_FORMAT_MJPEG, 320, 240, 25), FaultSwitch(cfg), c.sink());
+        VideoWorker w(
+            1, settingsOf(ZOQ_FORMAT_MJPEG, 320, 240, 25), StampClock { 1000, StampClock::Clock::now() }, c.sink());
         ASSERT_TRUE(c.waitFor(5, 10s));
         w.update(settingsOf(ZOQ_FORMAT_YUYV, 640, 480, 10));
         const size_t before = c.take().size();
@@ -85,10 +84,29 @@ TEST(VideoWorker, StampsFollowTheFrameIntervalAndSettingsApplyToTheNextFrame)
     }
 }
 
+TEST(VideoWorker, NewStampsApplyToTheNextFrame)
+{
+    Collector c;
+    VideoWorker w(
+        1, settingsOf(ZOQ_FORMAT_MJPEG, 320, 240, 25), StampClock { 1000, StampClock::Clock::now() }, c.sink());
+    ASSERT_TRUE(c.waitFor(2, 10s));
+    for (const auto &f : c.take())
+        EXPECT_LT(f.timestamp, 1000u + 10000u);
+    w.setStamps(StampClock { 5000000, StampClock::Clock::now() });
+    ASSERT_TRUE(c.waitFor(3, 10s));
+    w.stop();
+    const auto after = c.take();
+    // The first may have been taken before the change.
+    for (size_t i = 1; i < after.size(); ++i) {
+        EXPECT_GE(after[i].timestamp, 5000000u);
+        EXPECT_LT(after[i].timestamp, 5000000u + 10000u);
+    }
+}
+
 TEST(VideoWorker, MjpegFramesDecodeAtTheirSize)
 {
     Collector c;
-    VideoWorker w(2, settingsOf(ZOQ_FORMAT_MJPEG, 1280, 720, 30), FaultSwitch(FaultConfig {}), c.sink());
+    VideoWorker w(2, settingsOf(ZOQ_FORMAT_MJPEG, 1280, 720, 30), StampClock {}, c.sink());
     ASSERT_TRUE(c.waitFor(3, 10s));
     w.stop();
     for (const auto &f : c.take()) {
@@ -103,7 +121,7 @@ TEST(VideoWorker, MjpegFramesDecodeAtTheirSize)
 TEST(VideoWorker, StopsPromptlyEvenAtALowFrameRate)
 {
     Collector c;
-    VideoWorker w(1, settingsOf(ZOQ_FORMAT_MJPEG, 320, 240, 1), FaultSwitch(FaultConfig {}), c.sink());
+    VideoWorker w(1, settingsOf(ZOQ_FORMAT_MJPEG, 320, 240, 1), StampClock {}, c.sink());
     ASSERT_TRUE(c.waitFor(1, 10s));
     const auto t0 = std::chrono::steady_clock::now();
     w.stop();
