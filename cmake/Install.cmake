@@ -3,7 +3,7 @@
 # Installation of the program, the device library, the module emulator and the desktop entry,
 # and the Debian packages built from the same rules, one per install component:
 #   program -> ostrel, runtime -> libzoqhox0, dev -> libzoqhox-dev, emulator -> zoqhox-emu,
-#   ctl -> zoqhox-ctl. The program and the library set their own install rules in their folders;
+#   ctl -> zoqhox-ctl, gateway -> zoqhox-gateway. The program and the library set their own install rules in their folders;
 # this file adds what belongs to no single folder.
 
 # The program carries its own run path ($ORIGIN/../lib, set beside its target); the emulator gets
@@ -47,6 +47,9 @@ endif()
 if(TARGET zoqhox-ctl)
     ostrel_finish_install(zoqhox-ctl ${CMAKE_INSTALL_BINDIR} ctl)
 endif()
+if(TARGET zoqhox-gateway)
+    ostrel_finish_install(zoqhox-gateway ${CMAKE_INSTALL_BINDIR} gateway)
+endif()
 
 # ---- manual pages and the files every package carries ----
 find_program(OSTREL_HELP2MAN help2man REQUIRED)
@@ -89,6 +92,9 @@ if(TARGET zoqhox-emu)
 endif()
 if(TARGET zoqhox-ctl)
     list(APPEND _packages ctl:zoqhox-ctl)
+endif()
+if(TARGET zoqhox-gateway)
+    list(APPEND _packages gateway:zoqhox-gateway)
 endif()
 foreach(_pair ${_packages})
     string(REPLACE ":" ";" _pair ${_pair})
@@ -184,5 +190,14 @@ Queries and drives camera and I/O modules from the shell through the zoqhox
 library.")
 if(TARGET zoqhox-ctl)
     set(CPACK_DEBIAN_CTL_PACKAGE_DEPENDS "libzoqhox0 (= ${_debversion})")
+endif()
+set(CPACK_DEBIAN_GATEWAY_PACKAGE_SECTION "net")
+set(CPACK_DEBIAN_GATEWAY_DESCRIPTION "RTSP and MQTT gateway for networked camera and I/O modules
+Keeps one connection to each camera and I/O module and republishes it:
+pictures and sound over RTSP for any number of viewers, GPIO, serial, I2C,
+camera controls and snapshots over MQTT, with Home Assistant discovery.")
+if(TARGET zoqhox-gateway)
+    # GStreamer's elements are loaded at run time: no shared-library dependency names them.
+    set(CPACK_DEBIAN_GATEWAY_PACKAGE_DEPENDS "libzoqhox0 (= ${_debversion}), gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad")
 endif()
 include(CPack)

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "video_worker.h"
 
+#include "encode_log.h"
+
 namespace emu {
 
 VideoWorker::VideoWorker(int32_t channel, StreamSettings settings, StampClock stamps, Sink sink)
@@ -77,6 +79,7 @@ void VideoWorker::run()
         source.setLoad(s.load);
         if (!source.produce(f.format, f.resolution, f.fps, f.timestamp, frameNumber, s.controls, f.data))
             continue;
+        logEncoded(f.timestamp, captured);
         f.byteRate = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(f.data.size()) * f.fps, UINT32_MAX));
         sink_(std::move(f));
     }

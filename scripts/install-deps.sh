@@ -11,7 +11,9 @@ libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
 xvfb xauth imagemagick x11-apps pulseaudio pulseaudio-utils sox ffmpeg socat desktop-file-utils
 fonts-wqy-microhei file help2man lintian reuse
 qt6-tools-dev qt6-l10n-tools qt6-translations-l10n openbox fluxbox xdotool x11-utils
-librsvg2-bin appstream devscripts abigail-tools python3-debian iproute2 tmux"
+libgstrtspserver-1.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
+gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-tools gstreamer1.0-x libmosquitto-dev mosquitto
+mosquitto-clients openssl mpv librsvg2-bin appstream devscripts abigail-tools python3-debian iproute2 tmux"
 
 missing=""
 for p in $PACKAGES; do

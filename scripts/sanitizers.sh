@@ -3,8 +3,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds and runs, with AddressSanitizer+UndefinedBehaviorSanitizer and with ThreadSanitizer, the
 # tests of the code that runs threads or parses what arrives: the window's threads, the decoder, the
-# device library, the wire format, the emulator's state and control port, and the fuzz replays.
-# Only those tests are built, at -O1, so both builds stay cheap enough for CI.
+# device library, the wire format, the emulator's state and control port, the gateway and the fuzz
+# replays. Only those tests are built, at -O1, so both builds stay cheap enough for CI.
 #   scripts/sanitizers.sh [asan|tsan]...        (default: both)
 # Build folders: build-asan and build-tsan (or below $OSTREL_SANITIZER_ROOT).
 set -eu
@@ -13,6 +13,7 @@ OUT=${OSTREL_SANITIZER_ROOT:-$ROOT}
 SUITE="test_app_mainwindow test_app_commands test_app_dispatch test_app_handoff test_imagedecoder test_displaygate
 test_zoqhox test_zoqhox_discovery test_library_emulator_streams test_library_emulator test_hostile_library test_wire
 test_hex_token test_emulator_state test_emulator_control test_ctl_args test_ctl_term_text
+test_gateway_mqtt test_gateway_rtsp test_gateway_settings
 fuzz_wire_replay fuzz_decoder_replay fuzz_hex_token_replay fuzz_receive_replay fuzz_emulator_replay"
 
 "$ROOT/scripts/install-deps.sh"
@@ -28,7 +29,7 @@ start_sound_server "$T" || echo "no sound server"
 
 for kind in ${*:-asan tsan}; do
     case $kind in
-    asan) option=-DOSTREL_ASAN=ON targets=$SUITE tests=$SUITE debug=-g1 ;;
+    asan) option=-DOSTREL_ASAN=ON targets="$SUITE" tests="$SUITE" debug=-g1 ;;
     # Full debug information: the suppressions name frames that are inlined from Qt's headers.
     tsan)
         option=-DOSTREL_TSAN=ON targets="$SUITE tsan_race_probe" debug=-g

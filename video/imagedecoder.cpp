@@ -35,12 +35,16 @@ ImageDecoder::~ImageDecoder()
         tjDestroy(jpegHandle);
 }
 
-bool ImageDecoder::readJpegHeader(const ZOQ_VIDEO_FRAME_S *frame, int &w, int &h)
+bool ImageDecoder::readJpegHeader(const ZOQ_VIDEO_FRAME_S *frame, int &w, int &h, int *subsamp, int *colorspace)
 {
-    int subsampling = 0, colorspace = 0;
+    int subsampling = 0, space = 0;
     if (!jpegHandle)
         return false;
-    if (tjDecompressHeader3(jpegHandle, frame->data, frame->length, &w, &h, &subsampling, &colorspace) < 0) {
+    if (!subsamp)
+        subsamp = &subsampling;
+    if (!colorspace)
+        colorspace = &space;
+    if (tjDecompressHeader3(jpegHandle, frame->data, frame->length, &w, &h, subsamp, colorspace) < 0) {
         // A failed header read leaves the handle mid-way and the next good picture would fail too.
         tjDestroy(jpegHandle);
         jpegHandle = tjInitDecompress();
@@ -132,7 +136,64 @@ tjscalingfactor pickScale(int jw, int jh, QSize target, std::size_t bufferBytes)
     return cover.num ? cover : largest;
 }
 
+// A picture for the screen only (snapshots and recordings keep the JPEG itself): plain chroma
+// upsampling, as the planar route does too. Not the fast IDCT: TurboJPEG 2.1 decodes reduced
+// 4:2:0 pictures wrongly with it.
+constexpr int kDisplayFlags = TJFLAG_FASTUPSAMPLE;
+
+// Kinds libyuv converts from the planes TurboJPEG decodes, skipping TurboJPEG's own upsampling
+// and colour conversion; anything else goes through tjDecompress2. libyuv writes B, G, R, A bytes,
+// which are Format_RGB32 on little-endian machines only.
+bool planar(int subsamp, int colorspace)
+{
+    if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+        return false;
+    if (colorspace == TJCS_GRAY)
+        return subsamp == TJSAMP_GRAY;
+    return colorspace == TJCS_YCbCr && (subsamp == TJSAMP_444 || subsamp == TJSAMP_422 || subsamp == TJSAMP_420);
+}
+
 } // namespace
+
+bool ImageDecoder::decodePlanes(
+    const ZOQ_VIDEO_FRAME_S *frame, int sw, int sh, int subsamp, uint32_t *bits, QSize target, std::size_t pitch)
+{
+    const bool grey = subsamp == TJSAMP_GRAY;
+    const int components = grey ? 1 : 3;
+    unsigned char *planes[3] = {};
+    int strides[3] = {};
+    std::size_t used = 0;
+    for (int c = 0; c < components; ++c) {
+        strides[c] = tjPlaneWidth(c, sw, subsamp);
+        const unsigned long bytes = tjPlaneSizeYUV(c, sw, strides[c], sh, subsamp);
+        if (strides[c] <= 0 || bytes == static_cast<unsigned long>(-1) || used + bytes > kWorkBufferSize)
+            return false;
+        planes[c] = workBuffer.get() + used;
+        used += bytes;
+    }
+    if (tjDecompressToYUVPlanes(jpegHandle, frame->data, frame->length, planes, sw, strides, sh, 0) < 0)
+        return false;
+    picturescale::Planes p;
+    p.y = planes[0];
+    p.yStride = strides[0];
+    p.width = sw;
+    p.height = sh;
+    if (!grey) {
+        p.u = planes[1];
+        p.v = planes[2];
+        p.uvStride = strides[1];
+        p.hShift = subsamp == TJSAMP_444 ? 0 : 1;
+        p.vShift = subsamp == TJSAMP_420 ? 1 : 0;
+    }
+    picturescale::planesToRgb32(p, bits, target.width(), target.height(), pitch);
+    return true;
+}
+
+QSize ImageDecoder::decodeSizeFor(QSize jpeg, QSize target)
+{
+    const tjscalingfactor f = pickScale(jpeg.width(), jpeg.height(), target, kWorkBufferSize);
+    return QSize(TJSCALED(jpeg.width(), f), TJSCALED(jpeg.height(), f));
+}
 
 QImage *ImageDecoder::decodeScaled(const ZOQ_VIDEO_FRAME_S *frame, QSize target, QImage::Format screenFormat)
 {
@@ -150,8 +211,8 @@ QImage *ImageDecoder::decodeScaled(const ZOQ_VIDEO_FRAME_S *frame, QSize target,
         return image;
     }
 
-    int jw = 0, jh = 0;
-    if (!readJpegHeader(frame, jw, jh)) {
+    int jw = 0, jh = 0, subsamp = 0, colorspace = 0;
+    if (!readJpegHeader(frame, jw, jh, &subsamp, &colorspace)) {
         delete image;
         return nullptr;
     }
@@ -161,12 +222,20 @@ QImage *ImageDecoder::decodeScaled(const ZOQ_VIDEO_FRAME_S *frame, QSize target,
         delete image;
         return nullptr;
     }
+    if (planar(subsamp, colorspace)) {
+        if (!decodePlanes(frame, sw, sh, subsamp, bits, target, pitch)) {
+            delete image;
+            return nullptr;
+        }
+        return image;
+    }
     // Straight into the image when the reduced size is the target; else through the buffer and a
     // nearest-neighbour pass, which then touches only the target's pixels.
     const bool direct = sw == target.width() && sh == target.height();
     unsigned char *out = direct ? image->bits() : workBuffer.get();
     const int outPitch = direct ? static_cast<int>(pitch) : 4 * sw;
-    if (tjDecompress2(jpegHandle, frame->data, frame->length, out, sw, outPitch, sh, kPixelFormat32, 0) < 0) {
+    if (tjDecompress2(jpegHandle, frame->data, frame->length, out, sw, outPitch, sh, kPixelFormat32, kDisplayFlags)
+        < 0) {
         delete image;
         return nullptr;
     }

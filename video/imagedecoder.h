@@ -40,6 +40,10 @@ public:
     // picture has the frame's own size (RGB888 or RGB16).
     void setDisplayTarget(const DisplayTarget *target) { displayTarget.store(target); }
 
+    // The size a JPEG of `jpeg` is decoded at for a picture of `target`: the smallest of
+    // TurboJPEG's halving sizes that covers the target in width and in height, else the full size.
+    static QSize decodeSizeFor(QSize jpeg, QSize target);
+
 public slots:
     void imageDecode(uint handler, ZOQ_VIDEO_FRAME_S *videopacket);
 
@@ -48,7 +52,11 @@ signals:
 
 private:
     QImage *decode(const ZOQ_VIDEO_FRAME_S *frame);
-    bool readJpegHeader(const ZOQ_VIDEO_FRAME_S *frame, int &w, int &h);
+    bool readJpegHeader(
+        const ZOQ_VIDEO_FRAME_S *frame, int &w, int &h, int *subsamp = nullptr, int *colorspace = nullptr);
+    // The JPEG decoded at sw x sh into planes in the work buffer, then converted to the target.
+    bool decodePlanes(
+        const ZOQ_VIDEO_FRAME_S *frame, int sw, int sh, int subsamp, uint32_t *bits, QSize target, std::size_t pitch);
     bool clearUncovered(const ZOQ_VIDEO_FRAME_S *frame, unsigned char *target, std::size_t pitch);
     QImage *decodeScaled(const ZOQ_VIDEO_FRAME_S *frame, QSize target, QImage::Format screenFormat);
 

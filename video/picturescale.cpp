@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "picturescale.h"
 
+#include <libyuv.h>
+
 #include <cstring>
 #include <vector>
 
@@ -16,9 +18,36 @@ namespace {
         return s < srcLen ? s : srcLen - 1;
     }
 
-    inline int clamp255(int v)
+    // Byte gathers through local, unaliased pointers: stores of bytes may alias anything, and the
+    // compiler would otherwise reload the index table (a thread-local) after every one.
+    void gather(const uint8_t *__restrict row, const int *__restrict xs, int n, uint8_t *__restrict out)
     {
-        return v < 0 ? 0 : (v > 255 ? 255 : v);
+        for (int x = 0; x < n; ++x)
+            out[x] = row[xs[x]];
+    }
+
+    // The three rows in one pass: a third of the loop overhead of three.
+    void gatherYuv(const uint8_t *__restrict y, const uint8_t *__restrict u, const uint8_t *__restrict v,
+        const int *__restrict xs, const int *__restrict cs, int n, uint8_t *__restrict ys, uint8_t *__restrict us,
+        uint8_t *__restrict vs)
+    {
+        for (int x = 0; x < n; ++x) {
+            ys[x] = y[xs[x]];
+            us[x] = u[cs[x]];
+            vs[x] = v[cs[x]];
+        }
+    }
+
+    void gatherYuyv(const unsigned char *__restrict src, std::size_t rowStart, const int *__restrict xs, int n,
+        uint8_t *__restrict ys, uint8_t *__restrict us, uint8_t *__restrict vs)
+    {
+        for (int x = 0; x < n; ++x) {
+            const std::size_t i = rowStart + static_cast<std::size_t>(xs[x]);
+            const unsigned char *g = src + 4 * (i / 2);
+            ys[x] = g[2 * (i & 1)];
+            us[x] = g[1];
+            vs[x] = g[3];
+        }
     }
 
     bool is32(QImage::Format f)
@@ -72,23 +101,93 @@ void yuyvToRgb32Scaled(
 {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
         return;
-    std::vector<int> xs(static_cast<std::size_t>(dw));
-    for (int x = 0; x < dw; ++x)
-        xs[static_cast<std::size_t>(x)] = centre(x, dw, sw);
+    // Reused from call to call on the decoder's thread: no allocation per picture.
+    thread_local std::vector<int> xs, lumaAt, chromaAt;
+    thread_local std::vector<uint8_t> planes;
+    xs.resize(static_cast<std::size_t>(dw));
+    lumaAt.resize(static_cast<std::size_t>(dw));
+    chromaAt.resize(static_cast<std::size_t>(dw));
+    for (int x = 0; x < dw; ++x) {
+        const int sx = centre(x, dw, sw);
+        xs[static_cast<std::size_t>(x)] = sx;
+        // Byte offsets within a row that starts on a group (any row of an even width).
+        lumaAt[static_cast<std::size_t>(x)] = 2 * sx;
+        chromaAt[static_cast<std::size_t>(x)] = 4 * (sx / 2) + 1;
+    }
+    planes.resize(3 * static_cast<std::size_t>(dw));
+    uint8_t *ys = planes.data(), *us = ys + dw, *vs = us + dw;
+    // Rows of an even width start on a group, so a row kept at its width converts straight.
+    const bool wholeRows = dw == sw && sw % 2 == 0;
     auto *out = reinterpret_cast<unsigned char *>(dst);
+    int lastRow = -1;
     for (int y = 0; y < dh; ++y) {
-        auto *line = reinterpret_cast<uint32_t *>(out + dstPitchBytes * static_cast<std::size_t>(y));
-        const std::size_t rowStart = static_cast<std::size_t>(centre(y, dh, sh)) * static_cast<std::size_t>(sw);
-        for (int x = 0; x < dw; ++x) {
-            const std::size_t i = rowStart + static_cast<std::size_t>(xs[static_cast<std::size_t>(x)]);
-            const unsigned char *g = src + 4 * (i / 2);
-            const int c = (i & 1 ? g[2] : g[0]) - 16, d = g[1] - 128, e = g[3] - 128;
-            const int r = clamp255((298 * c + 409 * e + 128) >> 8);
-            const int gr = clamp255((298 * c - 100 * d - 208 * e + 128) >> 8);
-            const int b = clamp255((298 * c + 516 * d + 128) >> 8);
-            line[x] = 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(gr) << 8
-                | static_cast<uint32_t>(b);
+        auto *line = reinterpret_cast<uint8_t *>(out + dstPitchBytes * static_cast<std::size_t>(y));
+        const int sy = centre(y, dh, sh);
+        if (sy == lastRow) { // an upscaled row repeats the one above
+            std::memcpy(line, out + dstPitchBytes * static_cast<std::size_t>(y - 1), 4 * static_cast<std::size_t>(dw));
+            continue;
         }
+        lastRow = sy;
+        const std::size_t rowStart = static_cast<std::size_t>(sy) * static_cast<std::size_t>(sw);
+        if (wholeRows) {
+            libyuv::YUY2ToARGB(src + 2 * rowStart, 2 * sw, line, 4 * dw, dw, 1);
+            continue;
+        }
+        // Each picked pixel with the chroma of its own group, then one conversion of the row.
+        if (sw % 2 == 0)
+            gatherYuv(src + 2 * rowStart, src + 2 * rowStart, src + 2 * rowStart + 2, lumaAt.data(), chromaAt.data(),
+                dw, ys, us, vs);
+        else
+            gatherYuyv(src, rowStart, xs.data(), dw, ys, us, vs);
+        libyuv::I444ToARGB(ys, dw, us, dw, vs, dw, line, 4 * dw, dw, 1);
+    }
+}
+
+void planesToRgb32(const Planes &p, uint32_t *dst, int dw, int dh, std::size_t dstPitchBytes)
+{
+    if (p.width <= 0 || p.height <= 0 || dw <= 0 || dh <= 0)
+        return;
+    auto *out = reinterpret_cast<uint8_t *>(dst);
+    const int pitch = static_cast<int>(dstPitchBytes);
+    if (dw == p.width && dh == p.height) {
+        if (!p.u)
+            libyuv::J400ToARGB(p.y, p.yStride, out, pitch, dw, dh);
+        else if (p.hShift == 0 && p.vShift == 0)
+            libyuv::J444ToARGB(p.y, p.yStride, p.u, p.uvStride, p.v, p.uvStride, out, pitch, dw, dh);
+        else if (p.vShift == 0)
+            libyuv::J422ToARGB(p.y, p.yStride, p.u, p.uvStride, p.v, p.uvStride, out, pitch, dw, dh);
+        else
+            libyuv::J420ToARGB(p.y, p.yStride, p.u, p.uvStride, p.v, p.uvStride, out, pitch, dw, dh);
+        return;
+    }
+    thread_local std::vector<int> xs, cs;
+    thread_local std::vector<uint8_t> rows;
+    xs.resize(static_cast<std::size_t>(dw));
+    cs.resize(static_cast<std::size_t>(dw));
+    for (int x = 0; x < dw; ++x) {
+        xs[static_cast<std::size_t>(x)] = centre(x, dw, p.width);
+        cs[static_cast<std::size_t>(x)] = xs[static_cast<std::size_t>(x)] >> p.hShift;
+    }
+    rows.resize(3 * static_cast<std::size_t>(dw));
+    uint8_t *ys = rows.data(), *us = ys + dw, *vs = us + dw;
+    int lastRow = -1;
+    for (int y = 0; y < dh; ++y) {
+        uint8_t *line = out + dstPitchBytes * static_cast<std::size_t>(y);
+        const int sy = centre(y, dh, p.height);
+        if (sy == lastRow) { // an upscaled row repeats the one above
+            std::memcpy(line, line - dstPitchBytes, 4 * static_cast<std::size_t>(dw));
+            continue;
+        }
+        lastRow = sy;
+        const uint8_t *yRow = p.y + static_cast<std::size_t>(sy) * static_cast<std::size_t>(p.yStride);
+        if (!p.u) {
+            gather(yRow, xs.data(), dw, ys);
+            libyuv::J400ToARGB(ys, dw, line, pitch, dw, 1);
+            continue;
+        }
+        const std::size_t uvRow = static_cast<std::size_t>(sy >> p.vShift) * static_cast<std::size_t>(p.uvStride);
+        gatherYuv(yRow, p.u + uvRow, p.v + uvRow, xs.data(), cs.data(), dw, ys, us, vs);
+        libyuv::J444ToARGB(ys, dw, us, dw, vs, dw, line, pitch, dw, 1);
     }
 }
 

@@ -20,9 +20,25 @@ void nearest32(const uint32_t *src, int sw, int sh, std::size_t srcPitchBytes, u
 QImage nearest(const QImage &image, QSize size);
 
 // Packed YUYV (groups walked from the start of the payload, two pixels each) sampled straight to
-// a 32-bit 0xffRRGGBB picture of dw x dh, with the same integer BT.601 formula as the 16-bit path.
+// a 32-bit 0xffRRGGBB picture of dw x dh: only the picked pixels are converted, each with its own
+// group's chroma, by libyuv's BT.601 (limited range) kernels; within 2 levels of the 16-bit path's
+// integer formula.
 void yuyvToRgb32Scaled(
     const unsigned char *src, int sw, int sh, uint32_t *dst, int dw, int dh, std::size_t dstPitchBytes);
+
+// A decoded JPEG's planes: Y, and for colour pictures Cb and Cr subsampled by 2^hShift across and
+// 2^vShift down (0 or 1 each); u and v null for a grey picture.
+struct Planes {
+    const uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
+    int yStride = 0, uvStride = 0;
+    int width = 0, height = 0;
+    int hShift = 0, vShift = 0;
+};
+
+// The planes (JPEG's full-range BT.601) as a 32-bit 0xffRRGGBB picture of dw x dh, by libyuv's
+// kernels: straight when the sizes match, else nearest-neighbour with the same sampling as
+// nearest32, converting only the picked pixels (each with the chroma that covers it).
+void planesToRgb32(const Planes &p, uint32_t *dst, int dw, int dh, std::size_t dstPitchBytes);
 
 } // namespace picturescale
 

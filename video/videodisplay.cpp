@@ -6,6 +6,7 @@
 #include "perflog.h"
 #include "picturescale.h"
 #include "placement.h"
+#include "videosurface.h"
 #include "windowframe.h"
 
 #include <QAction>
@@ -48,6 +49,8 @@ VideoDisplay::VideoDisplay(QWidget *parent)
     ui->label_Display_2->setPalette(black);
     ui->label_Display->setAlignment(Qt::AlignCenter);
     ui->label_Display_2->setAlignment(Qt::AlignCenter);
+    // The labels paint opaquely; where they overlap (the single view) channel 1 is the one seen.
+    ui->label_Display->raise();
     // The format a pixmap keeps without converting: pictures in it reach the screen as they are.
     target.setFormat(QPixmap(1, 1).toImage().format());
     publishTargets();
@@ -169,7 +172,7 @@ void VideoDisplay::resizeEvent(QResizeEvent *event)
     publishTargets();
 }
 
-void VideoDisplay::showPicture(QLabel *label, QImage &image, QSize size)
+void VideoDisplay::showPicture(VideoSurface *label, QImage &image, QSize size)
 {
     // Decoders deliver the picture at this size in the screen's format; only a picture decoded
     // before the last change of size or stream is scaled here.
@@ -179,19 +182,33 @@ void VideoDisplay::showPicture(QLabel *label, QImage &image, QSize size)
         toLog.push_back({ stamp, decodeMs });
     if (image.size() != size)
         image = picturescale::nearest(image, size);
-    label->setPixmap(QPixmap::fromImage(std::move(image)));
+    if (undecodableShown)
+        label->setText(QString());
+    label->setPicture(std::move(image));
 }
 
+QImage VideoDisplay::shownPicture(int index) const
+{
+    if (index == 1)
+        return ui->label_Display->picture();
+    if (index == 2)
+        return ui->label_Display_2->picture();
+    return QImage();
+}
+
+// Called for every picture: only what changed is touched, so the GUI thread's work per picture is
+// the paint of the picture itself.
 void VideoDisplay::Display_draw(QImage *image, int index, int format, int w, int h, int fps)
 {
     if (!image)
         return;
-    if (index >= 0 && index < DisplayTarget::kChannels)
+    if (index >= 0 && index < DisplayTarget::kChannels && sourceSizes[index] != QSize(w, h)) {
         sourceSizes[index] = QSize(w, h);
-    publishTargets();
+        publishTargets();
+    }
     if (doubleView && zoomedLabel == 0) {
-        ui->label_Display->setGeometry(labelRect(1));
-        ui->label_Display_2->setGeometry(labelRect(2));
+        placeLabel(ui->label_Display, labelRect(1));
+        placeLabel(ui->label_Display_2, labelRect(2));
     }
     if (!doubleView && index != 1) {
         delete image;
@@ -199,8 +216,8 @@ void VideoDisplay::Display_draw(QImage *image, int index, int format, int w, int
     }
     const QRect rect = labelRect(index);
     if (!rect.isEmpty()) {
-        QLabel *label = index == 1 ? ui->label_Display : ui->label_Display_2;
-        label->setGeometry(rect);
+        VideoSurface *label = index == 1 ? ui->label_Display : ui->label_Display_2;
+        placeLabel(label, rect);
         showPicture(label, *image, pictureSize(index));
     }
     delete image;
@@ -208,8 +225,18 @@ void VideoDisplay::Display_draw(QImage *image, int index, int format, int w, int
     setStreamTitle(format, w, h, fps);
 }
 
+void VideoDisplay::placeLabel(QLabel *label, const QRect &rect)
+{
+    if (label->geometry() != rect)
+        label->setGeometry(rect);
+}
+
 void VideoDisplay::setStreamTitle(int format, int w, int h, int fps)
 {
+    const TitleKey key { format, w, h, fps };
+    if (!streamTitle.isEmpty() && key == titleKey)
+        return; // the same stream: the same title
+    titleKey = key;
     switch (format) {
     case 1:
         formatName = QStringLiteral("YUYV ");
@@ -245,10 +272,10 @@ void VideoDisplay::showUndecodable(int index, int format, int w, int h, int fps,
 {
     const QRect rect = labelRect(index);
     const QString notice = recording ? tr("H.264: not displayed, being recorded") : tr("H.264: not displayed");
-    QLabel *label = index == 1 ? ui->label_Display : ui->label_Display_2;
+    VideoSurface *label = index == 1 ? ui->label_Display : ui->label_Display_2;
     if (!rect.isEmpty() && (!undecodableShown || label->text() != notice)) {
-        label->setGeometry(rect);
-        label->setPixmap(QPixmap());
+        placeLabel(label, rect);
+        label->clearPicture();
         label->setText(notice);
         undecodableShown = true;
     }
@@ -393,6 +420,11 @@ void VideoDisplay::placeFirstTime()
 
 void VideoDisplay::savePlace() const
 {
-    if (parentWidget())
-        placeSettings().setValue(QLatin1String(kPlaceKey), isFullScreen() ? normalGeometry : geometry());
+    if (!parentWidget())
+        return;
+    // Every run starts in the single view: keep the width that view had.
+    QRect place = isFullScreen() ? normalGeometry : geometry();
+    if (doubleView)
+        place.setWidth(place.width() / 2);
+    placeSettings().setValue(QLatin1String(kPlaceKey), place);
 }

@@ -17,6 +17,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class VideoSurface;
 
 namespace Ui {
 class VideoDisplay;
@@ -38,6 +39,8 @@ public:
     // A frame no decoder draws (H.264): a notice in its label instead of the last picture, which
     // says whether the stream is being recorded.
     void showUndecodable(int index, int format, int w, int h, int fps, bool recording);
+    // The picture a channel's label shows now; null when it shows none.
+    QImage shownPicture(int index) const;
 
     // "Double view" (Ctrl+D): both channels side by side, or channel 1 alone; the main window's
     // menu holds it too and enables it while connected.
@@ -70,7 +73,8 @@ private:
     // The size a channel's picture is shown at: its stream's shape fitted into its label.
     QSize pictureSize(int index) const;
     void publishTargets();
-    void showPicture(QLabel *label, QImage &image, QSize size);
+    void showPicture(VideoSurface *label, QImage &image, QSize size);
+    static void placeLabel(QLabel *label, const QRect &rect);
 
     // Window managers refuse full screen to tool windows: it is entered as a plain window.
     void enterFullScreen();
@@ -101,6 +105,11 @@ private:
     // Kept from one picture to the next: a format without a name leaves the last one in the title.
     QString formatName;
     QString streamTitle;
+    struct TitleKey {
+        int format = 0, w = 0, h = 0, fps = 0;
+        bool operator==(const TitleKey &o) const { return format == o.format && w == o.w && h == o.h && fps == o.fps; }
+    };
+    TitleKey titleKey;
     QString titleNote;
     bool undecodableShown = false;
     QAction *doubleViewAct = nullptr;

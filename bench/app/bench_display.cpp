@@ -1,12 +1,21 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The program's own window against a module on loopback, measured from inside: frames received,
-// pictures shown, and the CPU of the GUI thread, of Qt's global thread pool and of the whole process.
+// pictures painted, and the CPU of the GUI thread, of Qt's global thread pool, of the whole process
+// and (given its process id) of the X server over the same interval.
 //
-//   bench_display --address 127.0.0.1:PORT [--seconds S] [--warmup S]
-//       prints one "key=value" line per figure
+//   bench_display --address 127.0.0.1:PORT [--seconds S] [--warmup S] [--xserver-pid PID]
+//                 [--double] [--floor]
+//       prints one "key=value" line per figure.
+//       --double: the window's double view, both channels (an emulator with --channel2).
+//       --floor: not the program but the least a Qt program can do for the same pictures: frames
+//       polled and decoded (by the same decoder, to the same size) off the GUI thread, and the GUI
+//       thread only painting each picture on an opaque widget with no background.
 //   bench_display --address 127.0.0.1:PORT --dump FILE --frames N
 //       writes N received MJPEG frames back to back (an MJPEG stream other players read)
+#include "displaygate.h"
+#include "displaytarget.h"
+#include "imagedecoder.h"
 #include "mainwindow.h"
 #include "videodisplay.h"
 #include "zoq_hox.h"
@@ -17,30 +26,35 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
-#include <QTextStream>
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
-// CPU time of each thread of this process in nanoseconds, by thread id, with its name.
+// CPU time of each thread of a process in nanoseconds, by thread id, with its name.
 struct ThreadCpu {
     std::string name;
     double ns = 0;
 };
 
-std::map<int, ThreadCpu> threadTimes()
+std::map<int, ThreadCpu> threadTimes(const QString &pid = QStringLiteral("self"))
 {
     std::map<int, ThreadCpu> out;
-    QDir tasks(QStringLiteral("/proc/self/task"));
+    QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile sched(tasks.filePath(tid + QStringLiteral("/schedstat")));
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
@@ -54,16 +68,24 @@ std::map<int, ThreadCpu> threadTimes()
     return out;
 }
 
-// Counts pictures queued to the display window (one queued call per decoded picture).
-class DrawCounter : public QObject {
+double processMs(const QString &pid)
+{
+    double ns = 0;
+    for (const auto &[tid, t] : threadTimes(pid))
+        ns += t.ns;
+    return ns / 1e6;
+}
+
+// Counts the paints of the widgets it watches that draw a picture.
+class PaintCounter : public QObject {
 public:
-    explicit DrawCounter(QObject *target) { target->installEventFilter(this); }
+    void watch(QWidget *w) { w->installEventFilter(this); }
     long count = 0;
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::MetaCall)
+        if (e->type() == QEvent::Paint)
             ++count;
         return false;
     }
@@ -118,78 +140,221 @@ int dump(const QString &address, const QString &file, int frames)
     return 0;
 }
 
-} // namespace
+// The floor's window: keeps the newest picture and paints it, centred, with nothing else.
+class FloorWidget : public QWidget {
+public:
+    FloorWidget()
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    void take(QImage *image)
+    {
+        picture = std::move(*image);
+        delete image;
+        const QRect at(QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2), picture.size());
+        update(at);
+    }
 
-int main(int argc, char **argv)
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2), picture);
+    }
+
+private:
+    QImage picture;
+};
+
+// The floor's receiving side: polls the library on its own thread and decodes each frame there.
+class FloorSource {
+public:
+    FloorSource(DeviceHandle h, FloorWidget *widget, QSize window)
+        : handle(h)
+        , box(window)
+    {
+        decoder.setDisplayTarget(&target);
+        QObject::connect(
+            &decoder, &ImageDecoder::imagetoDisplay, widget,
+            [widget](QImage *image, int, int, int, int, int) { widget->take(image); }, Qt::QueuedConnection);
+        thread = std::thread([this] { run(); });
+    }
+    ~FloorSource()
+    {
+        running = false;
+        thread.join();
+    }
+    std::atomic<int> received { 0 };
+
+private:
+    void run()
+    {
+        while (running) {
+            int type = -1;
+            ZOQ_VIDEO_FRAME_S *f = nullptr;
+            if (ZOQ_HOX_Poll(handle, &type, 0, 250) != 0 || type != POLL_VIDEO_FRAME
+                || ZOQ_HOX_Video_RequestVideoData(handle, &f) != 0)
+                continue;
+            ++received;
+            const QSize source(int(f->resolution >> 16), int(f->resolution & 0xFFFF));
+            target.setSize(int(f->channel), source.scaled(box, Qt::KeepAspectRatio));
+            decoder.imageDecode(handle, f);
+        }
+    }
+
+    DeviceHandle handle;
+    QSize box;
+    DisplayTarget target;
+    ImageDecoder decoder;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+struct Figures {
+    double seconds = 0;
+    long received = 0;
+    long shown = 0;
+    double guiMs = 0, poolMs = 0, otherMs = 0, processMs = 0, xMs = 0;
+};
+
+// Measures `seconds` of the running process (and the X server when its pid is given).
+template <typename Received, typename Shown>
+Figures measure(double seconds, const QString &xPid, Received received, Shown shown)
 {
-    QApplication app(argc, argv);
-    QString address, dumpFile;
-    double seconds = 20, warmup = 3;
-    int frames = 150;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--address"))
-            address = args[i + 1];
-        else if (args[i] == QLatin1String("--seconds"))
-            seconds = args[i + 1].toDouble();
-        else if (args[i] == QLatin1String("--warmup"))
-            warmup = args[i + 1].toDouble();
-        else if (args[i] == QLatin1String("--dump"))
-            dumpFile = args[i + 1];
-        else if (args[i] == QLatin1String("--frames"))
-            frames = args[i + 1].toInt();
+    const auto before = threadTimes();
+    const double xBefore = xPid.isEmpty() ? 0 : processMs(xPid);
+    const long shownBefore = shown();
+    const long receivedBefore = received();
+    QElapsedTimer wall;
+    wall.start();
+    spin(int(seconds * 1000));
+    Figures f;
+    f.seconds = wall.elapsed() / 1000.0;
+    const auto after = threadTimes();
+    f.xMs = xPid.isEmpty() ? 0 : processMs(xPid) - xBefore;
+    f.shown = shown() - shownBefore;
+    f.received = received() - receivedBefore;
+    const int gui = int(getpid());
+    for (const auto &[tid, t] : after) {
+        const auto b = before.find(tid);
+        const double ms = (t.ns - (b == before.end() ? 0 : b->second.ns)) / 1e6;
+        f.processMs += ms;
+        if (tid == gui)
+            f.guiMs += ms;
+        else if (t.name.find("pooled") != std::string::npos)
+            f.poolMs += ms;
+        else
+            f.otherMs += ms;
     }
-    if (address.isEmpty() || !address.startsWith(QLatin1String("127."))) {
-        std::fprintf(stderr, "usage: %s --address 127.0.0.1:PORT [--seconds S] [--warmup S]\n", argv[0]);
-        return 2;
-    }
-    if (!dumpFile.isEmpty())
-        return dump(address, dumpFile, frames);
+    return f;
+}
 
+void print(const Figures &f)
+{
+    std::printf(
+        "seconds=%.2f\nframes=%ld\nshown=%ld\nshown_per_s=%.2f\n", f.seconds, f.received, f.shown, f.shown / f.seconds);
+    std::printf("gui_ms_per_frame=%.4f\n", f.received ? f.guiMs / double(f.received) : 0.0);
+    std::printf("process_ms_per_shown=%.4f\n", f.shown ? f.processMs / double(f.shown) : 0.0);
+    std::printf("with_x_ms_per_shown=%.4f\n", f.shown ? (f.processMs + f.xMs) / double(f.shown) : 0.0);
+    std::printf(
+        "pool_ms=%.3f\nother_threads_ms=%.3f\ncpu_ms=%.3f\nxserver_ms=%.3f\n", f.poolMs, f.otherMs, f.processMs, f.xMs);
+    std::fflush(stdout);
+}
+
+int runFloor(const QString &address, double warmup, double seconds, const QString &xPid)
+{
+    DeviceHandle h = 0;
+    if (ZOQ_HOX_ConnectDevice(&h, address.toLocal8Bit().constData()) != 0 || ZOQ_HOX_Video_Begin(h) != 0) {
+        std::fprintf(stderr, "cannot stream from %s\n", qPrintable(address));
+        return 1;
+    }
+    FloorWidget widget;
+    widget.setGeometry(0, 50, 640, 480);
+    widget.show();
+    PaintCounter paints;
+    paints.watch(&widget);
+    Figures f;
+    {
+        FloorSource source(h, &widget, widget.size());
+        spin(int(warmup * 1000));
+        f = measure(
+            seconds, xPid, [&] { return long(source.received.load()); }, [&] { return paints.count; });
+    }
+    print(f);
+    ZOQ_HOX_Video_End(h);
+    ZOQ_HOX_Disconnect(h);
+    return 0;
+}
+
+int runWindow(const QString &address, double warmup, double seconds, const QString &xPid, bool doubleView)
+{
     MainWindow w;
     w.show();
     w.findChild<QLineEdit *>(QStringLiteral("lineEdit_IP"))->setText(address);
     w.findChild<QCheckBox *>(QStringLiteral("checkBox_autostart"))->setChecked(true);
     w.findChild<QPushButton *>(QStringLiteral("pushButton_Connect"))->click();
-    if (!waitFor([&] { return w.isConnected() && w.isVideoOn(); }, 20000)) {
+    if (!waitFor([&] { return w.isConnected() && w.isVideoOn() && w.videoDisplay()->isVisible(); }, 20000)) {
         std::fprintf(stderr, "no video from %s\n", qPrintable(address));
         return 1;
     }
-    DrawCounter shown(w.videoDisplay());
+    VideoDisplay *display = w.videoDisplay();
+    // The window's own size whatever place was remembered: the figures are for a 640x480 window.
+    display->resize(640, 480);
+    if (doubleView) // the view switch the window's menu and its (hidden) button both call
+        display->findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+    PaintCounter paints;
+    paints.watch(display->findChild<QLabel *>(QStringLiteral("label_Display")));
+    paints.watch(display->findChild<QLabel *>(QStringLiteral("label_Display_2")));
     spin(int(warmup * 1000));
-
-    const auto before = threadTimes();
-    const long shownBefore = shown.count;
-    const int framesBefore = w.frameCounter();
-    QElapsedTimer wall;
-    wall.start();
-    spin(int(seconds * 1000));
-    const double elapsed = wall.elapsed() / 1000.0;
-    const auto after = threadTimes();
-    double processMs = 0;
-    const long pictures = shown.count - shownBefore;
-    const int received = w.frameCounter() - framesBefore;
-
-    double guiMs = 0, poolMs = 0, otherMs = 0;
-    const int gui = int(getpid());
-    for (const auto &[tid, t] : after) {
-        const auto b = before.find(tid);
-        const double ms = (t.ns - (b == before.end() ? 0 : b->second.ns)) / 1e6;
-        processMs += ms;
-        if (tid == gui)
-            guiMs += ms;
-        else if (t.name.find("pooled") != std::string::npos)
-            poolMs += ms;
-        else
-            otherMs += ms;
-    }
-    std::printf(
-        "seconds=%.2f\nframes=%d\nshown=%ld\nshown_per_s=%.2f\n", elapsed, received, pictures, pictures / elapsed);
-    std::printf("gui_ms_per_frame=%.4f\n", received ? guiMs / received : 0.0);
-    std::printf("process_ms_per_shown=%.4f\n", pictures ? processMs / double(pictures) : 0.0);
-    std::printf("pool_ms=%.3f\nother_threads_ms=%.3f\ncpu_ms=%.3f\n", poolMs, otherMs, processMs);
-    std::fflush(stdout);
+    std::fprintf(stderr, "video window %dx%d\n", display->width(), display->height());
+    print(measure(
+        seconds, xPid, [&] { return long(w.frameCounter()); }, [&] { return paints.count; }));
     w.findChild<QPushButton *>(QStringLiteral("pushButton_Connect"))->click();
     waitFor([&] { return !w.isConnected(); }, 10000);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QString address, dumpFile, xPid;
+    double seconds = 20, warmup = 3;
+    int frames = 150;
+    bool floor = false, doubleView = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString next = i + 1 < args.size() ? args[i + 1] : QString();
+        if (args[i] == QLatin1String("--floor"))
+            floor = true;
+        else if (args[i] == QLatin1String("--double"))
+            doubleView = true;
+        else if (args[i] == QLatin1String("--address"))
+            address = next, ++i;
+        else if (args[i] == QLatin1String("--seconds"))
+            seconds = next.toDouble(), ++i;
+        else if (args[i] == QLatin1String("--warmup"))
+            warmup = next.toDouble(), ++i;
+        else if (args[i] == QLatin1String("--dump"))
+            dumpFile = next, ++i;
+        else if (args[i] == QLatin1String("--frames"))
+            frames = next.toInt(), ++i;
+        else if (args[i] == QLatin1String("--xserver-pid"))
+            xPid = next, ++i;
+    }
+    if (address.isEmpty() || !address.startsWith(QLatin1String("127."))) {
+        std::fprintf(stderr,
+            "usage: %s --address 127.0.0.1:PORT [--seconds S] [--warmup S] [--xserver-pid PID] [--double] "
+            "[--floor]\n",
+            argv[0]);
+        return 2;
+    }
+    if (!dumpFile.isEmpty())
+        return dump(address, dumpFile, frames);
+    if (floor)
+        return runFloor(address, warmup, seconds, xPid);
+    return runWindow(address, warmup, seconds, xPid, doubleView);
 }

@@ -64,11 +64,21 @@ double decoderMs(ImageDecoder &decoder, int format, int w, int h, const std::vec
     return ms;
 }
 
-double timeMs(const std::function<void()> &f, int iterations)
+// The reference side on the same terms as the decoder: each run reads a fresh copy of the input
+// (as cold in the caches as a received frame) and frees it afterwards.
+double timeOnCopies(
+    const std::vector<uint8_t> &payload, int iterations, const std::function<void(const uint8_t *, size_t)> &f)
 {
+    std::vector<uint8_t *> copies;
+    for (int i = 0; i < iterations; ++i) {
+        copies.push_back(static_cast<uint8_t *>(std::malloc(payload.size())));
+        std::memcpy(copies.back(), payload.data(), payload.size());
+    }
     const auto t0 = Clock::now();
-    for (int i = 0; i < iterations; ++i)
-        f();
+    for (uint8_t *c : copies) {
+        f(c, payload.size());
+        std::free(c);
+    }
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / iterations;
 }
 
@@ -106,6 +116,30 @@ void report(const Pair &p, int rounds)
         ratios.front(), ratios.back(), rounds, median(ours), median(refs), p.meaning.c_str());
 }
 
+// Both sides' pictures of one YUYV frame, ours against libyuv's full conversion and its own
+// nearest scaling: the largest difference of a channel, in levels.
+int yuyvLevels(ImageDecoder &decoder, const std::vector<uint8_t> &yuyv, int w, int h, QSize size)
+{
+    int worst = -1;
+    auto c = QObject::connect(&decoder, &ImageDecoder::imagetoDisplay, [&](QImage *image, int, int, int, int, int) {
+        std::vector<uint8_t> argb(size_t(w) * h * 4), scaled(size_t(size.width()) * size.height() * 4);
+        libyuv::YUY2ToARGB(yuyv.data(), 2 * w, argb.data(), 4 * w, w, h);
+        libyuv::ARGBScale(argb.data(), 4 * w, w, h, scaled.data(), 4 * size.width(), size.width(), size.height(),
+            libyuv::kFilterNone);
+        worst = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < 4 * size.width(); ++x)
+                worst = std::max(
+                    worst, std::abs(int(image->constScanLine(y)[x]) - int(scaled[size_t(y) * 4 * size.width() + x])));
+        delete image;
+    });
+    auto *f = frameCopy(ZOQ_FORMAT_YUYV, w, h, yuyv, 500000);
+    ImageDecoder::gate.reset();
+    decoder.imageDecode(1, f);
+    QObject::disconnect(c);
+    return worst;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -114,66 +148,83 @@ int main(int argc, char **argv)
     const auto flat1080 = videofix::compress(videofix::pattern(1920, 1080), 1920, 1080, TJSAMP_422, 85);
     const auto noisy1080 = videofix::compress(videofix::pattern(1920, 1080, true), 1920, 1080, TJSAMP_422, 85);
     const auto flat720 = videofix::compress(videofix::pattern(1280, 720), 1280, 720, TJSAMP_422, 85);
+    const auto vga = videofix::compress(videofix::pattern(640, 480, true), 640, 480, TJSAMP_422, 85);
     const auto padded = videofix::compress(videofix::pattern(642, 482), 642, 482, TJSAMP_422, 85);
     const auto yuyv = videofix::yuyv(1920, 1080);
-    std::printf("JPEG sizes: 1080p flat %zu, 1080p noisy %zu, 720p %zu, 642x482 %zu bytes; %d rounds\n",
-        flat1080.size(), noisy1080.size(), flat720.size(), padded.size(), rounds);
+    std::printf("JPEG sizes: 1080p flat %zu, 1080p noisy %zu, 720p %zu, 640x480 %zu, 642x482 %zu bytes; %d rounds\n",
+        flat1080.size(), noisy1080.size(), flat720.size(), vga.size(), padded.size(), rounds);
 
-    DisplayTarget window;
-    window.setSize(1, QSize(640, 480));
-    ImageDecoder plain(nullptr), display(nullptr);
-    display.setDisplayTarget(&window);
+    // The window's default size: 640x480, a 16:9 stream letterboxed into 640x360.
+    const QSize wide(640, 360), square(640, 480);
+    DisplayTarget wideWindow, squareWindow;
+    wideWindow.setSize(1, wide);
+    squareWindow.setSize(1, square);
+    ImageDecoder plain(nullptr), display(nullptr), displayVga(nullptr);
+    display.setDisplayTarget(&wideWindow);
+    displayVga.setDisplayTarget(&squareWindow);
     tjhandle tj = tjInitDecompress();
-    std::vector<uint8_t> rgb(size_t(1920) * 1080 * 3);
+    std::vector<uint8_t> rgb(size_t(1920) * 1080 * 4);
 
-    auto bare = [&](const std::vector<uint8_t> &jpeg, int w, int h) {
-        if (tjDecompress2(tj, jpeg.data(), jpeg.size(), rgb.data(), w, 3 * w, h, TJPF_RGB, 0) < 0)
-            std::exit(1);
+    auto bare = [&](const std::vector<uint8_t> &jpeg, int w, int h, int iterations) {
+        return timeOnCopies(jpeg, iterations, [&](const uint8_t *data, size_t size) {
+            if (tjDecompress2(tj, data, size, rgb.data(), w, 3 * w, h, TJPF_RGB, 0) < 0)
+                std::exit(1);
+        });
     };
-    // What the window used to do per picture: full decode, then scale and convert for the screen.
-    auto oldDisplay = [&](const std::vector<uint8_t> &jpeg, int w, int h) {
-        bare(jpeg, w, h);
-        QImage full(rgb.data(), w, h, 3 * w, QImage::Format_RGB888);
-        QImage shown = full.scaled(640, 480, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                           .convertToFormat(QImage::Format_RGB32);
-        if (shown.isNull())
-            std::exit(1);
+    // TurboJPEG alone at the reduced size the window's decode picks, in the screen's 32-bit format.
+    auto bareScaled = [&](const std::vector<uint8_t> &jpeg, int w, int h, QSize target, int iterations) {
+        const QSize s = ImageDecoder::decodeSizeFor(QSize(w, h), target);
+        return timeOnCopies(jpeg, iterations, [&](const uint8_t *data, size_t size) {
+            if (tjDecompress2(tj, data, size, rgb.data(), s.width(), 4 * s.width(), s.height(), TJPF_BGRX, 0) < 0)
+                std::exit(1);
+        });
+    };
+    // The fastest of libyuv's chains from 1080p YUY2 to the shown RGB32 size.
+    std::vector<uint8_t> argb(size_t(1920) * 1080 * 4), out(size_t(640) * 360 * 4), planes(size_t(1920) * 1080 * 2),
+        small(size_t(640) * 360 * 2);
+    auto yuyvViaArgb = [&](const uint8_t *src, size_t) {
+        libyuv::YUY2ToARGB(src, 1920 * 2, argb.data(), 1920 * 4, 1920, 1080);
+        libyuv::ARGBScale(argb.data(), 1920 * 4, 1920, 1080, out.data(), 640 * 4, 640, 360, libyuv::kFilterNone);
+    };
+    auto yuyvViaI422 = [&](const uint8_t *src, size_t) {
+        uint8_t *y = planes.data(), *u = y + 1920 * 1080, *v = u + 960 * 1080;
+        uint8_t *sy = small.data(), *su = sy + 640 * 360, *sv = su + 320 * 360;
+        libyuv::YUY2ToI422(src, 1920 * 2, y, 1920, u, 960, v, 960, 1920, 1080);
+        libyuv::I422Scale(
+            y, 1920, u, 960, v, 960, 1920, 1080, sy, 640, su, 320, sv, 320, 640, 360, libyuv::kFilterNone);
+        libyuv::I422ToARGB(sy, 640, su, 320, sv, 320, out.data(), 640 * 4, 640, 360);
     };
 
     const int n = 20;
     const std::vector<Pair> pairs = {
-        { "decoder/bare tjDecompress2, 1080p", "full-size RGB888, ~1.0 is the floor",
-            [&] { return decoderMs(plain, ZOQ_FORMAT_MJPEG, 1920, 1080, flat1080, n); },
-            [&] { return timeMs([&] { bare(flat1080, 1920, 1080); }, n); } },
-        { "decoder/bare, 1080p noisy", "full-size RGB888",
-            [&] { return decoderMs(plain, ZOQ_FORMAT_MJPEG, 1920, 1080, noisy1080, n); },
-            [&] { return timeMs([&] { bare(noisy1080, 1920, 1080); }, n); } },
-        { "decoder/bare, padded 642x482", "lines not a multiple of 4 bytes",
-            [&] { return decoderMs(plain, ZOQ_FORMAT_MJPEG, 642, 482, padded, 4 * n); },
-            [&] { return timeMs([&] { bare(padded, 642, 482); }, 4 * n); } },
-        { "display path/old path, 1080p", "to 640x480 RGB32 on the decoder vs full decode + scale",
+        { "window decode/bare TurboJPEG, 1080p", "to 640x360 RGB32 vs tjDecompress2 at the same reduced size",
             [&] { return decoderMs(display, ZOQ_FORMAT_MJPEG, 1920, 1080, flat1080, n); },
-            [&] { return timeMs([&] { oldDisplay(flat1080, 1920, 1080); }, n); } },
-        { "display path/old path, 1080p noisy", "as above, busy picture",
+            [&] { return bareScaled(flat1080, 1920, 1080, wide, n); } },
+        { "window decode/bare, 1080p noisy", "as above, busy picture",
             [&] { return decoderMs(display, ZOQ_FORMAT_MJPEG, 1920, 1080, noisy1080, n); },
-            [&] { return timeMs([&] { oldDisplay(noisy1080, 1920, 1080); }, n); } },
-        { "display path/old path, 720p", "as above",
+            [&] { return bareScaled(noisy1080, 1920, 1080, wide, n); } },
+        { "window decode/bare, 720p", "to 640x360, TurboJPEG at half size",
             [&] { return decoderMs(display, ZOQ_FORMAT_MJPEG, 1280, 720, flat720, n); },
-            [&] { return timeMs([&] { oldDisplay(flat720, 1280, 720); }, n); } },
-        { "YUYV decoder/libyuv YUY2>ARGB>RGB565", "1080p full-size RGB565",
-            [&] { return decoderMs(plain, ZOQ_FORMAT_YUYV, 1920, 1080, yuyv, n); },
-            [&] {
-                static std::vector<uint8_t> argb(size_t(1920) * 1080 * 4), out(size_t(1920) * 1080 * 2);
-                return timeMs(
-                    [&] {
-                        libyuv::YUY2ToARGB(yuyv.data(), 1920 * 2, argb.data(), 1920 * 4, 1920, 1080);
-                        libyuv::ARGBToRGB565(argb.data(), 1920 * 4, out.data(), 1920 * 2, 1920, 1080);
-                    },
-                    n);
-            } },
+            [&] { return bareScaled(flat720, 1280, 720, wide, n); } },
+        { "window decode/bare, 640x480", "its own size, no scaling",
+            [&] { return decoderMs(displayVga, ZOQ_FORMAT_MJPEG, 640, 480, vga, 4 * n); },
+            [&] { return bareScaled(vga, 640, 480, square, 4 * n); } },
+        { "plain decoder/bare tjDecompress2, 1080p", "full-size RGB888 (no window), ~1.0 is the floor",
+            [&] { return decoderMs(plain, ZOQ_FORMAT_MJPEG, 1920, 1080, flat1080, n); },
+            [&] { return bare(flat1080, 1920, 1080, n); } },
+        { "plain decoder/bare, padded 642x482", "lines not a multiple of 4 bytes",
+            [&] { return decoderMs(plain, ZOQ_FORMAT_MJPEG, 642, 482, padded, 4 * n); },
+            [&] { return bare(padded, 642, 482, 4 * n); } },
+        { "YUYV window/fastest libyuv chain", "1080p YUY2 to 640x360 RGB32, <= 1.0 wanted",
+            [&] { return decoderMs(display, ZOQ_FORMAT_YUYV, 1920, 1080, yuyv, n); },
+            [&] { return std::min(timeOnCopies(yuyv, n, yuyvViaArgb), timeOnCopies(yuyv, n, yuyvViaI422)); } },
     };
     for (const Pair &p : pairs)
         report(p, rounds);
+    std::printf("YUYV: libyuv YUY2>ARGB>nearest %.3f ms, YUY2>I422>nearest>ARGB %.3f ms; window's pixels within %d "
+                "level(s) of the first\n",
+        timeOnCopies(yuyv, n, yuyvViaArgb), timeOnCopies(yuyv, n, yuyvViaI422),
+        yuyvLevels(display, yuyv, 1920, 1080, wide));
     tjDestroy(tj);
     return 0;
 }

@@ -1,10 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Throughput and added latency of the device library for camera-sized 1080p MJPEG frames (400 KB), each
-// beside the same bytes read from a plain loopback TCP socket in the same run. Rounds interleave the two
-// (alternating which goes first); every ratio is printed as its median with the lowest and highest
-// round. The library runs at its default local depth, its consumer sleeps in Poll, and a second thread
-// releases the frames as the program's decoders do.
+// beside the same bytes read from a plain loopback TCP socket in the same run. Throughput is timed on
+// both sides from the first frame's send to the last frame's delivery, over bursts of seconds. Rounds interleave the
+// two (alternating which goes first); every ratio is printed as its median with the lowest and highest round. The
+// library runs at its default local depth, its consumer sleeps in Poll, and a second thread releases the frames as the
+// program's decoders do.
 #include "wire.h"
 #include "zoq_hox.h"
 #include "zoqhox_extra.h"
@@ -34,11 +35,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr size_t kPayload = 400 * 1024;
-
-double secondsSince(Clock::time_point t)
-{
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
 
 int listenLoopback(uint16_t &port)
 {
@@ -113,6 +109,14 @@ void sendFrames(int fd, std::mutex &wm, FrameBytes frame, int count, int fps, st
     }
 }
 
+// Frames a second between the same two points on both sides: the first frame's send and the
+// last frame's delivery to the reader.
+double deliveredRate(Clock::time_point firstSent, Clock::time_point lastDelivered, int frames)
+{
+    const double s = std::chrono::duration<double>(lastDelivered - firstSent).count();
+    return s > 0 ? frames / s : 0;
+}
+
 struct Result {
     double fps = 0;
     std::vector<double> latencyUs;
@@ -147,7 +151,6 @@ Result rawRun(const FrameBytes &frame, int count, int fps)
     ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 
     Result r;
-    const auto start = Clock::now();
     std::thread sender([&] { sendFrames(server, wm, frame, count, fps, sent); });
     std::vector<uint8_t> buf(1 << 20);
     const size_t size = frame.bytes.size();
@@ -163,9 +166,10 @@ Result rawRun(const FrameBytes &frame, int count, int fps)
         for (size_t i = before; i < total / size && i < done.size(); ++i)
             done[i] = now;
     }
-    r.fps = static_cast<double>(total / size) / secondsSince(start);
     sender.join();
     r.received = static_cast<int>(total / size);
+    if (r.received > 0)
+        r.fps = deliveredRate(sent.front(), done[static_cast<size_t>(r.received - 1)], r.received);
     for (int i = 0; i < r.received; ++i)
         r.latencyUs.push_back(
             std::chrono::duration<double, std::micro>(done[static_cast<size_t>(i)] - sent[static_cast<size_t>(i)])
@@ -208,7 +212,6 @@ Result libraryRun(const FrameBytes &frame, int count, int fps, long long &droppe
     Result r;
     std::vector<Clock::time_point> sent;
     std::vector<Clock::time_point> got(static_cast<size_t>(count));
-    const auto start = Clock::now();
     std::thread sender([&] { sendFrames(server, wm, frame, count, fps, sent); });
     // Poll thread hands frames to a "decoder" thread that releases them, as the program does.
     std::mutex qm;
@@ -257,8 +260,10 @@ Result libraryRun(const FrameBytes &frame, int count, int fps, long long &droppe
     }
     qcv.notify_one();
     decoder.join();
-    r.fps = r.received / secondsSince(start);
     sender.join();
+    const Clock::time_point last = *std::max_element(got.begin(), got.end());
+    if (r.received > 0)
+        r.fps = deliveredRate(sent.front(), last, r.received);
     dropped = ZOQHOX_DroppedCount(h, 0);
     for (int i = 0; i < count; ++i)
         if (got[static_cast<size_t>(i)] != Clock::time_point())
@@ -301,18 +306,21 @@ void printRatio(const char *name, const std::vector<double> &v, const char *mean
 int main(int argc, char **argv)
 {
     const int rounds = std::max(5, argc > 1 ? std::atoi(argv[1]) : 7);
-    const int burst = argc > 2 ? std::atoi(argv[2]) : 300;
+    const double burstSeconds = argc > 2 ? std::atof(argv[2]) : 2.0;
     const int paced = argc > 3 ? std::atoi(argv[3]) : 300;
     const int pacedFps = argc > 4 ? std::atoi(argv[4]) : 60;
     const FrameBytes frame = makeFrame();
-    std::printf("frame message %zu bytes (payload %zu), %d rounds, burst %d frames, paced %d frames at %d fps, "
+    std::printf("frame message %zu bytes (payload %zu), %d rounds, bursts of %.1f s, paced %d frames at %d fps, "
                 "library at its default depth\n",
-        frame.bytes.size(), kPayload, rounds, burst, paced, pacedFps);
+        frame.bytes.size(), kPayload, rounds, burstSeconds, paced, pacedFps);
 
     long long dropped = 0;
-    rawRun(frame, 30, 0); // warm-up
+    // Warm-up, which also sizes the bursts: each lasts about burstSeconds on the raw socket.
+    const double warmFps = rawRun(frame, 300, 0).fps;
     libraryRun(frame, 30, 0, dropped);
     dropped = 0;
+    const int burst = std::max(300, static_cast<int>(warmFps * burstSeconds));
+    std::printf("bursts of %d frames (%.1f s on the raw socket at warm-up)\n", burst, burst / warmFps);
 
     std::vector<double> burstRatio, pacedRatio, latencyRatio, addedUs;
     std::vector<double> rawFps, libFps;

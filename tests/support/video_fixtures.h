@@ -62,6 +62,20 @@ inline std::vector<uint8_t> pattern(int w, int h, bool noise = false)
     return rgb;
 }
 
+// RGB checker of cell x cell squares in two greys: fine detail across and down, which a decode at
+// a reduced size blurs.
+inline std::vector<uint8_t> checker(int w, int h, int cell)
+{
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t v = ((x / cell + y / cell) % 2) ? 215 : 40;
+            uint8_t *p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            p[0] = p[1] = p[2] = v;
+        }
+    return rgb;
+}
+
 inline std::vector<uint8_t> compress(
     const std::vector<uint8_t> &rgb, int w, int h, int subsamp = TJSAMP_422, int quality = 90)
 {

@@ -23,6 +23,12 @@ expect_gone() { # after what
         [ -e "/usr/share/doc/$p" ] && fail "after $1, /usr/share/doc/$p is left"
     done
     [ -e "/usr/$LIBDIR/libzoqhox.so.0" ] && fail "after $1, libzoqhox.so.0 is left"
+    # Every file the packages held, as dpkg listed them when installed (folders may be shared).
+    if [ -f /tmp/ostrel-files ]; then
+        while read -r f; do
+            if [ -L "$f" ] || [ -f "$f" ]; then fail "after $1, $f is left"; fi
+        done </tmp/ostrel-files
+    fi
     ldconfig -p | grep -q 'libzoqhox\.so\.0 ' && fail "after $1, the loader's cache still lists libzoqhox.so.0"
     echo "after $1: no package, file or cache entry left"
 }
@@ -34,6 +40,8 @@ install_all() {
     # Merged /usr: the cache may name the library by /lib.
     ldconfig -p | grep -Eq "libzoqhox\\.so\\.0 .*=> (/usr)?/$LIBDIR/libzoqhox\\.so\\.0\$" ||
         fail "the ldconfig trigger did not put libzoqhox.so.0 into the loader's cache"
+    # shellcheck disable=SC2086
+    dpkg-query -L $PACKAGES >/tmp/ostrel-files
     echo "installed: $PACKAGES"
 }
 
@@ -81,9 +89,36 @@ for exe in "$S/pc" "$S/cm/snapshot"; do
     [ "$(od -An -tx1 -N3 "$S/shot.jpg" | tr -d ' \n')" = ffd8ff ] || fail "$exe wrote no JPEG"
     rm "$S/shot.jpg"
 done
+echo "SDK example built both ways against the installed packages and took pictures"
+
+# The installed gateway reaches the same emulator with the GStreamer elements its package depends
+# on, and systemd takes its unit as installed (the program and the manual page it names exist).
+case " $PACKAGES " in *" zoqhox-gateway "*)
+    G=/tmp/gateway
+    mkdir -p "$G"
+    zoqhox-gateway --module sdk="$ADDRESS" --rtsp-listen 127.0.0.1:0 >"$G/log" 2>&1 &
+    GW=$!
+    i=0
+    until grep -q 'sdk: RTSP at rtsp://127\.0\.0\.1:' "$G/log" && grep -q 'sdk: online at ' "$G/log"; do
+        i=$((i + 1))
+        if [ $i -gt 100 ] || ! kill -0 "$GW" 2>/dev/null; then
+            cat "$G/log"
+            fail "the installed gateway did not bring the emulator online"
+        fi
+        sleep 0.1
+    done
+    kill "$GW"
+    wait "$GW" 2>/dev/null || true
+    U=/usr/lib/systemd/system/zoqhox-gateway.service
+    [ "$(dpkg-query -S "$U" 2>/dev/null)" = "zoqhox-gateway: $U" ] || fail "$U is not zoqhox-gateway's"
+    if command -v systemd-analyze >/dev/null; then
+        systemd-analyze verify "$U" >"$G/verify" 2>&1 || { cat "$G/verify"; fail "systemd-analyze verify $U"; }
+    fi
+    echo "installed gateway brought the emulator online; its unit verifies"
+    ;;
+esac
 kill "$EMU"
 wait "$EMU" 2>/dev/null || true
-echo "SDK example built both ways against the installed packages and took pictures"
 
 # shellcheck disable=SC2086
 dpkg -r $PACKAGES >/tmp/dpkg.log 2>&1 || { cat /tmp/dpkg.log; fail "dpkg -r"; }

@@ -115,7 +115,11 @@ def licence(path):
     return c.find_files_paragraph(path).license.synopsis
 wanted = {"zoqhox/api.cpp": "GPL-2+", "examples/snapshot.c": "Expat",
           "usr/include/asio/ip/tcp.hpp": "BSL-1.0", "usr/include/CLI/App.hpp": "BSD-3-clause",
-          "usr/include/nlohmann/json.hpp": "Expat"}
+          "usr/include/nlohmann/json.hpp": "Expat",
+          "usr/include/gstreamer-1.0/gst/rtsp-server/rtsp-server.h": "LGPL-2+",
+          "usr/include/glib-2.0/glib.h": "LGPL-2.1+",
+          "usr/lib/x86_64-linux-gnu/glib-2.0/include/glibconfig.h": "LGPL-2.1+",
+          "usr/include/mosquitto.h": "EDL-1.0"}
 for path, name in wanted.items():
     assert licence(path) == name, f"{path}: {licence(path)}, not {name}"
 for p in c.all_files_paragraphs():
@@ -195,4 +199,18 @@ for p in $EXPECTED; do
     done
 done
 check_needs libzoqhox0 "$(readlink -f "$T/all/usr/$LIBDIR/libzoqhox.so.0")"
+
+# The gateway: its own library at this version, the GStreamer elements it loads, its unit.
+if echo "$EXPECTED" | grep -qw zoqhox-gateway; then
+    for dep in "libzoqhox0 (= $VERSION)" gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad; do
+        has_dep zoqhox-gateway "$dep" || fail "zoqhox-gateway does not depend on $dep"
+    done
+    U=$T/root/zoqhox-gateway/usr/lib/systemd/system/zoqhox-gateway.service
+    [ -f "$U" ] || fail "zoqhox-gateway has no systemd unit"
+    for line in DynamicUser=yes ProtectSystem=strict NoNewPrivileges=yes; do
+        grep -qx "$line" "$U" || fail "zoqhox-gateway.service lacks $line"
+    done
+    [ -f "$T/root/zoqhox-gateway/usr/share/doc/zoqhox-gateway/examples/gateway.toml" ] ||
+        fail "zoqhox-gateway has no example config"
+fi
 echo "packages $(echo $EXPECTED): ok"

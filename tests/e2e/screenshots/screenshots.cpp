@@ -168,8 +168,7 @@ int main(int argc, char **argv)
         return 1;
     }
     VideoDisplay *display = w.videoDisplay();
-    auto *label = child<QLabel>(display, "label_Display");
-    if (!waitFor([&] { return display->isVisible() && !label->pixmap().isNull(); }, 15000)) {
+    if (!waitFor([&] { return display->isVisible() && !display->shownPicture(1).isNull(); }, 15000)) {
         std::fprintf(stderr, "no video\n");
         return 1;
     }
@@ -247,9 +246,8 @@ int main(int argc, char **argv)
     } else {
         fail(QStringLiteral("the video window's menu did not open"));
     }
-    auto *label2 = child<QLabel>(display, "label_Display_2");
     display->doubleViewAction()->trigger();
-    if (!waitFor([&] { return !label2->pixmap().isNull() && !label->pixmap().isNull(); }, 10000))
+    if (!waitFor([&] { return !display->shownPicture(2).isNull() && !display->shownPicture(1).isNull(); }, 10000))
         fail(QStringLiteral("the double view does not show both channels"));
     settle(1000);
     save(display->grab(), "21-double-view");
@@ -290,10 +288,10 @@ int main(int argc, char **argv)
             display->setGeometry(screenRect);
     }
     const QSize fitted = QSize(640, 480).scaled(screenRect.size(), Qt::KeepAspectRatio);
-    if (!waitFor([&] { return label->pixmap().size() == fitted; }, 10000))
+    if (!waitFor([&] { return display->shownPicture(1).size() == fitted; }, 10000))
         fail(QStringLiteral("full-screen picture %1x%2, not %3x%4")
-                 .arg(label->pixmap().width())
-                 .arg(label->pixmap().height())
+                 .arg(display->shownPicture(1).width())
+                 .arg(display->shownPicture(1).height())
                  .arg(fitted.width())
                  .arg(fitted.height()));
     settle(800);

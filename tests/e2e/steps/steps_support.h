@@ -81,10 +81,7 @@ inline bool toggleVideo(MainWindow *w)
 // The picture the display window's first label shows.
 inline QImage shownImage(MainWindow *w)
 {
-    return widget<QLabel>(w->videoDisplay(), "label_Display")
-        ->pixmap()
-        .toImage()
-        .convertToFormat(QImage::Format_RGB888);
+    return w->videoDisplay()->shownPicture(1).convertToFormat(QImage::Format_RGB888);
 }
 
 inline bool waitForFrames(MainWindow *w, int frames, int timeoutMs = 15000)

@@ -150,7 +150,7 @@ private slots:
         VideoDisplay *display = window->videoDisplay();
         auto *label = widget<QLabel>(display, "label_Display");
         QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("H.264: not displayed"), 10000);
-        QVERIFY(label->pixmap().isNull());
+        QVERIFY(display->shownPicture(1).isNull());
         // Recording is mentioned while, and only while, the stream is recorded.
         button("pushButton_record")->click();
         QVERIFY(window->isRecording());

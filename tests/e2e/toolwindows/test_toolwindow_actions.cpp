@@ -173,7 +173,9 @@ private slots:
         QCOMPARE(viewButton->text(), QStringLiteral("single"));
         auto *second = widget<QLabel>(window->videoDisplay(), "label_Display_2");
         auto *first = widget<QLabel>(window->videoDisplay(), "label_Display");
-        QTRY_VERIFY_WITH_TIMEOUT(!second->pixmap().isNull() && !first->pixmap().isNull(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !window->videoDisplay()->shownPicture(2).isNull() && !window->videoDisplay()->shownPicture(1).isNull(),
+            15000);
         QVERIFY(second->x() >= first->x() + first->width());
         doubleView->trigger();
         QCOMPARE(viewButton->text(), QStringLiteral("double"));

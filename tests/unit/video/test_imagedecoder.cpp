@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
+#include <libyuv.h>
 
 #include <memory>
 
@@ -292,6 +293,52 @@ private slots:
         }
     }
 
+    // The display path (32-bit, at the label's size) keeps the colours of the formula within 2 levels,
+    // in the screen's channel order, both at the frame's own size and sampled down.
+    void yuyvOnTheDisplayPath_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("own size, whole rows") << QSize(512, 300);
+        QTest::newRow("sampled to a third") << QSize(170, 100);
+    }
+
+    void yuyvOnTheDisplayPath()
+    {
+        QFETCH(QSize, size);
+        constexpr int w = 512, h = 300;
+        std::vector<uint8_t> src;
+        for (int i = 0; i < w * h / 2; ++i) {
+            const int y0 = (i * 7) % 256, y1 = (i * 13 + 5) % 256, u = (i / 3) % 256, v = (i / 700) % 256;
+            const uint8_t g[4] = { uint8_t(y0), uint8_t(u), uint8_t(y1), uint8_t(v) };
+            src.insert(src.end(), g, g + 4);
+        }
+        DisplayTarget target;
+        target.setSize(1, size);
+        decoder->setDisplayTarget(&target);
+        ImageDecoder::gate.reset();
+        decoder->imageDecode(kHandle, lendFrame(1, 1, res(w, h), 100, src));
+        QCOMPARE(collector.shown.size(), size_t(1));
+        const QImage &img = *collector.shown[0].image;
+        QCOMPARE(img.size(), size);
+        auto clamp = [](int x) { return x < 0 ? 0 : (x > 255 ? 255 : x); };
+        int worst = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const int sx = int((2 * int64_t(x) + 1) * w / (2 * size.width()));
+                const int sy = int((2 * int64_t(y) + 1) * h / (2 * size.height()));
+                const size_t i = size_t(sy) * w + size_t(sx);
+                const uint8_t *g = &src[(i / 2) * 4];
+                const int c = g[(i % 2) * 2] - 16, d = g[1] - 128, e = g[3] - 128;
+                const QRgb p = img.pixel(x, y);
+                QCOMPARE(qAlpha(p), 255);
+                worst = std::max({ worst, std::abs(qRed(p) - clamp((298 * c + 409 * e + 128) >> 8)),
+                    std::abs(qGreen(p) - clamp((298 * c - 100 * d - 208 * e + 128) >> 8)),
+                    std::abs(qBlue(p) - clamp((298 * c + 516 * d + 128) >> 8)) });
+            }
+        QVERIFY2(worst <= 2, qPrintable(QString("off by %1 levels").arg(worst)));
+        expectReleasedOnce(1);
+    }
+
     void mjpegKnownImage()
     {
         constexpr int w = 64, h = 48;
@@ -483,14 +530,31 @@ private slots:
         QTest::addColumn<int>("w");
         QTest::addColumn<int>("h");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("1080p into 640x480") << 2 << 1920 << 1080 << QSize(640, 480);
-        QTest::newRow("720p into 640x480") << 2 << 1280 << 720 << QSize(640, 480);
-        QTest::newRow("VGA into its own size") << 2 << 640 << 480 << QSize(640, 480);
-        QTest::newRow("half of 1280x960, decoded straight") << 2 << 1280 << 960 << QSize(640, 480);
-        QTest::newRow("642 wide into an odd size") << 2 << 642 << 362 << QSize(321, 241);
-        QTest::newRow("small picture enlarged") << 2 << 320 << 240 << QSize(641, 479);
-        QTest::newRow("YUYV 1080p into 640x480") << 1 << 1920 << 1080 << QSize(640, 480);
-        QTest::newRow("YUYV odd pixels enlarged") << 1 << 321 << 5 << QSize(700, 13);
+        QTest::addColumn<bool>("detail"); // a fine checker in place of the smooth pattern
+        QTest::addColumn<int>("subsamp");
+        QTest::newRow("1080p into 640x480") << 2 << 1920 << 1080 << QSize(640, 480) << false << int(TJSAMP_422);
+        // Half of 720p is wide enough but not tall enough: decoded at full size, the checker survives.
+        QTest::newRow("720p of fine detail into 640x480")
+            << 2 << 1280 << 720 << QSize(640, 480) << true << int(TJSAMP_422);
+        QTest::newRow("1080p of fine detail into 1000x560")
+            << 2 << 1920 << 1080 << QSize(1000, 560) << true << int(TJSAMP_422);
+        QTest::newRow("720p into 640x480") << 2 << 1280 << 720 << QSize(640, 480) << false << int(TJSAMP_422);
+        QTest::newRow("VGA into its own size") << 2 << 640 << 480 << QSize(640, 480) << false << int(TJSAMP_422);
+        QTest::newRow("half of 1280x960, decoded straight")
+            << 2 << 1280 << 960 << QSize(640, 480) << false << int(TJSAMP_422);
+        QTest::newRow("642 wide into an odd size") << 2 << 642 << 362 << QSize(321, 241) << false << int(TJSAMP_422);
+        QTest::newRow("small picture enlarged") << 2 << 320 << 240 << QSize(641, 479) << false << int(TJSAMP_422);
+        QTest::newRow("YUYV 1080p into 640x480") << 1 << 1920 << 1080 << QSize(640, 480) << false << int(TJSAMP_422);
+        QTest::newRow("YUYV odd pixels enlarged") << 1 << 321 << 5 << QSize(700, 13) << false << int(TJSAMP_422);
+        // Each kind of chroma, straight and sampled; 4:4:0 has no planar route and goes through TurboJPEG.
+        QTest::newRow("4:2:0 1080p into 640x480") << 2 << 1920 << 1080 << QSize(640, 480) << false << int(TJSAMP_420);
+        QTest::newRow("4:2:0 half of 1280x960") << 2 << 1280 << 960 << QSize(640, 480) << false << int(TJSAMP_420);
+        QTest::newRow("4:4:4 720p into 640x360") << 2 << 1280 << 720 << QSize(640, 360) << false << int(TJSAMP_444);
+        QTest::newRow("4:4:4 odd size") << 2 << 643 << 365 << QSize(300, 170) << false << int(TJSAMP_444);
+        QTest::newRow("grey 720p into 640x480") << 2 << 1280 << 720 << QSize(640, 480) << true << int(TJSAMP_GRAY);
+        QTest::newRow("grey straight") << 2 << 640 << 480 << QSize(320, 240) << false << int(TJSAMP_GRAY);
+        QTest::newRow("4:4:0 through TurboJPEG") << 2 << 1280 << 720 << QSize(640, 360) << false << int(TJSAMP_440);
+        QTest::newRow("4:2:2 odd width, half") << 2 << 1279 << 721 << QSize(640, 361) << false << int(TJSAMP_422);
     }
 
     void scaledLikePlain()
@@ -499,6 +563,8 @@ private slots:
         QFETCH(int, w);
         QFETCH(int, h);
         QFETCH(QSize, size);
+        QFETCH(bool, detail);
+        QFETCH(int, subsamp);
         DisplayTarget target;
         target.setSize(1, size);
         decoder->setDisplayTarget(&target);
@@ -506,15 +572,19 @@ private slots:
         std::vector<uint8_t> payload;
         QImage plain; // the full-size decode of the same frame, 32-bit
         if (format == 2) {
-            payload = videofix::compress(videofix::pattern(w, h), w, h);
+            payload = videofix::compress(detail ? videofix::checker(w, h, 3) : videofix::pattern(w, h), w, h, subsamp);
             std::vector<uint8_t> rgb = videofix::bareDecode(payload, w, h);
             plain = QImage(rgb.data(), w, h, 3 * w, QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
         } else {
             payload = videofix::yuyv(w, h);
             payload.resize(4 * ((size_t(w) * h + 1) / 2), 0x80); // whole groups for an odd pixel count
             plain = QImage(w, h, QImage::Format_RGB32);
-            picturescale::yuyvToRgb32Scaled(payload.data(), w, h, reinterpret_cast<uint32_t *>(plain.bits()), w, h,
-                static_cast<std::size_t>(plain.bytesPerLine()));
+            // libyuv's own full conversion where rows are whole groups; the display path must match it.
+            if (w % 2 == 0)
+                libyuv::YUY2ToARGB(payload.data(), 2 * w, plain.bits(), plain.bytesPerLine(), w, h);
+            else
+                picturescale::yuyvToRgb32Scaled(payload.data(), w, h, reinterpret_cast<uint32_t *>(plain.bits()), w, h,
+                    static_cast<std::size_t>(plain.bytesPerLine()));
         }
         const QImage reference = picturescale::nearest(plain, size);
 
@@ -545,6 +615,35 @@ private slots:
         if (format == 1) // the YUYV path samples exactly
             QCOMPARE(*s.image, reference);
         expectReleasedOnce(1);
+    }
+
+    // The decode size: the smallest halving that covers the picture in both directions.
+    void decodeSizes_data()
+    {
+        QTest::addColumn<QSize>("jpeg");
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("720p into 640x480: half is too short")
+            << QSize(1280, 720) << QSize(640, 480) << QSize(1280, 720);
+        QTest::newRow("720p into 640x360: half") << QSize(1280, 720) << QSize(640, 360) << QSize(640, 360);
+        QTest::newRow("1080p into 640x360: half") << QSize(1920, 1080) << QSize(640, 360) << QSize(960, 540);
+        QTest::newRow("1080p into 480x270: a quarter, exactly")
+            << QSize(1920, 1080) << QSize(480, 270) << QSize(480, 270);
+        QTest::newRow("1080p into 481x270: half") << QSize(1920, 1080) << QSize(481, 270) << QSize(960, 540);
+        QTest::newRow("1080p into 480x271: half") << QSize(1920, 1080) << QSize(480, 271) << QSize(960, 540);
+        QTest::newRow("tall and narrow target") << QSize(1920, 1080) << QSize(100, 1000) << QSize(1920, 1080);
+        QTest::newRow("wide and flat target") << QSize(1920, 1080) << QSize(1900, 10) << QSize(1920, 1080);
+        QTest::newRow("1280x960 into 640x480: half") << QSize(1280, 960) << QSize(640, 480) << QSize(640, 480);
+        QTest::newRow("an eighth") << QSize(1920, 1080) << QSize(200, 100) << QSize(240, 135);
+        QTest::newRow("enlarged: full size") << QSize(640, 480) << QSize(1280, 960) << QSize(640, 480);
+    }
+
+    void decodeSizes()
+    {
+        QFETCH(QSize, jpeg);
+        QFETCH(QSize, target);
+        QFETCH(QSize, decoded);
+        QCOMPARE(ImageDecoder::decodeSizeFor(jpeg, target), decoded);
     }
 
     // Channels the view does not show cost no decode and leave the gate alone.

@@ -5,6 +5,7 @@
 #include "placement.h"
 #include "videodisplay.h"
 
+#include <QAction>
 #include <QMainWindow>
 #include <QScreen>
 #include <QSettings>
@@ -182,6 +183,30 @@ private slots:
         display.show();
         QVERIFY(QTest::qWaitForWindowExposed(&display));
         QTRY_COMPARE(display.geometry(), left);
+    }
+
+    // Every run starts in the single view, so a window closed in the double view is remembered at
+    // its single width: run after run of switching must not widen it.
+    void doubleViewIsRememberedAtItsSingleWidth()
+    {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"))
+            .clear();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        for (int run = 0; run < 3; ++run) {
+            QMainWindow main;
+            main.setGeometry(screen.left() + 10, screen.top() + 10, 300, 150);
+            main.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&main));
+            VideoDisplay display(&main);
+            display.hide();
+            display.setGeometry(main.x(), 50, 320, 240);
+            display.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&display));
+            QCOMPARE(display.width(), 320);
+            display.findChild<QAction *>(QStringLiteral("actionDoubleView"))->trigger();
+            QTRY_COMPARE(display.width(), 640);
+            display.hide();
+        }
     }
 
     // A remembered place is taken only while it lies wholly on a screen and clear of the main

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -39,6 +40,28 @@ QImage *quadrants(int w, int h)
     p.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, Qt::white);
     return img;
 }
+
+// Paint events a widget receives, with the region each one covers.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget *w)
+        : watched(w)
+    {
+        w->installEventFilter(this);
+    }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == watched && e->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent *>(e)->region());
+        return false;
+    }
+
+private:
+    QObject *watched;
+};
 
 void sendMouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, QPoint local, QPoint global)
 {
@@ -143,7 +166,7 @@ private slots:
     {
         draw(1, 2, 1280, 720, 25);
         QCOMPARE(label1->geometry(), QRect(0, 0, 640, 480));
-        const QImage shown = label1->pixmap().toImage();
+        const QImage shown = display->shownPicture(1);
         // Letterboxed: 16:9 keeps its shape across the width, centred in the label.
         QCOMPARE(shown.size(), QSize(640, 360));
         QCOMPARE(label1->alignment(), Qt::AlignCenter);
@@ -152,6 +175,12 @@ private slots:
         QCOMPARE(QColor(shown.pixel(634, 5)), QColor(Qt::green));
         QCOMPARE(QColor(shown.pixel(5, 354)), QColor(Qt::blue));
         QCOMPARE(QColor(shown.pixel(634, 354)), QColor(Qt::white));
+        // The window as painted: the second label (empty in this view) hides no part of it.
+        const QImage painted = display->grab().toImage();
+        QCOMPARE(QColor(painted.pixel(5, 65)), QColor(Qt::red));
+        QCOMPARE(QColor(painted.pixel(634, 65)), QColor(Qt::green));
+        QCOMPARE(QColor(painted.pixel(634, 414)), QColor(Qt::white));
+        QCOMPARE(QColor(painted.pixel(634, 30)), QColor(Qt::black));
         QCOMPARE(display->windowTitle(), title("video display:MJPEG 1280x720  25fps"));
     }
 
@@ -193,9 +222,11 @@ private slots:
             for (int x = 0; x < 640; x += 1 + y % 7)
                 img->setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
         const QImage copy = img->copy();
+        const uchar *pixels = img->constBits();
         display->Display_draw(img, 1, 2, 1920, 1080, 30);
         QCOMPARE(liveImages, 0);
-        QCOMPARE(label1->pixmap().toImage().convertToFormat(copy.format()), copy);
+        QCOMPARE(display->shownPicture(1), copy);
+        QCOMPARE(display->shownPicture(1).constBits(), pixels); // not even copied
         QCOMPARE(display->windowTitle(), title("video display:MJPEG 1920x1080  30fps"));
     }
 
@@ -210,12 +241,12 @@ private slots:
     {
         QFETCH(int, index);
         draw(1, 2, 640, 480, 30);
-        const qint64 before = label1->pixmap().cacheKey();
+        const qint64 before = display->shownPicture(1).cacheKey();
         const QString titleBefore = display->windowTitle();
         draw(index, 1, 320, 240, 10);
         QCOMPARE(display->windowTitle(), titleBefore);
-        QCOMPARE(label1->pixmap().cacheKey(), before);
-        QVERIFY(label2->pixmap().isNull());
+        QCOMPARE(display->shownPicture(1).cacheKey(), before);
+        QVERIFY(display->shownPicture(2).isNull());
     }
 
     void viewSwitchSizes()
@@ -242,10 +273,10 @@ private slots:
         draw(1);
         QCOMPARE(label1->geometry(), QRect(0, 0, 640, 480));
         QCOMPARE(label2->geometry(), QRect(640, 0, 640, 480));
-        QCOMPARE(label1->pixmap().size(), QSize(640, 360));
-        QVERIFY(label2->pixmap().isNull());
+        QCOMPARE(display->shownPicture(1).size(), QSize(640, 360));
+        QVERIFY(display->shownPicture(2).isNull());
         draw(2);
-        QCOMPARE(label2->pixmap().size(), QSize(640, 360));
+        QCOMPARE(display->shownPicture(2).size(), QSize(640, 360));
         QCOMPARE(label2->geometry().right(), 1279); // the last column of 1281 stays bare
         // A channel the view has no label for still sets the title.
         draw(0, 1, 16, 8, 3);
@@ -284,12 +315,12 @@ private slots:
 
         QCOMPARE(display->displayTarget()->size(bigIndex), QSize(1280, 720).scaled(screen, Qt::KeepAspectRatio));
         QVERIFY(display->displayTarget()->size(otherIndex).isEmpty());
-        const qint64 otherBefore = other->pixmap().cacheKey();
+        const qint64 otherBefore = display->shownPicture(otherIndex).cacheKey();
         draw(otherIndex);
-        QCOMPARE(other->pixmap().cacheKey(), otherBefore);
+        QCOMPARE(display->shownPicture(otherIndex).cacheKey(), otherBefore);
         draw(bigIndex);
         QCOMPARE(big->geometry(), QRect(QPoint(0, 0), screen));
-        QCOMPARE(big->pixmap().size(), QSize(1280, 720).scaled(screen, Qt::KeepAspectRatio));
+        QCOMPARE(display->shownPicture(bigIndex).size(), QSize(1280, 720).scaled(screen, Qt::KeepAspectRatio));
 
         sendMouse(display.get(), QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(5, 5),
             display->mapToGlobal(QPoint(5, 5)));
@@ -391,10 +422,39 @@ private slots:
         display->resize(window);
         draw(1, 2, picture.width(), picture.height(), 30);
         QCOMPARE(label1->geometry(), QRect(QPoint(0, 0), window));
-        QCOMPARE(label1->pixmap().size(), shown);
-        // The bars are the window's black.
+        QCOMPARE(display->shownPicture(1).size(), shown);
+        // As painted: the picture centred, the bars around it black.
+        const QImage painted = label1->grab().toImage();
+        QCOMPARE(painted.size(), window);
+        const QRect at(QPoint((window.width() - shown.width()) / 2, (window.height() - shown.height()) / 2), shown);
+        QCOMPARE(QColor(painted.pixel(at.topLeft() + QPoint(3, 3))), QColor(Qt::red));
+        QCOMPARE(QColor(painted.pixel(at.bottomRight() - QPoint(3, 3))), QColor(Qt::white));
+        for (const QPoint &p : { QPoint(0, 0), QPoint(window.width() - 1, window.height() - 1) })
+            if (!at.contains(p))
+                QCOMPARE(QColor(painted.pixel(p)), QColor(Qt::black));
         QCOMPARE(display->palette().color(QPalette::Window), QColor(Qt::black));
-        QVERIFY(display->autoFillBackground());
+    }
+
+    // A new picture of the same size repaints the picture's own rectangle and nothing else: no bars,
+    // no window background beneath the label.
+    void newPictureRepaintsOnlyItself()
+    {
+        display->show();
+        QVERIFY(QTest::qWaitForWindowExposed(display.get()));
+        draw(1, 2, 1280, 720, 25);
+        QTest::qWait(100);
+        PaintRecorder onLabel(label1), onWindow(display.get());
+        draw(1, 2, 1280, 720, 25);
+        QTRY_COMPARE(onLabel.regions.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(onLabel.regions.size(), 1);
+        QCOMPARE(onLabel.regions[0], QRegion(0, 60, 640, 360));
+        QCOMPARE(onWindow.regions.size(), 0);
+        // A picture of another shape moves the bars: the whole label is painted once.
+        draw(1, 2, 640, 480, 25);
+        QTRY_COMPARE(onLabel.regions.size(), 2);
+        QCOMPARE(onLabel.regions[1], QRegion(0, 0, 640, 480));
+        QCOMPARE(onWindow.regions.size(), 0);
     }
 
     // Window managers refuse full screen to a tool window: it goes full screen as a plain window
@@ -452,7 +512,7 @@ private slots:
                            .arg(display->height())));
         QCOMPARE(display->width() == 1280, screen.width() >= 1280 + 4);
         draw(2);
-        QVERIFY(!label2->pixmap().isNull()); // the second channel shows
+        QVERIFY(!display->shownPicture(2).isNull()); // the second channel shows
         doubleView->trigger();
         QCOMPARE(button->text(), QString("double"));
         QVERIFY(!doubleView->isChecked());
