@@ -5,6 +5,7 @@
 
 #include "commandrequest.h"
 #include "outputfolders.h"
+#include "recorder.h"
 #include "zoq_hox.h"
 
 #include <QDateTime>
@@ -269,15 +270,14 @@ private:
     int frameCount = 0;
     ResolutionCode maxResolution = 0;
     uint32_t lastStatsTimestamp = 0;
-    // Open while an H.264 recording runs: the raw stream is written here, from its first frame
-    // that a decoder can start at.
-    std::unique_ptr<QFile> h264File;
-    bool h264Started = false;
-    int recordFormat = 0; // the format being recorded
+    // The recording that runs while `recording` is set.
+    std::unique_ptr<recorder::Recorder> activeRecording;
     // Ends the recording because a write failed, and says so.
     void recordingFailed();
     // Tells the operator why a recording cannot start or had to stop.
     void recordProblem(const QString &text);
+    // Why a recording could not be written, in the operator's language.
+    QString recordingCause(const recorder::Recorder &failed) const;
 
     VideoDisplay *display = nullptr;
     WindowPlacer *placer = nullptr;

@@ -202,18 +202,9 @@ void MainWindow::handleVideoFrame()
         savePicture(folders.batch().toLocal8Bit().constData(), frame->timestamp, frame->format, frame->data,
             frame->length, size.constData());
     }
-    if (recording && recordFormat == ZOQ_FORMAT_MJPEG && frame->format == ZOQ_FORMAT_MJPEG
-        && ZOQ_HOX_Mjpeg2Avi_PutData(h, frame->data, frame->length) != 0)
+    // The recorder takes what belongs to the recording (format, size, first stream) and skips the rest.
+    if (recording && activeRecording && activeRecording->put(*frame) != 0)
         recordingFailed();
-    // The raw H.264 payloads, concatenated from a frame with the stream's parameters on, are a
-    // playable elementary stream; each reaches the file at once, so a crash loses none of them.
-    if (recording && h264File && frame->format == ZOQ_FORMAT_H264) {
-        h264Started = h264Started || h264CanStartAt(frame->data, frame->length);
-        if (h264Started
-            && (h264File->write(reinterpret_cast<const char *>(frame->data), frame->length) != qint64(frame->length)
-                || !h264File->flush()))
-            recordingFailed();
-    }
     // Received, and recorded while a recording runs, but no decoder draws it: say so instead of
     // leaving the last picture.
     if (frame->format == ZOQ_FORMAT_H264 && videoOn)

@@ -11,8 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QTimer>
 
+#include <cerrno>
 #include <cstring>
 
 // ---- pictures and recording ---------------------------------------------------------------
@@ -54,25 +54,42 @@ void MainWindow::recordProblem(const QString &text)
     QMessageBox::information(this, tr("Recording"), text, QMessageBox::Yes);
 }
 
+QString MainWindow::recordingCause(const recorder::Recorder &failed) const
+{
+    switch (failed.error()) {
+    case ENOSPC:
+        return tr("no space left on the disk");
+    case EFBIG:
+        return tr("the file is too large for this disk or its limits");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return tr("no permission to write there");
+    case ENOENT:
+        return tr("the folder is missing");
+    case EMFILE:
+    case ENFILE:
+        return tr("too many files are open");
+    default:
+        return QString::fromLocal8Bit(failed.errorText().c_str());
+    }
+}
+
 void MainWindow::on_pushButton_record_clicked()
 {
     const DeviceHandle h = handle.load();
     if (recording) {
         readParam(h, param);
-        int rc = 0;
-        if (recordFormat == ZOQ_FORMAT_MJPEG)
-            rc = ZOQ_HOX_Mjpeg2Avi_End(h);
-        else if (h264File && !h264File->flush())
-            rc = -1;
-        h264File.reset();
+        const bool finished = !activeRecording || activeRecording->finish() == 0;
+        const QString why = finished ? QString() : recordingCause(*activeRecording);
+        activeRecording.reset();
         ui->frame_ctrl->setEnabled(true);
         ui->pushButton_record->setText(tr("videotape "));
         recording = false;
-        recordFormat = 0;
-        const QString path = recordPath;
+        const QString name = QFileInfo(recordPath).fileName();
         noteRecording(QString());
-        if (rc != 0)
-            qDebug("finishing %s failed: %d", qPrintable(path), rc);
+        if (!finished)
+            setStatus(tr("Recording stopped, but it could not be finished: %1 (%2)").arg(why, name));
         return;
     }
     // Every reason not to record is found before anything changes, and named.
@@ -80,8 +97,9 @@ void MainWindow::on_pushButton_record_clicked()
         recordProblem(tr("Cannot record: no module is connected."));
         return;
     }
+    const QString folder = folders.record();
     readParam(h, param);
-    makeFolder(folders.record());
+    makeFolder(folder);
     // Read a second time on purpose: the settings are taken as late as possible before the file opens.
     readParam(h, param);
     if (param.format != ZOQ_FORMAT_MJPEG && param.format != ZOQ_FORMAT_H264) {
@@ -89,51 +107,36 @@ void MainWindow::on_pushButton_record_clicked()
                           .arg(formatName(param.format)));
         return;
     }
-    if (!QFileInfo(folders.record()).isDir()) {
-        recordProblem(
-            tr("Cannot record: the folder %1 cannot be made in %2.").arg(folders.record(), QDir::currentPath()));
+    if (!QFileInfo(folder).isDir()) {
+        recordProblem(tr("Cannot record: the folder %1 cannot be made in %2.").arg(folder, QDir::currentPath()));
         return;
     }
-    const QString name = nextFreeName(recordFileName(QDateTime::currentDateTime(), param, folders.record()));
-    const QByteArray localName = name.toLocal8Bit();
-    qDebug("file = %s", localName.constData());
-    if (param.format == ZOQ_FORMAT_MJPEG) {
-        // The rate given here is only where the file starts: the library follows the frames' stamps.
-        if (ZOQ_HOX_Mjpeg2Avi_Begin(h, localName.constData()) != 0
-            || ZOQ_HOX_Mjpeg2Avi_SetParam(
-                   h, static_cast<int>(widthOf(param.resolution)), static_cast<int>(heightOf(param.resolution)), 30)
-                != 0) {
-            ZOQ_HOX_Mjpeg2Avi_End(h);
-            QFile::remove(name);
-            recordProblem(tr("Cannot record: the file %1 cannot be written.").arg(QFileInfo(name).absoluteFilePath()));
-            return;
-        }
-    } else {
-        h264File = std::make_unique<QFile>(name);
-        if (!h264File->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            h264File.reset();
-            recordProblem(tr("Cannot record: the file %1 cannot be written.").arg(QFileInfo(name).absoluteFilePath()));
-            return;
-        }
-        h264Started = false;
+    const QString name = recordFileName(folder, QDateTime::currentDateTime(), param);
+    recorder::Target target;
+    target.path = name.toLocal8Bit().toStdString();
+    target.container = recordContainer(param.format);
+    target.numbered = true; // a name taken in the same second gets the next _2, _3 ...
+    auto started = std::make_unique<recorder::Recorder>(h);
+    if (started->start(target, { param.format, static_cast<uint32_t>(param.resolution), param.fps }) != 0) {
+        // The cause first: a long path may not fit the status line (its tooltip has it whole).
+        setStatus(tr("Cannot record: %1 (%2)").arg(recordingCause(*started), QFileInfo(name).absoluteFilePath()));
+        return;
     }
-    recordFormat = param.format;
+    qDebug("file = %s", started->path().c_str());
+    const QString taken = QString::fromLocal8Bit(started->path().c_str());
+    activeRecording = std::move(started);
     ui->frame_ctrl->setEnabled(false);
     ui->pushButton_record->setText(tr("stop videotape "));
     recording = true;
-    noteRecording(name);
+    noteRecording(taken);
 }
 
 void MainWindow::recordingFailed()
 {
-    const QString path = QFileInfo(recordPath).absoluteFilePath();
+    const QString name = QFileInfo(recordPath).fileName();
+    const QString why = recordingCause(*activeRecording);
     on_pushButton_record_clicked();
-    // Told once the frame in hand is dealt with, not from inside its dispatch.
-    QTimer::singleShot(0, this, [this, path] {
-        recordProblem(
-            tr("Recording stopped: writing %1 failed (is the disk full?). What was recorded before stays playable.")
-                .arg(path));
-    });
+    setStatus(tr("Recording stopped: %1; %2 keeps what was recorded").arg(why, name));
 }
 
 void MainWindow::on_pushButton_batchsnap_clicked()

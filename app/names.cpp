@@ -4,7 +4,7 @@
 
 #include "resolution_code.h"
 
-#include <QFileInfo>
+#include <ctime>
 
 // Both halves of a resolution code are unsigned 16-bit numbers.
 uint32_t widthOf(ResolutionCode code)
@@ -37,48 +37,27 @@ QString formatName(int format)
 
 QString numberedName(const QString &path, int n)
 {
-    if (n <= 1)
-        return path;
-    const int slash = path.lastIndexOf('/');
-    const int dot = path.lastIndexOf('.');
-    const bool hasSuffix = dot > slash + 1;
-    const QString stem = hasSuffix ? path.left(dot) : path;
-    const QString suffix = hasSuffix ? path.mid(dot) : QString();
-    return stem + '_' + QString::number(n) + suffix;
+    return QString::fromLocal8Bit(recorder::numberedName(path.toLocal8Bit().toStdString(), n).c_str());
 }
 
-QString nextFreeName(const QString &path)
+recorder::Container recordContainer(int format)
 {
-    for (int n = 1;; ++n) {
-        const QString candidate = numberedName(path, n);
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
+    return format == ZOQ_FORMAT_MJPEG ? recorder::Container::Avi : recorder::Container::Raw;
 }
 
-bool h264CanStartAt(const unsigned char *data, uint32_t length)
+QString recordFileName(const QString &folder, const QDateTime &when, const VideoParamInfo &p)
 {
-    // NAL units follow 00 00 01 (or 00 00 00 01); type 7 is a sequence parameter set.
-    for (uint32_t i = 0; i + 3 < length; ++i)
-        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1F) == 7)
-            return true;
-    return false;
-}
-
-QString dateText(const QDateTime &when)
-{
-    return when.toString(QStringLiteral("yy-M-d_h-m-s "));
-}
-
-QString recordFileName(const QDateTime &when, const VideoParamInfo &p, const QString &folder)
-{
-    QString suffix;
-    if (p.format == ZOQ_FORMAT_MJPEG)
-        suffix = QStringLiteral("avi");
-    else if (p.format == ZOQ_FORMAT_H264)
-        suffix = QStringLiteral("h264");
-    else
+    if (p.format != ZOQ_FORMAT_MJPEG && p.format != ZOQ_FORMAT_H264)
         return QString();
-    return folder + dateText(when) + '_' + sizeText(p.resolution) + '_' + QString::number(static_cast<int32_t>(p.fps))
-        + QStringLiteral("fps.") + suffix;
+    std::tm local {};
+    local.tm_year = when.date().year() - 1900;
+    local.tm_mon = when.date().month() - 1;
+    local.tm_mday = when.date().day();
+    local.tm_hour = when.time().hour();
+    local.tm_min = when.time().minute();
+    local.tm_sec = when.time().second();
+    const recorder::StreamKind kind { p.format, static_cast<uint32_t>(p.resolution), p.fps };
+    return QString::fromLocal8Bit(recorder::recordingName(
+        recorder::NameStyle::Dated, folder.toLocal8Bit().toStdString(), local, kind, recordContainer(p.format))
+                                      .c_str());
 }

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "recording_names.h"
 #include "zoq_hox.h"
 
 #include <QDateTime>
@@ -14,15 +15,11 @@ uint32_t widthOf(ResolutionCode code);
 uint32_t heightOf(ResolutionCode code);
 QString sizeText(ResolutionCode code);
 QString formatName(int format);
-// "yy-M-d_h-m-s " of the given local time.
-QString dateText(const QDateTime &when);
-// Recording name in `folder` (ending in '/') for format 2 (".avi") or 3 (".h264"); empty for any other format.
-QString recordFileName(
-    const QDateTime &when, const VideoParamInfo &param, const QString &folder = QStringLiteral("./record/"));
-
-// The n-th name for `path`: `path` itself for 1, then "<stem>_2.<suffix>", "_3", ...
+// The window records MJPEG into AVI files and H.264 as its raw stream.
+recorder::Container recordContainer(int format);
+// The recording's name in `folder` for format 2 (".avi") or 3 (".h264"), made by the recorder's
+// naming function in the window's dated style; empty for any other format.
+QString recordFileName(const QString &folder, const QDateTime &when, const VideoParamInfo &param);
+// The n-th name for `path`: `path` itself for 1, then "<stem>_2.<suffix>", "_3", ... (the
+// recorder's numbering, which its files take too).
 QString numberedName(const QString &path, int n);
-// `path` if no file has that name yet, else the first free of "<stem>_2.<suffix>", "_3", ...
-QString nextFreeName(const QString &path);
-// True when an H.264 payload (Annex B) holds a sequence parameter set: a decoder can start there.
-bool h264CanStartAt(const unsigned char *data, uint32_t length);

@@ -4,19 +4,24 @@
 #include "args.h"
 #include "commands.h"
 #include "device.h"
+#include "output_file.h"
 #include "picture.h"
+#include "recorder.h"
 #include "zoqhox_extra.h"
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <iostream>
-#include <unistd.h>
 
 namespace ctl {
 
@@ -107,13 +112,15 @@ namespace {
             if (!resolutionArg.empty())
                 resolution = resolutionCode(parseResolution(resolutionArg));
         }
-        // Checks the request against the camera's list, then sends what was asked for.
-        void apply(Device &dev) const
+        // What the stream will be once the request is sent: checked against the camera's lists,
+        // which are only read here.
+        recorder::StreamKind plan(Device &dev) const
         {
-            if (!format && !resolution && !fps)
-                return;
-            const VideoAbilityInfo a = dev.ability();
             const VideoParamInfo cur = dev.params();
+            recorder::StreamKind kind { cur.format, static_cast<uint32_t>(cur.resolution), cur.fps };
+            if (!format && !resolution && !fps)
+                return kind;
+            const VideoAbilityInfo a = dev.ability();
             const int f = format ? format : cur.format;
             const VideoFormatAbility *fa = findFormat(a, f);
             if (!fa)
@@ -126,6 +133,15 @@ namespace {
             if (fps && ra && static_cast<unsigned>(fps) > ra->maxFps)
                 throw UsageError("--fps " + std::to_string(fps) + " is over the camera's " + std::to_string(ra->maxFps)
                     + " fps at " + resolutionText(r) + " " + formatName(f));
+            kind.format = f;
+            kind.resolution = r;
+            if (fps)
+                kind.fps = static_cast<unsigned>(fps);
+            return kind;
+        }
+        // Sends what was asked for; plan() has checked it.
+        void send(Device &dev) const
+        {
             const DeviceHandle h = dev.handle();
             if (format)
                 dev.check(ZOQ_HOX_Video_SetFormat(h, format), "setting the format");
@@ -139,6 +155,45 @@ namespace {
         }
     };
 
+    // "-" sends a command's data to standard output; its report then goes to standard error, and a
+    // reader that closes the pipe ends the command like its time running out (exit 0).
+    bool isStdout(const std::string &out)
+    {
+        return out == "-";
+    }
+
+    void writeDataToStdout()
+    {
+        std::signal(SIGPIPE, SIG_IGN); // a closed pipe shows as EPIPE, not as a killed program
+    }
+
+    void report(const Context &ctx, const json &j, const std::string &text, bool dataOnStdout)
+    {
+        if (!dataOnStdout) {
+            emit(ctx, j, text);
+            return;
+        }
+        std::cerr << (ctx.json ? jsonLine(j) : text) << std::endl;
+    }
+
+    // Standard output, whole: false when the reader has gone.
+    bool writeStdout(const uint8_t *data, size_t length)
+    {
+        std::cout.flush();
+        while (length > 0) {
+            const ssize_t n = ::write(STDOUT_FILENO, data, length);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EPIPE)
+                return false;
+            if (n <= 0)
+                throw Failure(std::string("cannot write the standard output: ") + std::strerror(errno));
+            data += n;
+            length -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
     // ---- snapshot ----
 
     void runSnapshot(const Context &ctx, const std::string &resolutionArg, const std::string &out, int timeoutMs)
@@ -146,6 +201,8 @@ namespace {
         uint32_t wanted = 0;
         if (!resolutionArg.empty())
             wanted = resolutionCode(parseResolution(resolutionArg));
+        if (isStdout(out))
+            writeDataToStdout();
         Device dev(ctx.address);
         const DeviceHandle h = dev.handle();
         if (wanted) {
@@ -180,131 +237,153 @@ namespace {
         }
         const unsigned w = widthOf(pic->resolution), hgt = heightOf(pic->resolution);
         std::string kind;
-        size_t bytes = 0;
+        std::vector<uint8_t> png;
+        const uint8_t *data = pic->data;
+        size_t bytes = pic->length;
         if (pic->format == ZOQ_FORMAT_MJPEG) {
             kind = "JPEG";
-            bytes = pic->length;
-            writeFileAtomically(out, pic->data, pic->length);
         } else if (pic->format == ZOQ_FORMAT_YUYV) {
             kind = "PNG";
-            const std::vector<uint8_t> png = yuyvToPng(pic->data, pic->length, w, hgt);
+            png = yuyvToPng(pic->data, pic->length, w, hgt);
+            data = png.data();
             bytes = png.size();
-            writeFileAtomically(out, png.data(), png.size());
         } else {
             throw Failure("the picture came as " + formatName(pic->format) + ", neither JPEG nor YUYV");
         }
-        emit(ctx, { { "file", out }, { "type", kind }, { "width", w }, { "height", hgt }, { "bytes", bytes } },
+        if (!isStdout(out))
+            writeFileAtomically(out, data, bytes);
+        else if (!writeStdout(data, bytes))
+            return; // the reader has gone: nothing left to tell
+        report(ctx, { { "file", out }, { "type", kind }, { "width", w }, { "height", hgt }, { "bytes", bytes } },
             out + ": " + kind + " " + std::to_string(w) + "x" + std::to_string(hgt) + ", " + std::to_string(bytes)
-                + " bytes");
+                + " bytes",
+            isStdout(out));
     }
 
     // ---- record ----
 
-    std::string defaultRecordName(int format)
+    struct RecordOptions {
+        double seconds = 0;
+        std::string out; // empty: a sortable name of its own in the working folder
+        std::string container; // empty: by the name and the output
+        bool force = false;
+    };
+
+    // The container for `out`: as asked, else as its name says, else Matroska for a pipe and AVI
+    // (MJPEG) or raw (H.264) for a file. Refuses what the output or the format cannot take.
+    recorder::Container chooseContainer(const RecordOptions &o, int format)
     {
+        using recorder::Container;
+        const bool stream = !o.out.empty() && recorder::isStreamTarget(o.out);
+        Container c = format == ZOQ_FORMAT_MJPEG ? Container::Avi : Container::Raw;
+        int named = 0;
+        if (o.container == "avi")
+            c = Container::Avi;
+        else if (o.container == "mkv")
+            c = Container::Matroska;
+        else if (o.container == "raw")
+            c = Container::Raw;
+        else if (!recorder::containerByName(o.out, c, named) && stream)
+            c = Container::Matroska;
+        if (c == Container::Avi && format != ZOQ_FORMAT_MJPEG)
+            throw UsageError("an AVI takes MJPEG, and the camera would send " + formatName(format)
+                + ": choose --container mkv or raw");
+        if (c == Container::Avi && stream)
+            throw UsageError(
+                "an AVI needs a file that can seek, and " + o.out + " cannot: choose --container mkv (or raw)");
+        if (c == Container::Raw && named && named != format)
+            throw UsageError(o.out + " names a raw " + formatName(named) + " stream, and the camera would send "
+                + formatName(format));
+        return c;
+    }
+
+    std::string recordingTarget(const RecordOptions &o, const recorder::StreamKind &kind, recorder::Container c)
+    {
+        if (!o.out.empty())
+            return o.out;
         const std::time_t now = std::time(nullptr);
         std::tm tm {};
         localtime_r(&now, &tm);
-        char buf[64];
-        std::strftime(buf, sizeof buf, "record-%Y%m%d-%H%M%S", &tm);
-        return std::string(buf) + (format == ZOQ_FORMAT_H264 ? ".h264" : ".avi");
+        return recorder::recordingName(recorder::NameStyle::Sortable, "", tm, kind, c);
     }
 
-    void runRecord(const Context &ctx, StreamSettings settings, double seconds, std::string out)
+    // Frames into the recorder until the time is up, a stop is asked for or the pipe's reader goes.
+    void recordFrames(Device &dev, recorder::Recorder &rec, double seconds, Clock::time_point &start)
+    {
+        const bool progress = ::isatty(STDERR_FILENO);
+        double lastProgress = -1;
+        VideoSession video(dev);
+        start = Clock::now();
+        while (!stopRequested && secondsSince(start) < seconds) {
+            if (progress && secondsSince(start) - lastProgress >= 0.5) {
+                lastProgress = secondsSince(start);
+                std::fprintf(stderr, "\rrecording %s: %.1f/%.0f s, %llu frames, %.1f MiB ", rec.path().c_str(),
+                    lastProgress, seconds, static_cast<unsigned long long>(rec.frames()), rec.bytes() / 1048576.0);
+            }
+            if (dev.pollOnce(100) != POLL_VIDEO_FRAME)
+                continue;
+            const FrameLoan f = dev.takeFrame();
+            if (f && rec.put(*f.get()) != 0) {
+                if (rec.error() != EPIPE)
+                    throw Failure("writing " + rec.path() + ": " + rec.errorText());
+                break; // the reader of the pipe has gone: the recording ends here
+            }
+        }
+        if (progress)
+            std::fputc('\n', stderr);
+    }
+
+    void runRecord(const Context &ctx, StreamSettings settings, const RecordOptions &o)
     {
         settings.parse();
+        if (settings.format && settings.format != ZOQ_FORMAT_MJPEG && settings.format != ZOQ_FORMAT_H264)
+            throw UsageError("recording takes MJPEG or H264, not " + formatName(settings.format));
+        const bool toStdout = isStdout(o.out);
+        if (toStdout)
+            writeDataToStdout();
         Device dev(ctx.address);
-        const DeviceHandle h = dev.handle();
-        settings.apply(dev);
-        const VideoParamInfo p = dev.params();
-        if (p.format != ZOQ_FORMAT_MJPEG && p.format != ZOQ_FORMAT_H264)
-            throw UsageError("the camera sends " + formatName(p.format)
+        // Everything is checked, and the file made, before anything is sent to the module.
+        const recorder::StreamKind kind = settings.plan(dev);
+        if (kind.format != ZOQ_FORMAT_MJPEG && kind.format != ZOQ_FORMAT_H264)
+            throw UsageError("the camera sends " + formatName(kind.format)
                 + "; recording takes MJPEG (to AVI) or H264: choose one with --format");
-        if (out.empty())
-            out = defaultRecordName(p.format);
-        const unsigned w = widthOf(p.resolution), hgt = heightOf(p.resolution);
-
-        FILE *raw = nullptr;
-        if (p.format == ZOQ_FORMAT_MJPEG) {
-            dev.check(ZOQ_HOX_Mjpeg2Avi_Begin(h, out.c_str()), "starting the AVI file " + out);
-            const int rc = ZOQ_HOX_Mjpeg2Avi_SetParam(
-                h, static_cast<int>(w), static_cast<int>(hgt), static_cast<int>(p.fps ? p.fps : 30));
-            if (rc != ZOQ_OK) {
-                ZOQ_HOX_Mjpeg2Avi_End(h);
-                throw statusFailure("setting up the AVI file " + out, rc);
-            }
-        } else {
-            raw = std::fopen(out.c_str(), "wb");
-            if (!raw)
-                throw Failure("cannot write " + out + ": " + std::strerror(errno));
+        recorder::Target target;
+        target.container = chooseContainer(o, kind.format);
+        target.path = recordingTarget(o, kind, target.container);
+        target.numbered = o.out.empty();
+        target.replace = o.force;
+        recorder::Recorder rec(dev.handle());
+        if (rec.start(target, kind) != 0) {
+            if (rec.error() == EEXIST)
+                throw UsageError(target.path + " exists: --force replaces it");
+            throw Failure("cannot write " + target.path + ": " + rec.errorText());
         }
-        auto finish = [&] {
-            int rc = ZOQ_OK;
-            if (raw) {
-                if (std::fclose(raw) != 0)
-                    rc = ZOQ_ERR_FAILED;
-                raw = nullptr;
-            } else {
-                rc = ZOQ_HOX_Mjpeg2Avi_End(h);
-            }
-            return rc;
-        };
-
-        const bool progress = ::isatty(STDERR_FILENO);
-        uint64_t frames = 0, bytes = 0, skipped = 0;
-        double lastProgress = -1;
         Clock::time_point start = Clock::now();
         try {
-            VideoSession video(dev);
-            start = Clock::now();
-            while (!stopRequested && secondsSince(start) < seconds) {
-                if (progress && secondsSince(start) - lastProgress >= 0.5) {
-                    lastProgress = secondsSince(start);
-                    std::fprintf(stderr, "\rrecording %s: %.1f/%.0f s, %llu frames, %.1f MiB ", out.c_str(),
-                        lastProgress, seconds, static_cast<unsigned long long>(frames), bytes / 1048576.0);
-                }
-                if (dev.pollOnce(100) != POLL_VIDEO_FRAME)
-                    continue;
-                FrameLoan f = dev.takeFrame();
-                if (!f)
-                    continue;
-                // Another client may change the stream under us: keep the file of one kind.
-                if (f->channel == 2 || f->format != p.format || f->resolution != p.resolution) {
-                    ++skipped;
-                    continue;
-                }
-                if (raw) {
-                    if (std::fwrite(f->data, 1, f->length, raw) != f->length)
-                        throw Failure("cannot write " + out + ": " + std::strerror(errno));
-                } else {
-                    dev.check(ZOQ_HOX_Mjpeg2Avi_PutData(h, f->data, f->length), "writing the AVI file " + out);
-                }
-                ++frames;
-                bytes += f->length;
-            }
+            settings.send(dev);
+            recordFrames(dev, rec, o.seconds, start);
         } catch (...) {
-            finish();
-            if (progress)
-                std::fputc('\n', stderr);
+            rec.abandon();
             throw;
         }
         const double took = secondsSince(start);
-        const int rc = finish();
-        if (progress)
-            std::fputc('\n', stderr);
-        if (rc != ZOQ_OK)
-            throw statusFailure("finishing " + out, rc);
-        if (frames == 0)
-            throw statusFailure("no video frame arrived for " + out, ZOQ_ERR_TIMEOUT);
+        const bool readerGone = rec.error() == EPIPE; // possibly before the first frame was through
+        if (rec.finish() != 0 && rec.error() != EPIPE)
+            throw Failure("finishing " + rec.path() + ": " + rec.errorText());
+        if (rec.frames() == 0 && !readerGone) {
+            rec.abandon();
+            throw statusFailure("no video frame arrived for " + rec.path(), ZOQ_ERR_TIMEOUT);
+        }
+        const unsigned w = widthOf(kind.resolution), hgt = heightOf(kind.resolution);
         char text[256];
-        std::snprintf(text, sizeof text, "%s: %s %ux%u at %u fps, %llu frames in %.1f s, %llu bytes", out.c_str(),
-            formatName(p.format).c_str(), w, hgt, p.fps, static_cast<unsigned long long>(frames), took,
-            static_cast<unsigned long long>(bytes));
-        emit(ctx,
-            { { "file", out }, { "format", formatName(p.format) }, { "width", w }, { "height", hgt }, { "fps", p.fps },
-                { "frames", frames }, { "seconds", std::round(took * 10) / 10 }, { "bytes", bytes },
-                { "skipped", skipped } },
-            text);
+        std::snprintf(text, sizeof text, "%s: %s %ux%u at %u fps, %llu frames in %.1f s, %llu bytes",
+            rec.path().c_str(), formatName(kind.format).c_str(), w, hgt, kind.fps,
+            static_cast<unsigned long long>(rec.frames()), took, static_cast<unsigned long long>(rec.bytes()));
+        report(ctx,
+            { { "file", rec.path() }, { "format", formatName(kind.format) }, { "width", w }, { "height", hgt },
+                { "fps", kind.fps }, { "frames", rec.frames() }, { "seconds", std::round(took * 10) / 10 },
+                { "bytes", rec.bytes() }, { "skipped", rec.skipped() } },
+            text, toStdout);
         if (stopRequested)
             throw Interrupted("recording interrupted after " + std::to_string(static_cast<int>(took)) + " s");
     }
@@ -351,24 +430,60 @@ namespace {
         }
     };
 
-    void runStream(const Context &ctx, StreamSettings settings, double seconds)
-    {
-        settings.parse();
-        Device dev(ctx.address);
-        settings.apply(dev);
-        const VideoParamInfo p = dev.params();
-        if (!ctx.json)
-            emitLine("streaming " + formatName(p.format) + " " + resolutionText(static_cast<uint32_t>(p.resolution))
-                + " at " + std::to_string(p.fps) + " fps");
-
-        Stats total, interval;
-        const long long dropsAtStart = std::max(0LL, ZOQHOX_DroppedCount(dev.handle(), 0));
-        long long dropsBefore = dropsAtStart;
+    // Gaps and lag from the frames' time stamps.
+    struct StampClock {
         bool haveFirst = false;
         uint32_t lastStamp = 0;
         int64_t stampMs = 0; // unwrapped
         double minOffset = 0;
 
+        // The frame's lag in ms; `missing` the frames its stamp says were skipped before it.
+        double take(const ZOQ_VIDEO_FRAME_S &f, double arrivalMs, uint64_t &missing)
+        {
+            missing = 0;
+            if (haveFirst) {
+                // Stamps wrap at 2^32 ms: the difference modulo 2^32 is the step.
+                const int32_t step = static_cast<int32_t>(f.timestamp - lastStamp);
+                stampMs += step;
+                const double expected = f.fps ? 1000.0 / f.fps : 0;
+                if (expected > 0 && step > 0)
+                    missing = static_cast<uint64_t>(std::max(0.0, std::round(step / expected) - 1));
+            }
+            lastStamp = f.timestamp;
+            // Lag: how much later than its stamp a frame arrives, against the earliest one seen.
+            const double offset = arrivalMs - static_cast<double>(stampMs);
+            if (!haveFirst || offset < minOffset)
+                minOffset = offset;
+            haveFirst = true;
+            return offset - minOffset;
+        }
+    };
+
+    // `raw`: the frames themselves go to standard output, the statistics to standard error.
+    void runStream(const Context &ctx, StreamSettings settings, double seconds, bool raw)
+    {
+        settings.parse();
+        if (raw)
+            writeDataToStdout();
+        Device dev(ctx.address);
+        settings.plan(dev);
+        settings.send(dev);
+        const VideoParamInfo p = dev.params();
+        std::ostream &lines = raw ? std::cerr : std::cout;
+        auto say = [&lines](const std::string &line) { lines << line << std::endl; };
+        recorder::Recorder frames(dev.handle());
+        if (raw
+            && frames.start({ "-", recorder::Container::Raw }, { p.format, static_cast<uint32_t>(p.resolution), p.fps })
+                != 0)
+            throw Failure("cannot write the standard output: " + frames.errorText());
+        if (!ctx.json)
+            say("streaming " + formatName(p.format) + " " + resolutionText(static_cast<uint32_t>(p.resolution)) + " at "
+                + std::to_string(p.fps) + " fps");
+
+        Stats total, interval;
+        StampClock stamps;
+        const long long dropsAtStart = std::max(0LL, ZOQHOX_DroppedCount(dev.handle(), 0));
+        long long dropsBefore = dropsAtStart;
         VideoSession video(dev);
         const auto start = Clock::now();
         auto intervalStart = start;
@@ -382,14 +497,14 @@ namespace {
                 j["at"] = std::round(at * 10) / 10;
                 char head[32];
                 std::snprintf(head, sizeof head, "%6.1f s ", at);
-                emitLine(ctx.json ? jsonLine(j) : head + interval.text(s, dropsNow - dropsBefore));
+                say(ctx.json ? jsonLine(j) : head + interval.text(s, dropsNow - dropsBefore));
             } else {
                 json j = total.toJson(at, dropsNow - dropsAtStart);
                 j["type"] = "summary";
                 j["format"] = formatName(p.format);
                 j["resolution"] = resolutionText(static_cast<uint32_t>(p.resolution));
-                emitLine(ctx.json ? jsonLine(j)
-                                  : "total " + std::to_string(total.frames) + " frames in "
+                say(ctx.json ? jsonLine(j)
+                             : "total " + std::to_string(total.frames) + " frames in "
                             + std::to_string(static_cast<int>(std::round(at)))
                             + " s: " + total.text(at, dropsNow - dropsAtStart));
             }
@@ -403,28 +518,18 @@ namespace {
                 report(false);
             if (dev.pollOnce(100) != POLL_VIDEO_FRAME)
                 continue;
-            FrameLoan f = dev.takeFrame();
+            const FrameLoan f = dev.takeFrame();
             if (!f || f->channel == 2)
                 continue;
-            const double arrival = secondsSince(start) * 1000;
             uint64_t missing = 0;
-            if (haveFirst) {
-                // Stamps wrap at 2^32 ms: the difference modulo 2^32 is the step.
-                const int32_t step = static_cast<int32_t>(f->timestamp - lastStamp);
-                stampMs += step;
-                const double expected = f->fps ? 1000.0 / f->fps : 0;
-                if (expected > 0 && step > 0)
-                    missing = static_cast<uint64_t>(std::max(0.0, std::round(step / expected) - 1));
-            }
-            lastStamp = f->timestamp;
-            // Lag: how much later than its stamp a frame arrives, against the earliest one seen.
-            const double offset = arrival - static_cast<double>(stampMs);
-            if (!haveFirst || offset < minOffset)
-                minOffset = offset;
-            haveFirst = true;
-            const double lag = offset - minOffset;
+            const double lag = stamps.take(*f.get(), secondsSince(start) * 1000, missing);
             interval.add(f->length, lag, missing);
             total.add(f->length, lag, missing);
+            if (raw && frames.put(*f.get()) != 0) {
+                if (frames.error() == EPIPE)
+                    break; // the player has gone
+                throw Failure("writing the standard output: " + frames.errorText());
+            }
         }
         report(true);
     }
@@ -438,7 +543,9 @@ void addSnapshotCommand(CLI::App &app, Context &ctx)
     auto out = std::make_shared<std::string>();
     auto timeoutMs = std::make_shared<int>(10000);
     cmd->add_option("--resolution", *resolution, "WIDTHxHEIGHT, one the camera lists (default: the current one)");
-    cmd->add_option("-o,--output", *out, "The picture file")->required();
+    cmd->add_option(
+           "-o,--output", *out, "The picture file; - for standard output (the report then goes to standard error)")
+        ->required();
     cmd->add_option("--timeout-ms", *timeoutMs, "How long to wait for the picture")
         ->capture_default_str()
         ->check(CLI::Range(100, 600000));
@@ -448,15 +555,21 @@ void addSnapshotCommand(CLI::App &app, Context &ctx)
 void addRecordCommand(CLI::App &app, Context &ctx)
 {
     auto *cmd = app.add_subcommand("record",
-        "Record the video for N seconds: MJPEG to AVI (the library's writer), H264 to a raw .h264 stream, with a "
-        "progress line on a terminal");
+        "Record the video for N seconds: MJPEG to AVI (the library's writer), H264 to a raw .h264 stream, either to "
+        "Matroska for a pipe or with --container; never replaces a file unless --force; a progress line on a "
+        "terminal");
     auto settings = std::make_shared<StreamSettings>();
-    auto seconds = std::make_shared<double>(0);
-    auto out = std::make_shared<std::string>();
-    cmd->add_option("--seconds", *seconds, "Length of the recording")->required()->check(CLI::PositiveNumber);
-    cmd->add_option("-o,--output", *out, "The file (default record-DATE-TIME.avi or .h264)");
+    auto options = std::make_shared<RecordOptions>();
+    cmd->add_option("--seconds", options->seconds, "Length of the recording")->required()->check(CLI::PositiveNumber);
+    cmd->add_option("-o,--output", options->out,
+        "The file (default record-DATE-TIME.avi or .h264, with _2, _3 ... when taken); - for standard output");
+    cmd->add_option("--container", options->container,
+           "avi (MJPEG, a file that can seek), mkv (Matroska, also for pipes) or raw (the frames back to back); "
+           "default: by the file name's suffix, else mkv for a pipe, avi for MJPEG, raw for H264")
+        ->check(CLI::IsMember({ "avi", "mkv", "raw" }));
+    cmd->add_flag("--force", options->force, "Replace the output file if it exists");
     settings->addOptions(cmd);
-    cmd->callback([&ctx, settings, seconds, out] { runRecord(ctx, *settings, *seconds, *out); });
+    cmd->callback([&ctx, settings, options] { runRecord(ctx, *settings, *options); });
 }
 
 void addStreamCommand(CLI::App &app, Context &ctx)
@@ -466,10 +579,14 @@ void addStreamCommand(CLI::App &app, Context &ctx)
         "time stamps, stamp lag; a summary at the end");
     auto settings = std::make_shared<StreamSettings>();
     auto seconds = std::make_shared<double>(0);
+    auto raw = std::make_shared<bool>(false);
     cmd->add_option("--seconds", *seconds, "Stop after this many seconds (default: at Ctrl-C)")
         ->check(CLI::PositiveNumber);
+    cmd->add_flag("--raw", *raw,
+        "Write the frames themselves to standard output (JPEGs back to back, H.264 Annex B from its first "
+        "parameter set, or packed YUYV) and the statistics to standard error");
     settings->addOptions(cmd);
-    cmd->callback([&ctx, settings, seconds] { runStream(ctx, *settings, *seconds); });
+    cmd->callback([&ctx, settings, seconds, raw] { runStream(ctx, *settings, *seconds, *raw); });
 }
 
 } // namespace ctl

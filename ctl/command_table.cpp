@@ -80,6 +80,10 @@ namespace {
             { "--stop-bits", "BITS", [] { return numbers(serialStopBits()); } },
             { "--parity", "PARITY", [] { return parityNames(); } },
             { "--format", "FORMAT", [] { return formatNames(); } },
+            { "--container", "CONTAINER",
+                [] {
+                    return std::vector<std::string> { "avi", "mkv", "raw" };
+                } },
             { "--resolution", "WxH", {} },
             { "--range", "FIRST-LAST", {} },
             { "--map", "FLAGS", [] { return LineMap::names(); } },

@@ -496,11 +496,35 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Cannot record: the file %1 cannot be written.</source>
+        <source>no space left on the disk</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Recording stopped: writing %1 failed (is the disk full?). What was recorded before stays playable.</source>
+        <source>the file is too large for this disk or its limits</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no permission to write there</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the folder is missing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>too many files are open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording stopped, but it could not be finished: %1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot record: %1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording stopped: %1; %2 keeps what was recorded</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

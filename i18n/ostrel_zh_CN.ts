@@ -495,12 +495,36 @@
         <translation>无法录像：无法在 %2 中创建文件夹 %1。</translation>
     </message>
     <message>
-        <source>Cannot record: the file %1 cannot be written.</source>
-        <translation>无法录像：无法写入文件 %1。</translation>
+        <source>no space left on the disk</source>
+        <translation>磁盘空间已满</translation>
     </message>
     <message>
-        <source>Recording stopped: writing %1 failed (is the disk full?). What was recorded before stays playable.</source>
-        <translation>录像已停止：写入 %1 失败（磁盘已满？）。之前录下的内容仍可播放。</translation>
+        <source>the file is too large for this disk or its limits</source>
+        <translation>文件超出了此磁盘或系统允许的大小</translation>
+    </message>
+    <message>
+        <source>no permission to write there</source>
+        <translation>没有写入权限</translation>
+    </message>
+    <message>
+        <source>the folder is missing</source>
+        <translation>文件夹不存在</translation>
+    </message>
+    <message>
+        <source>too many files are open</source>
+        <translation>打开的文件过多</translation>
+    </message>
+    <message>
+        <source>Recording stopped, but it could not be finished: %1 (%2)</source>
+        <translation>录像已停止，但未能正常结束：%1（%2）</translation>
+    </message>
+    <message>
+        <source>Cannot record: %1 (%2)</source>
+        <translation>无法录像：%1（%2）</translation>
+    </message>
+    <message>
+        <source>Recording stopped: %1; %2 keeps what was recorded</source>
+        <translation>录像已停止：%1；已录下的内容保存在 %2 中</translation>
     </message>
     <message>
         <source>Snapshot not saved: %1: %2</source>

@@ -12,7 +12,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=${OSTREL_SANITIZER_ROOT:-$ROOT}
 SUITE="test_app_mainwindow test_app_commands test_app_dispatch test_app_handoff test_imagedecoder test_displaygate
 test_zoqhox test_zoqhox_discovery test_library_emulator_streams test_library_emulator test_hostile_library test_wire
-test_hex_token test_emulator_state test_emulator_control test_ctl_args test_ctl_term_text
+test_hex_token test_emulator_state test_emulator_control test_ctl_args test_ctl_term_text test_recorder test_app_files
 test_gateway_mqtt test_gateway_rtsp test_gateway_settings
 fuzz_wire_replay fuzz_decoder_replay fuzz_hex_token_replay fuzz_receive_replay fuzz_emulator_replay"
 

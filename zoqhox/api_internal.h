@@ -22,6 +22,7 @@ struct Library {
     std::map<DeviceHandle, std::shared_ptr<Connection>> connections;
     std::mutex aviMutex;
     std::map<DeviceHandle, std::shared_ptr<AviWriter>> writers;
+    std::map<DeviceHandle, int> aviErrors; // why the last AVI call failed, per connected handle
     Discovery discovery;
 };
 

@@ -10,6 +10,7 @@
 #include "api_internal.h"
 #include "settings.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -22,6 +23,24 @@ using zoqwire::MsgType;
 using zoqwire::Tag;
 
 using namespace zoqhox::api;
+
+namespace {
+
+// Remembers why the last AVI call on `handle` failed (0: it did not), for connected handles only:
+// a handle that is gone keeps nothing.
+int noteAvi(DeviceHandle handle, int rc, int err)
+{
+    const bool connected = find(handle) != nullptr;
+    Library &L = lib();
+    std::lock_guard<std::mutex> lk(L.aviMutex);
+    if (rc == ZOQ_OK || !connected)
+        L.aviErrors.erase(handle);
+    else
+        L.aviErrors[handle] = err;
+    return rc;
+}
+
+} // namespace
 
 extern "C" {
 
@@ -162,14 +181,16 @@ int ZOQ_HOX_I2C_SetValue(DeviceHandle handle, I2CTransfer *transfer)
 
 int ZOQ_HOX_Mjpeg2Avi_Begin(DeviceHandle handle, const char *path)
 {
-    if (!path || !find(handle))
-        return ZOQ_ERR_FAILED;
+    if (!find(handle))
+        return noteAvi(handle, ZOQ_ERR_FAILED, ENOTCONN);
+    if (!path)
+        return noteAvi(handle, ZOQ_ERR_FAILED, EINVAL);
     auto w = std::make_shared<AviWriter>();
     std::shared_ptr<AviWriter> old;
     {
         std::lock_guard<std::mutex> lk(aviCallMutex());
         if (w->begin(path) != ZOQ_OK)
-            return ZOQ_ERR_FAILED;
+            return noteAvi(handle, ZOQ_ERR_FAILED, w->error());
     }
     {
         Library &L = lib();
@@ -181,28 +202,30 @@ int ZOQ_HOX_Mjpeg2Avi_Begin(DeviceHandle handle, const char *path)
         std::lock_guard<std::mutex> lk(aviCallMutex());
         old->end();
     }
-    return ZOQ_OK;
+    return noteAvi(handle, ZOQ_OK, 0);
 }
 
 int ZOQ_HOX_Mjpeg2Avi_SetParam(DeviceHandle handle, int width, int height, int fps)
 {
     auto w = writer(handle);
     if (!w)
-        return ZOQ_ERR_FAILED;
+        return noteAvi(handle, ZOQ_ERR_FAILED, EBADF);
     std::lock_guard<std::mutex> lk(aviCallMutex());
-    return w->setParam(width, height, fps);
+    const int rc = w->setParam(width, height, fps);
+    return noteAvi(handle, rc, w->error());
 }
 
 int ZOQ_HOX_Mjpeg2Avi_PutData(DeviceHandle handle, const unsigned char *jpeg, unsigned int length)
 {
     auto w = writer(handle);
     if (!w)
-        return ZOQ_ERR_FAILED;
+        return noteAvi(handle, ZOQ_ERR_FAILED, EBADF);
     // A frame lent by this library carries its time stamp, from which the file's rate follows.
     uint32_t stamp;
     const bool stamped = loans().payloadStamp(jpeg, stamp);
     std::lock_guard<std::mutex> lk(aviCallMutex());
-    return w->put(jpeg, length, stamped ? &stamp : nullptr);
+    const int rc = w->put(jpeg, length, stamped ? &stamp : nullptr);
+    return noteAvi(handle, rc, w->error());
 }
 
 int ZOQ_HOX_Mjpeg2Avi_End(DeviceHandle handle)
@@ -212,13 +235,24 @@ int ZOQ_HOX_Mjpeg2Avi_End(DeviceHandle handle)
         Library &L = lib();
         std::lock_guard<std::mutex> lk(L.aviMutex);
         auto it = L.writers.find(handle);
-        if (it == L.writers.end())
-            return ZOQ_ERR_FAILED;
-        w = it->second;
-        L.writers.erase(it);
+        if (it != L.writers.end()) {
+            w = it->second;
+            L.writers.erase(it);
+        }
     }
+    if (!w)
+        return noteAvi(handle, ZOQ_ERR_FAILED, EBADF);
     std::lock_guard<std::mutex> lk(aviCallMutex());
-    return w->end();
+    const int rc = w->end();
+    return noteAvi(handle, rc, w->error());
+}
+
+int ZOQHOX_Mjpeg2Avi_LastError(DeviceHandle handle)
+{
+    Library &L = lib();
+    std::lock_guard<std::mutex> lk(L.aviMutex);
+    const auto it = L.aviErrors.find(handle);
+    return it == L.aviErrors.end() ? 0 : it->second;
 }
 
 int ZOQ_HOX_LentRecordCount(void)

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "fake_zoqhox.h"
 
+#include "zoqhox_extra.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -723,6 +725,12 @@ int ZOQ_HOX_Mjpeg2Avi_PutData(DeviceHandle h, const unsigned char *jpeg, unsigne
 int ZOQ_HOX_Mjpeg2Avi_End(DeviceHandle h)
 {
     return simple("Mjpeg2Avi_End", h);
+}
+
+// The scripted status is the errno value answered (0 by default).
+int ZOQHOX_Mjpeg2Avi_LastError(DeviceHandle h)
+{
+    return simple("Mjpeg2Avi_LastError", h);
 }
 
 int ZOQ_HOX_LentRecordCount(void)

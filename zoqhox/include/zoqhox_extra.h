@@ -23,6 +23,12 @@ int ZOQHOX_SetRequestTimeout(DeviceHandle handle, int milliseconds);
  * number; never NULL, owned by the library. */
 const char *ZOQHOX_StatusName(int status);
 
+/* Why the last ZOQ_HOX_Mjpeg2Avi_* call on this handle failed, as an errno value: EEXIST (Begin
+ * never replaces a file), ENOENT or EACCES (the folder), ENOSPC or EFBIG (the disk or a size limit
+ * is full), EINVAL (a refused argument), EBADF (no recording open), ENOTCONN (an unknown handle);
+ * 0 when that call succeeded. */
+int ZOQHOX_Mjpeg2Avi_LastError(DeviceHandle handle);
+
 /* Where connections and discovery may reach. */
 #define ZOQHOX_NETWORK_LOOPBACK 0 /* 127.0.0.0/8 only: the default */
 #define ZOQHOX_NETWORK_LAN 1 /* the local network too: no authentication, no encryption on the way */

@@ -353,8 +353,9 @@ TEST_F(CtlTest, RecordMjpegToAvi)
         std::regex(std::regex_replace(file, std::regex("\\."), "\\.")
             + ": MJPEG 640x480 at 30 fps, [0-9]+ frames in 2\\.[0-9] s, [0-9]+ bytes\n")))
         << text.out;
-    // The frame count the program reports is the one in the file, and the file decodes whole.
-    const json j = ctlJson({ "record", "--seconds", "2", "-o", file });
+    // The frame count the program reports is the one in the file, and the file decodes whole
+    // (replaced on purpose: without --force an existing file is refused).
+    const json j = ctlJson({ "record", "--seconds", "2", "--force", "-o", file });
     EXPECT_GE(j["frames"].get<int>(), 20);
     const std::string cmd = "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
                             "stream=codec_name,width,height,nb_read_frames -of json '"
@@ -384,7 +385,7 @@ TEST_F(CtlTest, RecordH264ToARawStream)
     EXPECT_EQ(data.substr(0, 4), std::string("\0\0\0\x01", 4));
     EXPECT_EQ(params().format, ZOQ_FORMAT_H264);
 
-    const CtlResult text = ctl({ "record", "--seconds", "1", "-o", file });
+    const CtlResult text = ctl({ "record", "--seconds", "1", "--force", "-o", file });
     EXPECT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find(": H264 640x480 at 30 fps, "), std::string::npos) << text.out;
 }

@@ -142,6 +142,8 @@ private slots:
     void aviPlaysAsLongAsItWasRecorded();
     void killedMidRecordingKeepsItsFrames();
     void h264FromMidStreamDecodes();
+    void windowAndToolRecordAlike_data();
+    void windowAndToolRecordAlike();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -239,6 +241,67 @@ void tst_RecordingEmulator::killedMidRecordingKeepsItsFrames()
         qint64(puts.size()), wellBefore, read, qint64(puts.size()) - read);
     QVERIFY2(read >= wellBefore, qPrintable(QStringLiteral("%1 of %2").arg(read).arg(wellBefore)));
     QVERIFY(read <= puts.size());
+    // The header was brought up to date while recording: the cut file still says how long it is.
+    const double durationS = s[QStringLiteral("duration")].toString().toDouble();
+    qInfo("the killed recording's header gives %.3f s", durationS);
+    QVERIFY2(durationS >= 2.0 && durationS <= read / 30.0 + 0.05, qPrintable(QString::number(durationS)));
+}
+
+void tst_RecordingEmulator::windowAndToolRecordAlike_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("MJPEG") << QStringLiteral("MJPEG");
+    QTest::newRow("H264") << QStringLiteral("H264");
+}
+
+// The window and zoqhox-ctl use one recorder: the same stream recorded by both gives files of the
+// same kind, size and rate, both decoding from their first frame.
+void tst_RecordingEmulator::windowAndToolRecordAlike()
+{
+    QFETCH(QString, format);
+    emulator = std::make_unique<EmulatorProcess>(QStringList { "--format", format, "--fps", "30" });
+    QVERIFY2(emulator->start(), qPrintable(emulator->errorOutput()));
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(connectAndStream(window.get(), emulator->address()));
+    QTest::qWait(1300); // into the stream, between two key frames
+    auto *record = widget<QPushButton>(window.get(), "pushButton_record");
+    record->click();
+    QVERIFY(window->isRecording());
+    QTest::qWait(2000);
+    record->click();
+    window.reset();
+    const QString byWindow = onlyRecording();
+    QVERIFY(!byWindow.isEmpty());
+    const Run tool = run(QStringLiteral(ZOQHOX_CTL_PATH),
+        { "-d", emulator->address(), "record", "--seconds", "2", "-o", QStringLiteral("by-tool") });
+    QVERIFY2(tool.code == 0, tool.err.constData());
+
+    QJsonObject streams[2];
+    const QString files[2] = { byWindow, QStringLiteral("by-tool") };
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray errors = decodeErrors(files[i]);
+        QVERIFY2(errors.isEmpty(), errors.constData());
+        streams[i] = videoStream(files[i]);
+        QVERIFY(!streams[i].isEmpty());
+        const Run keys = run(QStringLiteral("ffprobe"),
+            { "-v", "error", "-read_intervals", "%+#1", "-show_entries", "frame=key_frame", "-of", "csv=p=0",
+                files[i] });
+        QCOMPARE(keys.out.trimmed().split(',').first(), QByteArray("1"));
+    }
+    for (const char *field : { "codec_name", "codec_tag_string", "width", "height" })
+        QCOMPARE(streams[1][QLatin1String(field)], streams[0][QLatin1String(field)]);
+    // Both rates are the frames' own, from stamps in whole milliseconds: 30 fps to within 0.5 %.
+    for (const QJsonObject &stream : streams) {
+        const QStringList rate = stream[QStringLiteral("r_frame_rate")].toString().split('/');
+        QCOMPARE(rate.size(), 2);
+        const double fps = rate[0].toDouble() / rate[1].toDouble();
+        QVERIFY2(std::abs(fps - 30.0) <= 0.15, qPrintable(rate.join('/')));
+    }
+    qInfo("%s: %s and by-tool, both %s %dx%d at %s", qPrintable(format), qPrintable(byWindow),
+        qPrintable(streams[0][QStringLiteral("codec_name")].toString()), streams[0][QStringLiteral("width")].toInt(),
+        streams[0][QStringLiteral("height")].toInt(),
+        qPrintable(streams[0][QStringLiteral("r_frame_rate")].toString()));
 }
 
 void tst_RecordingEmulator::h264FromMidStreamDecodes()

@@ -288,9 +288,10 @@ private slots:
     {
         widget<QPushButton>(window.get(), "pushButton_record")->click();
         QVERIFY(window->isRecording());
-        dev().queueFrame(0, ZOQ_FORMAT_YUYV, fakezoq::res(2, 2), 25, 0, 200, bytes(8));
-        dev().queueFrame(0, ZOQ_FORMAT_MJPEG, fakezoq::res(2, 2), 25, 0, 300, bytes(8));
-        dev().queueFrame(2, ZOQ_FORMAT_H264, fakezoq::res(2, 2), 25, 0, 400, bytes(8));
+        // At the recording's size (frames of another size are not recorded either).
+        dev().queueFrame(0, ZOQ_FORMAT_YUYV, fakezoq::res(1280, 720), 25, 0, 200, bytes(8));
+        dev().queueFrame(0, ZOQ_FORMAT_MJPEG, fakezoq::res(1280, 720), 25, 0, 300, bytes(8));
+        dev().queueFrame(1, ZOQ_FORMAT_H264, fakezoq::res(1280, 720), 25, 0, 400, bytes(8));
         for (int i = 0; i < 3; ++i)
             dev().queuePoll(0, 0);
         QTRY_COMPARE_WITH_TIMEOUT(dev().releasedTotal(), 3, 5000);

@@ -10,10 +10,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 using namespace apptest;
 
@@ -200,14 +203,8 @@ private slots:
         QFETCH(uint, fps);
         QFETCH(QString, name);
         const VideoParamInfo p { format, fakezoq::res(width, height), fps };
-        QCOMPARE(recordFileName(when, p), name);
+        QCOMPARE(recordFileName(QStringLiteral("./record/"), when, p), name);
         QVERIFY(name.size() <= 99);
-    }
-
-    void dateText()
-    {
-        QCOMPARE(::dateText(QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))), QStringLiteral("25-12-31_23-59-59 "));
-        QCOMPARE(::dateText(QDateTime(QDate(2009, 10, 1), QTime(12, 0, 30))), QStringLiteral("09-10-1_12-0-30 "));
     }
 
     void mjpegRecording()
@@ -231,7 +228,8 @@ private slots:
                      .hasMatch(),
             qPrintable(name));
         QVERIFY(log.lines().contains(QStringLiteral("file = ") + name));
-        QCOMPARE(dev().callsOf("Mjpeg2Avi_SetParam")[0].args, (std::vector<long long> { 0x1234, 1280, 720, 30 }));
+        // The AVI starts at the stream's own rate (the library then follows the frames' stamps).
+        QCOMPARE(dev().callsOf("Mjpeg2Avi_SetParam")[0].args, (std::vector<long long> { 0x1234, 1280, 720, 25 }));
         QCOMPARE(callsNoScan(),
             (std::vector<std::string> { "Video_GetParam", "Video_GetParam", "Mjpeg2Avi_Begin", "Mjpeg2Avi_SetParam" }));
         dev().clearCalls();
@@ -247,34 +245,26 @@ private slots:
     {
         QTest::addColumn<int>("format");
         QTest::addColumn<bool>("connectFirst");
-        QTest::addColumn<QString>("failing"); // a library call that fails, or "folder"
+        QTest::addColumn<bool>("blockFolder");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("not connected") << int(ZOQ_FORMAT_MJPEG) << false << QString() << "no module is connected";
-        QTest::newRow("YUYV") << int(ZOQ_FORMAT_YUYV) << true << QString() << "the video format is YUYV";
-        QTest::newRow("unknown format") << 9 << true << QString() << "only MJPEG and H264";
-        QTest::newRow("folder") << int(ZOQ_FORMAT_MJPEG) << true << "folder"
-                                << "folder ./record/ cannot be made";
-        QTest::newRow("AVI writer refuses") << int(ZOQ_FORMAT_MJPEG) << true << "Mjpeg2Avi_Begin"
-                                            << "cannot be written";
-        QTest::newRow("size refused") << int(ZOQ_FORMAT_MJPEG) << true << "Mjpeg2Avi_SetParam"
-                                      << "cannot be written";
-        QTest::newRow("H264 folder") << int(ZOQ_FORMAT_H264) << true << "folder"
-                                     << "cannot be made";
+        QTest::newRow("not connected") << int(ZOQ_FORMAT_MJPEG) << false << false << "no module is connected";
+        QTest::newRow("YUYV") << int(ZOQ_FORMAT_YUYV) << true << false << "the video format is YUYV";
+        QTest::newRow("unknown format") << 9 << true << false << "only MJPEG and H264";
+        QTest::newRow("folder") << int(ZOQ_FORMAT_MJPEG) << true << true << "folder ./record/ cannot be made";
+        QTest::newRow("H264 folder") << int(ZOQ_FORMAT_H264) << true << true << "cannot be made";
     }
     void recordingThatCannotStart()
     {
         QFETCH(int, format);
         QFETCH(bool, connectFirst);
-        QFETCH(QString, failing);
+        QFETCH(bool, blockFolder);
         QFETCH(QString, reason);
         setParam({ format, fakezoq::res(320, 240), 30 });
         if (connectFirst)
             QVERIFY(connectWindow(window.get(), false));
-        if (failing == QLatin1String("folder")) {
+        if (blockFolder) {
             QFile blocker(QStringLiteral("record"));
             QVERIFY(blocker.open(QIODevice::WriteOnly));
-        } else if (!failing.isEmpty()) {
-            dev().setStatus(failing.toStdString(), -1);
         }
         auto *record = button("pushButton_record");
         const QString before = record->text();
@@ -287,9 +277,7 @@ private slots:
         QVERIFY(!window->isRecording());
         QCOMPARE(record->text(), before);
         QCOMPARE(widget(window.get(), "frame_ctrl")->isEnabled(), panelBefore);
-        QCOMPARE(dev().callCount("Mjpeg2Avi_PutData"), 0);
-        if (QFileInfo(QStringLiteral("record")).isDir())
-            QVERIFY(QDir(QStringLiteral("./record/")).entryList(QDir::Files).isEmpty());
+        QCOMPARE(dev().callCount("Mjpeg2Avi_Begin"), 0);
         // Once the cause is gone, the same button records.
         if (connectFirst && format == ZOQ_FORMAT_MJPEG) {
             dev().reset();
@@ -304,7 +292,60 @@ private slots:
         }
     }
 
-    // A write that fails mid-recording ends it, finishes the file and says so.
+    // A file that cannot be written is said in the status line, with the system's reason; nothing
+    // else changes and no file is left behind.
+    void recordingThatCannotBeWritten_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("failing"); // the library call that fails, or "folder" for one nobody may write
+        QTest::addColumn<int>("cause"); // the errno the library gives for it
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("AVI writer refuses")
+            << int(ZOQ_FORMAT_MJPEG) << "Mjpeg2Avi_Begin" << int(ENOSPC) << "no space left on the disk";
+        QTest::newRow("size refused") << int(ZOQ_FORMAT_MJPEG) << "Mjpeg2Avi_SetParam" << int(EINVAL)
+                                      << "invalid argument";
+        QTest::newRow("H264 file cannot be made")
+            << int(ZOQ_FORMAT_H264) << "folder" << 0 << "no permission to write there";
+    }
+    void recordingThatCannotBeWritten()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, failing);
+        QFETCH(int, cause);
+        QFETCH(QString, reason);
+        setParam({ format, fakezoq::res(320, 240), 30 });
+        QVERIFY(connectWindow(window.get(), false));
+        if (failing == QLatin1String("folder")) {
+            // A folder where not even root may make a file (sysfs), and which holds no recordings.
+            if (!QFileInfo(QStringLiteral("/sys/kernel")).isDir())
+                QSKIP("no /sys/kernel here");
+            QVERIFY(QFile::link(QStringLiteral("/sys/kernel"), QStringLiteral("record")));
+        } else {
+            QVERIFY(QDir().mkdir(QStringLiteral("record")));
+            dev().setStatus(failing.toStdString(), -1);
+            dev().setStatus("Mjpeg2Avi_LastError", cause);
+        }
+        auto *record = button("pushButton_record");
+        const QString before = record->text();
+        const bool panelBefore = widget(window.get(), "frame_ctrl")->isEnabled();
+        MessageBoxCloser boxes;
+        record->click();
+        QVERIFY(!window->isRecording());
+        QCOMPARE(record->text(), before);
+        QCOMPARE(widget(window.get(), "frame_ctrl")->isEnabled(), panelBefore);
+        const QString status = widget<QLabel>(window.get(), "label_status")->text();
+        QVERIFY2(status.startsWith(QLatin1String("Cannot record: ") + reason), qPrintable(status));
+        QCOMPARE(dev().callCount("Mjpeg2Avi_PutData"), 0);
+        QCOMPARE(dev().callCount("Mjpeg2Avi_Begin"), format == ZOQ_FORMAT_MJPEG ? 1 : 0);
+        QCOMPARE(dev().callCount("Mjpeg2Avi_End"), failing == QLatin1String("Mjpeg2Avi_SetParam") ? 1 : 0);
+        QVERIFY(QDir(QStringLiteral("./record/")).entryList({ "*.avi", "*.h264" }, QDir::Files).isEmpty());
+        if (failing == QLatin1String("folder"))
+            QVERIFY(QFile::remove(QStringLiteral("record"))); // the link, not what it points to
+        QTest::qWait(50);
+        QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    // A write that fails mid-recording ends it, finishes the file and says why in the status line.
     void failedWriteEndsRecording()
     {
         setParam({ ZOQ_FORMAT_MJPEG, fakezoq::res(320, 240), 30 });
@@ -319,33 +360,49 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(dev().callCount("Mjpeg2Avi_PutData"), 1, 5000);
         QVERIFY(window->isRecording());
         dev().setStatus("Mjpeg2Avi_PutData", -1);
+        dev().pushStatus("Mjpeg2Avi_LastError", ENOSPC);
         dev().queueFrame(1, ZOQ_FORMAT_MJPEG, fakezoq::res(320, 240), 30, 0, 80, jpeg);
         dev().queuePoll(0, 0);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isRecording(), 5000);
         QCOMPARE(dev().callCount("Mjpeg2Avi_End"), 1);
         QCOMPARE(record->text(), QStringLiteral("videotape "));
         QVERIFY(widget(window.get(), "frame_ctrl")->isEnabled());
-        QTRY_COMPARE(boxes.boxes.size(), 1);
-        QVERIFY2(boxes.boxes[0].text.contains(QLatin1String("failed")), qPrintable(boxes.boxes[0].text));
+        const QString status = widget<QLabel>(window.get(), "label_status")->text();
+        QVERIFY2(status.startsWith(QLatin1String("Recording stopped: no space left on the disk; "))
+                && status.endsWith(QLatin1String("_320x240_30fps.avi keeps what was recorded")),
+            qPrintable(status));
         QTRY_COMPARE_WITH_TIMEOUT(dev().releasedTotal(), 2, 5000);
+        QVERIFY(boxes.boxes.isEmpty());
     }
 
-    // A name already taken gets the next free number; the old file keeps its bytes.
+    // One file holds one stream: frames of the second channel, of another size or format do not go in.
+    void recordingTakesOneStream()
+    {
+        setParam({ ZOQ_FORMAT_MJPEG, fakezoq::res(320, 240), 30 });
+        QVERIFY(connectWindow(window.get(), true));
+        button("pushButton_record")->click();
+        QVERIFY(window->isRecording());
+        struct Sent {
+            int channel, format, width;
+            size_t length;
+        };
+        const Sent sent[] = { { 1, ZOQ_FORMAT_MJPEG, 320, 11 }, { 2, ZOQ_FORMAT_MJPEG, 320, 12 },
+            { 1, ZOQ_FORMAT_MJPEG, 640, 13 }, { 1, ZOQ_FORMAT_YUYV, 320, 14 }, { 0, ZOQ_FORMAT_MJPEG, 320, 15 } };
+        for (const Sent &f : sent) {
+            dev().queueFrame(f.channel, f.format, fakezoq::res(f.width, 240), 30, 0, 40, bytes(f.length));
+            dev().queuePoll(0, 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(dev().releasedTotal(), 5, 5000);
+        std::vector<long long> lengths;
+        for (const auto &c : dev().callsOf("Mjpeg2Avi_PutData"))
+            lengths.push_back(c.args[1]);
+        QCOMPARE(lengths, (std::vector<long long> { 11, 15 }));
+        QVERIFY(window->isRecording());
+    }
+
+    // A name already taken gets the next free number, taken atomically; the old file keeps its bytes.
     void takenNamesGetASuffix()
     {
-        QVERIFY(QDir().mkdir(QStringLiteral("record")));
-        QCOMPARE(
-            nextFreeName(QStringLiteral("record/a _640x480_30fps.avi")), QStringLiteral("record/a _640x480_30fps.avi"));
-        for (const char *taken : { "record/a _640x480_30fps.avi", "record/a _640x480_30fps_2.avi" }) {
-            QFile f(QString::fromLatin1(taken));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("old");
-        }
-        QCOMPARE(nextFreeName(QStringLiteral("record/a _640x480_30fps.avi")),
-            QStringLiteral("record/a _640x480_30fps_3.avi"));
-        QCOMPARE(nextFreeName(QStringLiteral("record/a _640x480_30fps_2.avi")),
-            QStringLiteral("record/a _640x480_30fps_2_2.avi"));
-
         // Two H.264 recordings in one second: the second goes beside the first.
         setParam({ ZOQ_FORMAT_H264, fakezoq::res(320, 240), 25 });
         QVERIFY(connectWindow(window.get(), false));
@@ -364,7 +421,20 @@ private slots:
         QStringList made = QDir(QStringLiteral("record")).entryList({ "*.h264" }, QDir::Files, QDir::Name);
         QCOMPARE(made.size(), 2);
         QVERIFY2(made[1] == made[0].left(made[0].size() - 5) + QStringLiteral("_2.h264"), qPrintable(made.join(',')));
-        QCOMPARE(fileBytes(QStringLiteral("record/a _640x480_30fps.avi")), QByteArray("old"));
+
+        // An AVI whose name the library finds taken: the window asks for the next one.
+        setParam({ ZOQ_FORMAT_MJPEG, fakezoq::res(320, 240), 25 });
+        dev().clearCalls();
+        dev().pushStatus("Mjpeg2Avi_Begin", -1);
+        dev().pushStatus("Mjpeg2Avi_LastError", EEXIST);
+        record->click();
+        QVERIFY(window->isRecording());
+        const auto begins = dev().callsOf("Mjpeg2Avi_Begin");
+        QCOMPARE(int(begins.size()), 2);
+        const QString first = QString::fromStdString(begins[0].text);
+        QVERIFY(first.endsWith(QLatin1String("_320x240_25fps.avi")));
+        QCOMPARE(QString::fromStdString(begins[1].text), first.left(first.size() - 4) + QStringLiteral("_2.avi"));
+        record->click();
     }
 
     // H.264 from the middle of a stream: the file starts at the first frame a decoder can start at.
@@ -444,7 +514,7 @@ private slots:
         QVERIFY2(made[0].endsWith(QLatin1String(" _320x240_25fps.h264")), qPrintable(made[0]));
         for (int i = 0; i < units.size(); ++i) {
             const QByteArray &u = units[i];
-            dev().queueFrame(i % 3, ZOQ_FORMAT_H264, fakezoq::res(320, 240), 25, 0, uint32_t(i * 40),
+            dev().queueFrame(i % 2, ZOQ_FORMAT_H264, fakezoq::res(320, 240), 25, 0, uint32_t(i * 40),
                 std::vector<uint8_t>(u.begin(), u.end()));
             dev().queuePoll(0, 0);
         }

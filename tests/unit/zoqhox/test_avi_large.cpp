@@ -16,6 +16,7 @@ TEST(AviLarge, PastOneGibibyteEveryFrameIsRead)
     DeviceHandle h = 0;
     ASSERT_EQ(0, ZOQ_HOX_ConnectDevice(&h, peer.address().c_str()));
     const std::string path = "rec_large.avi";
+    std::remove(path.c_str()); // a file left by an earlier run: the writer never replaces one
     auto jpeg = makeJpeg(64, 48, 5, 512 * 1024);
     const int frames = 2200; // about 1.1 GiB
     ASSERT_EQ(0, ZOQ_HOX_Mjpeg2Avi_Begin(h, path.c_str()));
