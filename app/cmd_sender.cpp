@@ -4,6 +4,7 @@
 
 #include "mainwindow.h"
 #include "zoq_hox.h"
+#include "zoqhox_extra.h"
 
 #include <QDebug>
 
@@ -31,6 +32,9 @@ int CMD_Sender::run(const CommandRequest &r)
         const QByteArray ip = r.ip.toLocal8Bit();
         DeviceHandle fresh = h;
         int status = ZOQ_HOX_ConnectDevice(&fresh, ip.constData());
+        // The window asks its short queries on its own thread: a slow module may hold it 1 s, not 3.
+        if (status == 0)
+            ZOQHOX_SetRequestTimeout(fresh, 1000);
         window->handle.store(fresh);
         return status;
     }
