@@ -121,6 +121,8 @@ MainWindow::MainWindow(QWidget *parent)
     qRegisterMetaType<QImage *>("QImage*");
     cmdSender = new CMD_Sender(this);
     cmdThread = new QThread(this);
+    // Named threads: a profile or top tells them apart.
+    cmdThread->setObjectName(QStringLiteral("Commands"));
     cmdSender->moveToThread(cmdThread);
     cmdThread->start();
     connect(this, &MainWindow::sendt_cmd_signal, cmdSender, &CMD_Sender::sendt_cmd_slot);
@@ -129,12 +131,14 @@ MainWindow::MainWindow(QWidget *parent)
     decoder1 = new ImageDecoder();
     decoder1->setDisplayTarget(display->displayTarget());
     decoderThread1 = new QThread(this);
+    decoderThread1->setObjectName(QStringLiteral("Decoder1"));
     decoder1->moveToThread(decoderThread1);
     decoderThread1->start();
     connect(decoder1, &ImageDecoder::imagetoDisplay, display, &VideoDisplay::Display_draw);
     decoder2 = new ImageDecoder();
     decoder2->setDisplayTarget(display->displayTarget());
     decoderThread2 = new QThread(this);
+    decoderThread2->setObjectName(QStringLiteral("Decoder2"));
     decoder2->moveToThread(decoderThread2);
     decoderThread2->start();
     connect(decoder2, &ImageDecoder::imagetoDisplay, display, &VideoDisplay::Display_draw);

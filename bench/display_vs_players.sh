@@ -90,8 +90,9 @@ measure_player() {
     stop_player "$pid"
     kill "$guard" 2>/dev/null || true
     wait "$guard" 2>/dev/null || true
-    awk -v c="$c0 $c1 $x0 $x1 $s0 $s1 $t0 $t1" 'BEGIN { split(c, v, " ")
+    awk -v c="$c0 $c1 $x0 $x1 $s0 $s1 $t0 $t1" -v side="$SIDE" -v shares="$T/shares" 'BEGIN { split(c, v, " ")
         shown = v[6] - v[5]; if (shown <= 0) { print "nan"; exit }
+        printf "%s process %.4f\n%s Xserver %.4f\n", side, (v[2] - v[1]) / shown, side, (v[4] - v[3]) / shown >>shares
         printf "%.4f %.1f\n", (v[2] - v[1] + v[4] - v[3]) / shown, shown / (v[8] - v[7]) }'
 }
 
@@ -133,6 +134,7 @@ run_ffplay() {
 run_window() {
     timeout -k 2 "$LIMIT" "$BUILD/bench/app/bench_display" --address "$ADDR" --seconds "$SECS" --warmup "$WARMUP" \
         --xserver-pid "$XVFB" "$@" 2>/dev/null >"$T/window.out" || true
+    sed -n "s/^share\.\([^=]*\)=/$SIDE \1 /p" "$T/window.out" >>"$T/shares"
     awk -F= '$1 == "with_x_ms_per_shown" { w = $2 } $1 == "gui_ms_per_frame" { g = $2 } $1 == "shown_per_s" { s = $2 }
         END { if (w == "") print "nan nan nan"; else print w, g, s }' "$T/window.out"
 }
@@ -165,12 +167,14 @@ for SIZE in $SIZES; do
 
     SIDES="window floor dispatch$PLAYERS"
     : >"$T/rows"
+    : >"$T/shares"
     r=1
     while [ $r -le "$ROUNDS" ]; do
         order=$SIDES
         [ $((r % 2)) -eq 0 ] && order=$(echo "$SIDES" | tr ' ' '\n' | tac | tr '\n' ' ')
         row=""
         for side in $order; do
+            SIDE=$side
             case $side in
             window) W=$(run_window) ;;
             floor) F=$(run_window --floor | cut -d' ' -f1-2) ;;
@@ -201,4 +205,13 @@ for SIZE in $SIZES; do
     echo "RATIO $SIZE$LABEL: floor with dispatch/floor, GUI per frame  $(ratio_of 7 5 "$T/rows" | stats)  (the hand-off's share)"
     echo "      $SIZE$LABEL: program ms per shown picture (CPU+X)   $(awk '{ print $1 }' "$T/rows" | stats)"
     echo "      $SIZE$LABEL: pictures shown a second               $(awk '{ print $3 }' "$T/rows" | stats)"
+    # Where the time goes, ms per shown picture (medians of the rounds): each thread of the program
+    # and of the floors by name, the players' process and, for every side, the X server.
+    for side in $SIDES; do
+        line=""
+        for key in $(awk -v s="$side" '$1 == s { print $2 }' "$T/shares" | sort -u); do
+            line="$line $key $(awk -v s="$side" -v k="$key" '$1 == s && $2 == k { print $3 }' "$T/shares" | stats | awk '{ print $1 }')"
+        done
+        [ -n "$line" ] && echo "      $SIZE$LABEL: where the time goes, $side (ms per shown picture):$line"
+    done
 done

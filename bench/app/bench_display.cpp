@@ -37,10 +37,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <pthread.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -186,10 +188,14 @@ public:
             &decoder, &ImageDecoder::imagetoDisplay, widget,
             [widget](QImage *image, int, int, int, int, int) { widget->take(image); }, Qt::QueuedConnection);
         if (viaGui) {
+            decoderThread.setObjectName(QStringLiteral("Decoder1"));
             decoder.moveToThread(&decoderThread);
             decoderThread.start();
         }
-        thread = std::thread([this] { run(); });
+        thread = std::thread([this] {
+            pthread_setname_np(pthread_self(), viaGui ? "Poll" : "Poll+Decode");
+            run();
+        });
     }
     ~FloorSource()
     {
@@ -245,6 +251,7 @@ struct Figures {
     long received = 0;
     long shown = 0;
     double guiMs = 0, poolMs = 0, otherMs = 0, processMs = 0, xMs = 0;
+    std::map<std::string, double> byName; // every thread but the GUI thread, summed by name
 };
 
 // Measures `seconds` of the running process (and the X server when its pid is given).
@@ -269,6 +276,8 @@ Figures measure(double seconds, const QString &xPid, Received received, Shown sh
         const auto b = before.find(tid);
         const double ms = (t.ns - (b == before.end() ? 0 : b->second.ns)) / 1e6;
         f.processMs += ms;
+        if (tid != gui)
+            f.byName[t.name] += ms;
         if (tid == gui)
             f.guiMs += ms;
         else if (t.name.find("pooled") != std::string::npos)
@@ -288,6 +297,19 @@ void print(const Figures &f)
     std::printf("with_x_ms_per_shown=%.4f\n", f.shown ? (f.processMs + f.xMs) / double(f.shown) : 0.0);
     std::printf(
         "pool_ms=%.3f\nother_threads_ms=%.3f\ncpu_ms=%.3f\nxserver_ms=%.3f\n", f.poolMs, f.otherMs, f.processMs, f.xMs);
+    // Where the time goes: ms per shown picture of the GUI thread, of each other thread by name
+    // (spaces dropped), and of the X server.
+    if (f.shown) {
+        const double n = double(f.shown);
+        std::printf("share.GUI=%.4f\n", f.guiMs / n);
+        for (const auto &[name, ms] : f.byName) {
+            std::string key = name;
+            key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+            if (ms / n >= 0.0005)
+                std::printf("share.%s=%.4f\n", key.c_str(), ms / n);
+        }
+        std::printf("share.Xserver=%.4f\n", f.xMs / n);
+    }
     std::fflush(stdout);
 }
 
