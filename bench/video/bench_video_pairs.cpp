@@ -171,11 +171,13 @@ int main(int argc, char **argv)
                 std::exit(1);
         });
     };
-    // TurboJPEG alone at the reduced size the window's decode picks, in the screen's 32-bit format.
+    // TurboJPEG alone at the reduced size the window's decode picks, in the screen's 32-bit format,
+    // with the same flags.
     auto bareScaled = [&](const std::vector<uint8_t> &jpeg, int w, int h, QSize target, int iterations) {
         const QSize s = ImageDecoder::decodeSizeFor(QSize(w, h), target);
+        const int flags = ImageDecoder::displayFlags(QSize(w, h), s);
         return timeOnCopies(jpeg, iterations, [&](const uint8_t *data, size_t size) {
-            if (tjDecompress2(tj, data, size, rgb.data(), s.width(), 4 * s.width(), s.height(), TJPF_BGRX, 0) < 0)
+            if (tjDecompress2(tj, data, size, rgb.data(), s.width(), 4 * s.width(), s.height(), TJPF_BGRX, flags) < 0)
                 std::exit(1);
         });
     };
