@@ -64,6 +64,10 @@ export DISPLAY
 cpu_ms() {
     cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.3f", s / 1e6 }'
 }
+# Wakes of a process: its threads' voluntary context switches.
+wakes() {
+    cat /proc/"$1"/task/*/status 2>/dev/null | awk '$1 == "voluntary_ctxt_switches:" { s += $2 } END { print s + 0 }'
+}
 now_s() { date +%s.%N; }
 
 # Stops a player: SIGTERM, then SIGKILL if it has not gone within 2 s.
@@ -84,15 +88,16 @@ measure_player() {
     ( sleep $LIMIT; kill -KILL "$pid" 2>/dev/null ) &
     guard=$!
     sleep "$WARMUP"
-    c0=$(cpu_ms "$pid"); x0=$(cpu_ms "$XVFB"); s0=$($2); t0=$(now_s)
+    c0=$(cpu_ms "$pid"); x0=$(cpu_ms "$XVFB"); s0=$($2); t0=$(now_s); w0=$(wakes "$pid")
     sleep "$SECS"
-    c1=$(cpu_ms "$pid"); x1=$(cpu_ms "$XVFB"); s1=$($2); t1=$(now_s)
+    c1=$(cpu_ms "$pid"); x1=$(cpu_ms "$XVFB"); s1=$($2); t1=$(now_s); w1=$(wakes "$pid")
     stop_player "$pid"
     kill "$guard" 2>/dev/null || true
     wait "$guard" 2>/dev/null || true
-    awk -v c="$c0 $c1 $x0 $x1 $s0 $s1 $t0 $t1" -v side="$SIDE" -v shares="$T/shares" 'BEGIN { split(c, v, " ")
+    awk -v c="$c0 $c1 $x0 $x1 $s0 $s1 $t0 $t1 $w0 $w1" -v side="$SIDE" -v shares="$T/shares" 'BEGIN { split(c, v, " ")
         shown = v[6] - v[5]; if (shown <= 0) { print "nan"; exit }
         printf "%s process %.4f\n%s Xserver %.4f\n", side, (v[2] - v[1]) / shown, side, (v[4] - v[3]) / shown >>shares
+        printf "%s wakes %.2f\n", side, (v[10] - v[9]) / shown >>shares
         printf "%.4f %.1f\n", (v[2] - v[1] + v[4] - v[3]) / shown, shown / (v[8] - v[7]) }'
 }
 
@@ -134,7 +139,8 @@ run_ffplay() {
 run_window() {
     timeout -k 2 "$LIMIT" "$BUILD/bench/app/bench_display" --address "$ADDR" --seconds "$SECS" --warmup "$WARMUP" \
         --xserver-pid "$XVFB" "$@" 2>/dev/null >"$T/window.out" || true
-    sed -n "s/^share\.\([^=]*\)=/$SIDE \1 /p" "$T/window.out" >>"$T/shares"
+    sed -n "s/^share\.\([^=]*\)=/$SIDE \1 /p; s/^wakes_per_shown=/$SIDE wakes /p" "$T/window.out" >>"$T/shares"
+    sed -n "s/^wakes\.\([^=]*\)=/$SIDE \1 /p" "$T/window.out" >>"$T/wakes"
     awk -F= '$1 == "with_x_ms_per_shown" { w = $2 } $1 == "gui_ms_per_frame" { g = $2 } $1 == "shown_per_s" { s = $2 }
         END { if (w == "") print "nan nan nan"; else print w, g, s }' "$T/window.out"
 }
@@ -168,6 +174,7 @@ for SIZE in $SIZES; do
     SIDES="window floor dispatch$PLAYERS"
     : >"$T/rows"
     : >"$T/shares"
+    : >"$T/wakes"
     r=1
     while [ $r -le "$ROUNDS" ]; do
         order=$SIDES
@@ -205,13 +212,18 @@ for SIZE in $SIZES; do
     echo "RATIO $SIZE$LABEL: floor with dispatch/floor, GUI per frame  $(ratio_of 7 5 "$T/rows" | stats)  (the hand-off's share)"
     echo "      $SIZE$LABEL: program ms per shown picture (CPU+X)   $(awk '{ print $1 }' "$T/rows" | stats)"
     echo "      $SIZE$LABEL: pictures shown a second               $(awk '{ print $3 }' "$T/rows" | stats)"
-    # Where the time goes, ms per shown picture (medians of the rounds): each thread of the program
-    # and of the floors by name, the players' process and, for every side, the X server.
-    for side in $SIDES; do
-        line=""
-        for key in $(awk -v s="$side" '$1 == s { print $2 }' "$T/shares" | sort -u); do
-            line="$line $key $(awk -v s="$side" -v k="$key" '$1 == s && $2 == k { print $3 }' "$T/shares" | stats | awk '{ print $1 }')"
+    # Where the time goes, per shown picture (medians of the rounds): ms of each thread of the
+    # program and of the floors by name, of the players' process and, for every side, of the X
+    # server; how many times the side's threads slept and were woken (each wake costs CPU of its own).
+    medians() { # $1: file, $2: side
+        for key in $(awk -v s="$2" '$1 == s { print $2 }' "$1" | sort -u); do
+            printf ' %s %s' "$key" "$(awk -v s="$2" -v k="$key" '$1 == s && $2 == k { print $3 }' "$1" | stats | awk '{ print $1 }')"
         done
-        [ -n "$line" ] && echo "      $SIZE$LABEL: where the time goes, $side (ms per shown picture):$line"
+    }
+    for side in $SIDES; do
+        line=$(medians "$T/shares" "$side")
+        [ -n "$line" ] && echo "      $SIZE$LABEL: where the time goes, $side (ms per shown picture; wakes):$line"
+        line=$(medians "$T/wakes" "$side")
+        [ -n "$line" ] && echo "      $SIZE$LABEL: wakes per shown picture by thread, $side:$line"
     done
 done

@@ -54,6 +54,7 @@ namespace {
 struct ThreadCpu {
     std::string name;
     double ns = 0;
+    long wakes = 0; // voluntary context switches: each one a sleep, and then a wake
 };
 
 std::map<int, ThreadCpu> threadTimes(const QString &pid = QStringLiteral("self"))
@@ -63,11 +64,15 @@ std::map<int, ThreadCpu> threadTimes(const QString &pid = QStringLiteral("self")
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile sched(tasks.filePath(tid + QStringLiteral("/schedstat")));
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        if (!sched.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!sched.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly))
             continue;
         ThreadCpu t;
         t.ns = sched.readAll().split(' ').value(0).toDouble();
         t.name = comm.readAll().trimmed().toStdString();
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                t.wakes = line.mid(line.indexOf(':') + 1).trimmed().toLong();
         out[tid.toInt()] = t;
     }
     return out;
@@ -252,6 +257,8 @@ struct Figures {
     long shown = 0;
     double guiMs = 0, poolMs = 0, otherMs = 0, processMs = 0, xMs = 0;
     std::map<std::string, double> byName; // every thread but the GUI thread, summed by name
+    std::map<std::string, long> wakesByName; // the same for wakes, the GUI thread's under "GUI"
+    long wakes = 0;
 };
 
 // Measures `seconds` of the running process (and the X server when its pid is given).
@@ -276,6 +283,9 @@ Figures measure(double seconds, const QString &xPid, Received received, Shown sh
         const auto b = before.find(tid);
         const double ms = (t.ns - (b == before.end() ? 0 : b->second.ns)) / 1e6;
         f.processMs += ms;
+        const long wakes = t.wakes - (b == before.end() ? 0 : b->second.wakes);
+        f.wakes += wakes;
+        f.wakesByName[tid == gui ? std::string("GUI") : t.name] += wakes;
         if (tid != gui)
             f.byName[t.name] += ms;
         if (tid == gui)
@@ -309,6 +319,14 @@ void print(const Figures &f)
                 std::printf("share.%s=%.4f\n", key.c_str(), ms / n);
         }
         std::printf("share.Xserver=%.4f\n", f.xMs / n);
+        // Wakes per shown picture: on a virtual machine each costs tens of microseconds.
+        std::printf("wakes_per_shown=%.3f\n", double(f.wakes) / n);
+        for (const auto &[name, wakes] : f.wakesByName) {
+            std::string key = name;
+            key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+            if (wakes > 0)
+                std::printf("wakes.%s=%.3f\n", key.c_str(), double(wakes) / n);
+        }
     }
     std::fflush(stdout);
 }
