@@ -136,7 +136,6 @@ tjscalingfactor pickScale(int jw, int jh, QSize target, std::size_t bufferBytes)
     return cover.num ? cover : largest;
 }
 
-
 // Kinds libyuv converts from the planes TurboJPEG decodes, skipping TurboJPEG's own upsampling
 // and colour conversion; anything else goes through tjDecompress2. libyuv writes B, G, R, A bytes,
 // which are Format_RGB32 on little-endian machines only.
@@ -240,8 +239,7 @@ QImage *ImageDecoder::decodeScaled(const ZOQ_VIDEO_FRAME_S *frame, QSize target,
     const bool direct = sw == target.width() && sh == target.height();
     unsigned char *out = direct ? image->bits() : workBuffer.get();
     const int outPitch = direct ? static_cast<int>(pitch) : 4 * sw;
-    if (tjDecompress2(jpegHandle, frame->data, frame->length, out, sw, outPitch, sh, kPixelFormat32, flags)
-        < 0) {
+    if (tjDecompress2(jpegHandle, frame->data, frame->length, out, sw, outPitch, sh, kPixelFormat32, flags) < 0) {
         delete image;
         return nullptr;
     }

@@ -42,8 +42,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <pthread.h>
 #include <memory>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
