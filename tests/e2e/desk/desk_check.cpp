@@ -9,6 +9,7 @@
 // had room to spare, and a remembered place not taken though it still fits. The video window must
 // be a tool (utility) window kept above the main window. Exit status: the number of failures.
 #include "advanced_ctrl.h"
+#include "appsettings.h"
 #include "gpio_ctrl.h"
 #include "i2c_ctrl.h"
 #include "language.h"
@@ -27,7 +28,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSettings>
 #include <QThread>
 #include <QWindow>
 
@@ -134,11 +134,6 @@ bool roomFor(const QSize &size, const QRect &area, const QList<QRect> &others)
     return false;
 }
 
-QSettings placeSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"));
-}
-
 class Desk {
 public:
     explicit Desk(MainWindow &w)
@@ -242,10 +237,10 @@ int main(int argc, char **argv)
         return 2;
 
     // What the last run left, read before the windows change it.
-    QSettings settings = placeSettings();
+    QSettings settings = appsettings::store();
     auto saved = [&](const QString &key) { return settings.value(key).toRect(); };
-    const QRect savedMain = saved(QStringLiteral("windows/MainWindow/geometry"));
-    const QRect savedVideo = saved(QStringLiteral("videoDisplay/geometry"));
+    const QRect savedMain = saved(appsettings::windowKey(QStringLiteral("MainWindow"), "geometry"));
+    const QRect savedVideo = saved(QLatin1String(appsettings::kVideoPlace));
 
     MainWindow w;
     Desk desk(w);
@@ -267,7 +262,7 @@ int main(int argc, char **argv)
         w.gpioDialog(), w.i2cDialog() };
     for (int i = 0; i < tools.size(); ++i) {
         QWidget *tool = tools.at(i);
-        const QRect remembered = saved(QStringLiteral("windows/%1/geometry").arg(tool->objectName()));
+        const QRect remembered = saved(appsettings::windowKey(tool->objectName(), "geometry"));
         w.toolWindowActions().at(i)->trigger();
         if (!waitFor([&] { return tool->isVisible(); }, 5000)) {
             fail(QStringLiteral("%1 did not open").arg(tool->objectName()));

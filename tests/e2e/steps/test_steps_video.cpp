@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Steps 5, 6, 7 and 9: decoding, the display window, the video panel with its statistics, and the
 // files (snapshots, batch capture, AVI), with the module emulator's test pattern over loopback.
+#include "appsettings.h"
 #include "steps_support.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -159,8 +159,7 @@ void tst_StepsVideo::step06_displayWindow()
 {
     STEPS_START_EMULATOR(emu, {});
     // No place left from an earlier run: the first show goes beside the main window.
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"))
-        .clear();
+    appsettings::store().clear();
     MainWindow w;
     putAddress(&w, emu.address());
     w.show();

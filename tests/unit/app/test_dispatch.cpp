@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSemaphore>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -302,8 +301,7 @@ private slots:
     void displayShownWhileVideoOn()
     {
         VideoDisplay *display = window->videoDisplay();
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"))
-            .clear();
+        appsettings::store().clear();
         QVERIFY(window->isVideoOn());
         QVERIFY(!display->isVisible());
         dev().queueFrame(0, ZOQ_FORMAT_H264, fakezoq::res(2, 2), 25, 0, 200, bytes(8));
