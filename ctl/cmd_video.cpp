@@ -196,13 +196,16 @@ namespace {
 
     // ---- snapshot ----
 
-    void runSnapshot(const Context &ctx, const std::string &resolutionArg, const std::string &out, int timeoutMs)
+    void runSnapshot(
+        const Context &ctx, const std::string &resolutionArg, const std::string &out, int timeoutMs, bool force)
     {
         uint32_t wanted = 0;
         if (!resolutionArg.empty())
             wanted = resolutionCode(parseResolution(resolutionArg));
         if (isStdout(out))
             writeDataToStdout();
+        else if (!force && ::access(out.c_str(), F_OK) == 0)
+            throw UsageError(out + " exists: --force replaces it");
         Device dev(ctx.address);
         const DeviceHandle h = dev.handle();
         if (wanted) {
@@ -251,7 +254,7 @@ namespace {
             throw Failure("the picture came as " + formatName(pic->format) + ", neither JPEG nor YUYV");
         }
         if (!isStdout(out))
-            writeFileAtomically(out, data, bytes);
+            writePicture(out, data, bytes, force);
         else if (!writeStdout(data, bytes))
             return; // the reader has gone: nothing left to tell
         report(ctx, { { "file", out }, { "type", kind }, { "width", w }, { "height", hgt }, { "bytes", bytes } },
@@ -542,6 +545,7 @@ void addSnapshotCommand(CLI::App &app, Context &ctx)
     auto resolution = std::make_shared<std::string>();
     auto out = std::make_shared<std::string>();
     auto timeoutMs = std::make_shared<int>(10000);
+    auto force = std::make_shared<bool>(false);
     cmd->add_option("--resolution", *resolution, "WIDTHxHEIGHT, one the camera lists (default: the current one)");
     cmd->add_option(
            "-o,--output", *out, "The picture file; - for standard output (the report then goes to standard error)")
@@ -549,7 +553,9 @@ void addSnapshotCommand(CLI::App &app, Context &ctx)
     cmd->add_option("--timeout-ms", *timeoutMs, "How long to wait for the picture")
         ->capture_default_str()
         ->check(CLI::Range(100, 600000));
-    cmd->callback([&ctx, resolution, out, timeoutMs] { runSnapshot(ctx, *resolution, *out, *timeoutMs); });
+    cmd->add_flag("--force", *force, "Replace the picture file if it exists");
+    cmd->callback(
+        [&ctx, resolution, out, timeoutMs, force] { runSnapshot(ctx, *resolution, *out, *timeoutMs, *force); });
 }
 
 void addRecordCommand(CLI::App &app, Context &ctx)

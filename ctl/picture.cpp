@@ -3,16 +3,14 @@
 #include "picture.h"
 
 #include "args.h"
+#include "output_file.h"
 
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from_argb.h>
 #include <png.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace ctl {
 
@@ -47,30 +45,14 @@ std::vector<uint8_t> yuyvToPng(const uint8_t *yuyv, size_t length, unsigned widt
     return out;
 }
 
-void writeFileAtomically(const std::string &path, const uint8_t *data, size_t length)
+void writePicture(const std::string &path, const uint8_t *data, size_t length, bool replace)
 {
-    const std::string tmp = path + ".part" + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw Failure("cannot write " + path + ": " + std::strerror(errno));
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::write(fd, data + done, length - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int err = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            throw Failure("cannot write " + path + ": " + std::strerror(err));
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0 || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
+    std::string taken;
+    const int err = recorder::writeNewFile(path, data, length, false, replace, taken);
+    if (err == EEXIST)
+        throw UsageError(path + " exists: --force replaces it");
+    if (err != 0)
         throw Failure("cannot write " + path + ": " + std::strerror(err));
-    }
 }
 
 } // namespace ctl

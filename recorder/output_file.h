@@ -4,6 +4,7 @@
 // the caller asks), a pipe or device named by the caller, or standard output.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,13 @@ struct OpenedOutput {
 // Opens "-" (standard output), an existing pipe, terminal or device as it is (nothing there is
 // replaced), or a new file as createNew() does. Answers 0 or an errno.
 int openOutput(const std::string &path, bool numbered, bool replace, OpenedOutput &out);
+
+// Writes `length` bytes as a whole new file: first into a temporary file beside `path`, every write
+// checked, then given its name, so no name ever shows a part of the data. A taken name is handled
+// as createNew() does, but `replace` swaps the old file for the new one in a single step. `taken`
+// receives the name written. Answers 0 or an errno; on failure nothing is left behind.
+int writeNewFile(
+    const std::string &path, const void *data, size_t length, bool numbered, bool replace, std::string &taken);
 
 // True for "-" and for an existing name that is not a regular file.
 bool isStreamTarget(const std::string &path);

@@ -337,7 +337,7 @@ TEST_F(CtlTest, SnapshotOfAYuyvCameraIsAPng)
     EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\x40\0\0\0\xf0", 8));
     EXPECT_EQ(j["bytes"], png.size());
 
-    const CtlResult text = ctl({ "snapshot", "-o", file });
+    const CtlResult text = ctl({ "snapshot", "-o", tempPath("shot2.png") });
     EXPECT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find(": PNG 320x240, "), std::string::npos) << text.out;
 }

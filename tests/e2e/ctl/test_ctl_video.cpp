@@ -207,6 +207,7 @@ TEST_F(CtlVideo, RefusalsChangeNothing)
         { "record --seconds 1 --format H264 --fps 10 -o clip.mjpeg", "names a raw MJPEG stream" },
         { "record --seconds 1 --resolution 320x240 --fps 10 -o existing.jpg", "exists: --force replaces it" },
         { "record --seconds 1 --fps 10 --container wav -o w.wav", "wav" },
+        { "snapshot -o existing.jpg", "exists: --force replaces it" },
     };
     for (const auto &row : rows) {
         const VideoParamInfo before = params();
@@ -241,6 +242,13 @@ TEST_F(CtlVideo, ForceReplacesAFile)
     ASSERT_EQ(0, r.code) << r.err;
     const json j = probe("existing.jpg", "stream=codec_name,nb_read_frames");
     EXPECT_EQ("mjpeg", j["streams"][0]["codec_name"]);
+
+    std::ofstream(at("shot.jpg")) << "old";
+    const Shell shot = sh("$CTL snapshot --force -o shot.jpg");
+    ASSERT_EQ(0, shot.code) << shot.err;
+    const std::string picture = contents(at("shot.jpg"));
+    ASSERT_GT(picture.size(), 2u);
+    EXPECT_EQ("\xff\xd8", picture.substr(0, 2));
 }
 
 // Two recordings started together: with the tool's own names both are kept (the second gets _2

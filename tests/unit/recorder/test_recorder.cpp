@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -236,6 +237,41 @@ TEST_F(Files, ATakenNameIsRefusedNumberedOrReplaced)
         EXPECT_EQ("new", contents(rec.path()));
     }
     EXPECT_EQ("new", contents(at("clip_2.mjpeg")));
+}
+
+// A whole file written new: refused, numbered or swapped in one step as asked, and nothing but the
+// named files is ever left in the folder (a failed write is the window's picture tests' part).
+TEST_F(Files, AWholeFileIsWrittenNewOrNotAtAll)
+{
+    const std::string path = at("shot.jpg");
+    struct Row {
+        bool numbered, replace;
+        int result;
+        std::string written; // the name that holds "new" afterwards, empty when refused
+    };
+    for (const Row &r : std::vector<Row> { { false, false, EEXIST, "" }, { true, false, 0, "shot_2.jpg" },
+             { false, true, 0, "shot.jpg" }, { true, true, 0, "shot.jpg" } }) {
+        std::filesystem::remove(at("shot_2.jpg"));
+        std::ofstream(path) << "keep";
+        std::string taken;
+        EXPECT_EQ(r.result, writeNewFile(path, "new", 3, r.numbered, r.replace, taken));
+        if (r.result != 0) {
+            EXPECT_EQ("keep", contents(path));
+            continue;
+        }
+        EXPECT_EQ(at(r.written), taken);
+        EXPECT_EQ("new", contents(taken));
+        if (r.written != "shot.jpg") {
+            EXPECT_EQ("keep", contents(path));
+        }
+    }
+    std::string taken;
+    EXPECT_EQ(ENOENT, writeNewFile(at("no/such/folder/a.jpg"), "x", 1, true, false, taken));
+    std::vector<std::string> left;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(std::vector<std::string> { "shot.jpg" }, left);
 }
 
 // Eight recordings into one name at the same moment: each gets a file of its own, whole.
