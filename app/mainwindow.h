@@ -18,8 +18,6 @@
 #include <QPoint>
 #include <QTimer>
 
-#include <QElapsedTimer>
-
 #include <array>
 #include <atomic>
 #include <memory>
@@ -91,7 +89,7 @@ public:
     Advanced_ctrl *advancedDialog() const { return advancedCtrl; }
     VideoAbiltiy_view *abilityView() const { return abilityViewer; }
     I2C_Ctrl *i2cDialog() const { return i2cCtrl; }
-    ImageDecoder *frameDecoder(int channel) const { return channel == 2 ? decoder2 : decoder1; }
+    ImageDecoder *frameDecoder(int channel) const { return decoders[channel == 2 ? 1 : 0].decoder; }
 
     // One action per tool window (Ctrl+1 to Ctrl+6), in the order of the tool-window buttons.
     const QList<QAction *> &toolWindowActions() const { return toolActions; }
@@ -153,10 +151,29 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    friend class CMD_Sender;
+    // One decoder and the thread it runs on.
+    struct DecoderChannel {
+        ImageDecoder *decoder = nullptr;
+        QThread *thread = nullptr;
+    };
 
+    // Construction, in the order it runs.
+    void buildForm();
+    void setupPictures();
+    void setupToolWindows();
+    void setupThreads();
+    void setupDecoder(DecoderChannel &channel);
+    void setupFrameRateSlider();
+
+    // Every command goes to the worker through here.
     void request(const CommandRequest &r);
     void request(int cmd);
+    // The steps of a command's result, in the order sendt_response_slot runs them.
+    void applyResult(int cmd, int ret);
+    void connectSucceeded();
+    void disconnectDone();
+    void settingResult(int cmd, int ret);
+    void explainFailure(int cmd, int ret, bool retrying);
     void connectButtonAction();
     void startVideoAction();
     void resetVideoPanel();
@@ -178,6 +195,9 @@ private:
     QAction *buttonAction(QAbstractButton *button, const char *objectName, const QKeySequence &shortcut);
     void showContextMenu(const QPoint &globalPos);
     void setupFeedback();
+    // The status line's news of a request on its way and of a command's result.
+    void noteRequest(const CommandRequest &r);
+    void reportResult(int cmd, int ret);
     void setStatus(const QString &text);
     // What the status line says when command `cmd` failed, with %1 for the reason; empty for
     // commands that say it elsewhere.
@@ -251,7 +271,8 @@ private:
         QTimer *timer = nullptr;
         QElapsedTimer lastRun;
     };
-    std::array<NoticeThrottle, 10> noticeThrottle {};
+    std::array<NoticeThrottle, ZOQ_POLL_EVENT_COUNT> noticeThrottle {};
+    static_assert(ZOQ_POLL_EVENT_COUNT <= 32, "pendingNotices has one bit per event type");
     // A capability notice came in since the last video-panel refresh.
     bool abilityRefreshDue = false;
     // Runs while the operator moves the frame-rate slider by keys, wheel or groove clicks; the rate
@@ -291,10 +312,8 @@ private:
     RecvThread *recvThread = nullptr;
     CMD_Sender *cmdSender = nullptr;
     QThread *cmdThread = nullptr;
-    ImageDecoder *decoder1 = nullptr;
-    ImageDecoder *decoder2 = nullptr;
-    QThread *decoderThread1 = nullptr;
-    QThread *decoderThread2 = nullptr;
+    // Channels 0 and 1 go to the first, channel 2 to the second.
+    std::array<DecoderChannel, 2> decoders {};
 };
 
 #endif
