@@ -16,6 +16,8 @@
 /* The codes with a name run from the first to the last, without a gap. */
 #define ZOQ_FORMAT_FIRST ZOQ_FORMAT_YUYV
 #define ZOQ_FORMAT_LAST ZOQ_FORMAT_H264
+ZOQ_STATIC_ASSERT(ZOQ_FORMAT_MJPEG == ZOQ_FORMAT_FIRST + 1 && ZOQ_FORMAT_LAST == ZOQ_FORMAT_MJPEG + 1,
+    "every code from the first to the last has a name");
 
 /* The name of a format code; a null pointer for a code without one. */
 ZOQ_FORMAT_FN const char *zoq_format_name(int32_t format)
