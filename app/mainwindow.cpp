@@ -48,6 +48,15 @@ void formBuildMessageFilter(QtMsgType type, const QMessageLogContext &context, c
         formBuildPreviousHandler(type, context, message);
 }
 
+// A hidden tool window opens on the connection with `open`; an open one is hidden.
+template <class Tool> void toggleTool(Tool *tool, void (Tool::*open)(DeviceHandle), DeviceHandle handle)
+{
+    if (tool->isHidden())
+        (tool->*open)(handle);
+    else
+        tool->hide();
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -230,30 +239,22 @@ MainWindow::~MainWindow()
 
 void MainWindow::on_pushButton_videoabilityvidew_clicked()
 {
-    if (abilityViewer->isHidden())
-        abilityViewer->ability_show(handle.load());
-    else
-        abilityViewer->hide();
+    toggleTool(abilityViewer, &VideoAbiltiy_view::ability_show, handle.load());
 }
 
 void MainWindow::on_pushButton_dialog_vctrl_clicked()
 {
-    if (vctrlDialog->isHidden())
-        vctrlDialog->vctrl_show(handle.load());
-    else
-        vctrlDialog->hide();
+    toggleTool(vctrlDialog, &video_ctrl::vctrl_show, handle.load());
 }
 
 void MainWindow::on_pushButton_diglog_advanced_clicked()
 {
-    if (advancedCtrl->isHidden())
-        advancedCtrl->advanced_show(handle.load());
-    else
-        advancedCtrl->hide();
+    toggleTool(advancedCtrl, &Advanced_ctrl::advanced_show, handle.load());
 }
 
 void MainWindow::on_pushButton_diglog_serial_clicked()
 {
+    // Closing it ends the module's passthrough as well.
     if (serialCtrl->isHidden())
         serialCtrl->serial_show(handle.load());
     else
@@ -262,18 +263,12 @@ void MainWindow::on_pushButton_diglog_serial_clicked()
 
 void MainWindow::on_pushButton_diglog_gpio_clicked()
 {
-    if (gpioCtrl->isHidden())
-        gpioCtrl->gpio_show(handle.load());
-    else
-        gpioCtrl->hide();
+    toggleTool(gpioCtrl, &Gpio_Ctrl::gpio_show, handle.load());
 }
 
 void MainWindow::on_pushButton_diglog_i2c_clicked()
 {
-    if (i2cCtrl->isHidden())
-        i2cCtrl->i2c_show(handle.load());
-    else
-        i2cCtrl->hide();
+    toggleTool(i2cCtrl, &I2C_Ctrl::i2c_show, handle.load());
 }
 
 // ---- window drag --------------------------------------------------------------------------

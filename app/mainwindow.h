@@ -31,6 +31,7 @@ class QAction;
 class QKeySequence;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QTableWidgetItem;
 class QThread;
 class Advanced_ctrl;
@@ -173,6 +174,9 @@ private:
     void connectSucceeded();
     void disconnectDone();
     void settingResult(int cmd, int ret);
+    // A video or audio start or stop: the stream's flag and its button's text.
+    void streamResult(
+        bool &on, bool starting, int ret, QPushButton *button, const QString &stopText, const QString &startText);
     void explainFailure(int cmd, int ret, bool retrying);
     void connectButtonAction();
     void startVideoAction();

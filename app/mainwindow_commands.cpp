@@ -188,11 +188,8 @@ void MainWindow::applyResult(int cmd, int ret)
         break;
     case CMD_VIDEO_START:
     case CMD_VIDEO_STOP:
-        if (ret == 0) {
-            videoOn = cmd == CMD_VIDEO_START;
-            ui->pushButton_Sample->setText(videoOn ? tr("Video stop ") : tr("Video start "));
-        }
-        ui->pushButton_Sample->setEnabled(true);
+        streamResult(
+            videoOn, cmd == CMD_VIDEO_START, ret, ui->pushButton_Sample, tr("Video stop "), tr("Video start "));
         break;
     case CMD_SNAPSHOT:
         ui->pushButton_snap->setEnabled(true);
@@ -202,15 +199,23 @@ void MainWindow::applyResult(int cmd, int ret)
         break;
     case CMD_AUDIO_START:
     case CMD_AUDIO_STOP:
-        if (ret == 0) {
-            audioOn = cmd == CMD_AUDIO_START;
-            ui->pushButton_diglog_audio->setText(audioOn ? tr("Audio stop ") : tr("Audio start "));
-        }
-        ui->pushButton_diglog_audio->setEnabled(true);
+        streamResult(
+            audioOn, cmd == CMD_AUDIO_START, ret, ui->pushButton_diglog_audio, tr("Audio stop "), tr("Audio start "));
         break;
     default:
         break;
     }
+}
+
+void MainWindow::streamResult(
+    bool &on, bool starting, int ret, QPushButton *button, const QString &stopText, const QString &startText)
+{
+    // A refused start or stop leaves the stream and its button as they were.
+    if (ret == 0) {
+        on = starting;
+        button->setText(on ? stopText : startText);
+    }
+    button->setEnabled(true);
 }
 
 void MainWindow::connectSucceeded()
