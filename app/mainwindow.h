@@ -71,7 +71,8 @@ public:
     bool savePicture(const char *folder, uint32_t timestamp, int format, const unsigned char *data, uint32_t length,
         const char *sizeText);
 
-    // Read-only views of the window's state and windows, for the tests; the program does not call them.
+    // Read-only views of the window's state, for the tests; the program does not call them. Its tool
+    // windows and video window are found by their object names.
     DeviceHandle deviceHandle() const { return handle.load(); }
     bool isConnected() const { return connected; }
     bool isVideoOn() const { return videoOn; }
@@ -81,15 +82,9 @@ public:
     ResolutionCode largestResolution() const { return maxResolution; }
     uint32_t highestFps() const { return maxFps; }
     int frameCounter() const { return frameCount; }
-    VideoDisplay *videoDisplay() const { return display; }
+    // Not children of the window, so not found by name: the player, the scan timer, the decoders.
     bufferPlayback *audioPlayer() const { return player; }
     QTimer *scanTimer() { return &devscanTimer; }
-    video_ctrl *videoCtrlDialog() const { return vctrlDialog; }
-    Serial_Ctrl *serialDialog() const { return serialCtrl; }
-    Gpio_Ctrl *gpioDialog() const { return gpioCtrl; }
-    Advanced_ctrl *advancedDialog() const { return advancedCtrl; }
-    VideoAbiltiy_view *abilityView() const { return abilityViewer; }
-    I2C_Ctrl *i2cDialog() const { return i2cCtrl; }
     ImageDecoder *frameDecoder(int channel) const { return decoders[channel == 2 ? 1 : 0].decoder; }
 
     // One action per tool window (Ctrl+1 to Ctrl+6), in the order of the tool-window buttons.

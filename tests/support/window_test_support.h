@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 // The named child; a missing one ends the test program, since every later check would be moot.
 template <typename T = QWidget> T *widget(QObject *window, const char *name)
 {
@@ -20,6 +22,12 @@ template <typename T = QWidget> T *widget(QObject *window, const char *name)
     if (!w)
         qFatal("no widget %s", name);
     return w;
+}
+
+// The same, below a window the test owns.
+template <typename T = QWidget, typename Owner> T *widget(const std::unique_ptr<Owner> &window, const char *name)
+{
+    return widget<T>(window.get(), name);
 }
 
 struct SeenBox {

@@ -167,7 +167,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(w.isAudioOn(), 5000);
         }
         button(&w, "pushButton_diglog_serial")->click();
-        QVERIFY(w.serialDialog()->isVisible());
+        QVERIFY(widget<Serial_Ctrl>(&w, "Serial_Ctrl")->isVisible());
         button(&w, "pushButton_record")->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.isRecording(), 5000);
         const auto recording = w.frameCounter();
@@ -195,7 +195,7 @@ private slots:
         QVERIFY2(gap <= 15000, qPrintable(QString::number(gap)));
         QVERIFY(w.isVideoOn());
         QTRY_COMPARE_WITH_TIMEOUT(w.isAudioOn(), sound, 5000);
-        QVERIFY(w.serialDialog()->isVisible());
+        QVERIFY(widget<Serial_Ctrl>(&w, "Serial_Ctrl")->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(w.isRecording(), 5000);
         QCOMPARE(widget<QComboBox>(&w, "comboBox_resolu")->currentText(), QStringLiteral("320x240"));
         QCOMPARE(widget<QSpinBox>(&w, "spinBox_fps")->value(), 12);
@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(widget<QSpinBox>(&w, "spinBox_fps")->value(), 12);
         QTRY_COMPARE_WITH_TIMEOUT(w.isAudioOn(), sound, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(w.isRecording(), 5000);
-        QVERIFY(w.serialDialog()->isVisible());
+        QVERIFY(widget<Serial_Ctrl>(&w, "Serial_Ctrl")->isVisible());
         QTest::qWait(1000);
 
         // The operator ends it.

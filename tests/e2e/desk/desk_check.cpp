@@ -19,6 +19,7 @@
 #include "video_ctrl.h"
 #include "videoability_view.h"
 #include "videodisplay.h"
+#include "window_test_support.h"
 
 #include <QAction>
 #include <QApplication>
@@ -159,7 +160,7 @@ public:
         QList<QRect> all;
         for (const Shown &s : shown) {
             all.append(s.frame);
-            if (s.window != &w && s.window != w.videoDisplay())
+            if (s.window != &w && s.window != widget<VideoDisplay>(&w, "VideoDisplay"))
                 tools.append(s.frame);
         }
         if (tool) {
@@ -168,7 +169,7 @@ public:
             for (const Shown &s : shown) {
                 if (s.window == &w || !s.frame.intersects(frame))
                     continue;
-                const bool overVideo = s.window == w.videoDisplay();
+                const bool overVideo = s.window == widget<VideoDisplay>(&w, "VideoDisplay");
                 if (overVideo ? roomFor(frame.size(), area(), all) : roomFor(frame.size(), area(), besideTools))
                     fail(QStringLiteral("%1 at %2 covers %3 at %4 though the screen has room")
                              .arg(name, text(frame), s.name, text(s.frame)));
@@ -212,7 +213,7 @@ private:
 // What X says about the video window: a utility window, transient for the main window.
 void checkVideoIsToolOfMain(MainWindow &w)
 {
-    const QString id = QString::number(w.videoDisplay()->winId());
+    const QString id = QString::number(widget<VideoDisplay>(&w, "VideoDisplay")->winId());
     const QString props = run(QStringLiteral("xprop"),
         { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("WM_TRANSIENT_FOR") });
     if (!props.contains(QLatin1String("_NET_WM_WINDOW_TYPE_UTILITY")))
@@ -250,16 +251,19 @@ int main(int argc, char **argv)
     desk.arrived(QStringLiteral("main window"), &w, savedMain, false);
 
     w.findChild<QPushButton *>(QStringLiteral("pushButton_Connect"))->click();
-    if (!waitFor([&] { return w.isConnected() && w.isVideoOn() && w.videoDisplay()->isVisible(); }, 20000)) {
+    if (!waitFor(
+            [&] { return w.isConnected() && w.isVideoOn() && widget<VideoDisplay>(&w, "VideoDisplay")->isVisible(); },
+            20000)) {
         fail(QStringLiteral("no video from %1").arg(QString::fromLocal8Bit(argv[1])));
         return failures;
     }
-    VideoDisplay *video = w.videoDisplay();
+    VideoDisplay *video = widget<VideoDisplay>(&w, "VideoDisplay");
     desk.arrived(QStringLiteral("video window"), video, savedVideo, false);
     checkVideoIsToolOfMain(w);
 
-    const QList<QWidget *> tools { w.abilityView(), w.videoCtrlDialog(), w.advancedDialog(), w.serialDialog(),
-        w.gpioDialog(), w.i2cDialog() };
+    const QList<QWidget *> tools { widget<VideoAbiltiy_view>(&w, "VideoAbiltiy_view"),
+        widget<video_ctrl>(&w, "video_ctrl"), widget<Advanced_ctrl>(&w, "Advanced_ctrl"),
+        widget<Serial_Ctrl>(&w, "Serial_Ctrl"), widget<Gpio_Ctrl>(&w, "Gpio_Ctrl"), widget<I2C_Ctrl>(&w, "I2C_Ctrl") };
     for (int i = 0; i < tools.size(); ++i) {
         QWidget *tool = tools.at(i);
         const QRect remembered = saved(appsettings::windowKey(tool->objectName(), "geometry"));

@@ -74,7 +74,7 @@ void tst_StepsDiscovery::step10_discovery()
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, alias.center());
     QCOMPARE(ip->text(), first->address());
     QTRY_VERIFY_WITH_TIMEOUT(w.isConnected(), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(w.videoDisplay()->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(widget<VideoDisplay>(&w, "VideoDisplay")->isVisible(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!shownImage(&w).isNull(), 10000);
     auto *connect = widget<QPushButton>(&w, "pushButton_Connect");
     QTRY_VERIFY_WITH_TIMEOUT(connect->isEnabled(), 10000);

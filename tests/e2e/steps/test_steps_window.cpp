@@ -142,7 +142,7 @@ void tst_StepsWindow::step01_closeWithEverythingOpen()
         "pushButton_diglog_i2c", "pushButton_videoabilityvidew", "pushButton_diglog_advanced" };
     for (const char *b : tools)
         widget<QPushButton>(w.get(), b)->click();
-    QWidget *serial = w->serialDialog();
+    QWidget *serial = widget<Serial_Ctrl>(w, "Serial_Ctrl");
     QVERIFY(serial->isVisible());
     widget<QPlainTextEdit>(serial, "plainTextEdit_send")->setPlainText(QStringLiteral("tick"));
     widget<QSpinBox>(serial, "spinBox_timerout")->setValue(20);
@@ -334,7 +334,7 @@ void tst_StepsWindow::step04_dispatch()
     QVERIFY(connectWindow(&w, true));
     QVERIFY(waitForFrames(&w, 20));
     // The display window comes up with the first frame of a running stream.
-    QTRY_VERIFY_WITH_TIMEOUT(w.videoDisplay()->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(widget<VideoDisplay>(&w, "VideoDisplay")->isVisible(), 10000);
 
     bool sound = false;
     startAudio(&w, &sound);
@@ -371,7 +371,7 @@ void tst_StepsWindow::step04_droppedConnection()
     QTRY_VERIFY_WITH_TIMEOUT(connect->isEnabled(), 15000);
     QCOMPARE(connect->text(), QStringLiteral("Connect device  "));
     QVERIFY(!widget<QWidget>(&w, "frame_ctrl")->isEnabled());
-    QVERIFY(!w.videoDisplay()->isVisible());
+    QVERIFY(!widget<VideoDisplay>(&w, "VideoDisplay")->isVisible());
     QVERIFY(w.frameCounter() <= 40);
     // A dropped connection is not a failed connect: no box, and the window stays disconnected (one
     // loss, one disconnect; no connect attempt follows).

@@ -100,7 +100,7 @@ private slots:
         QVERIFY2(
             text.startsWith(QStringLiteral("The module at %1 was lost at ").arg(emu->address())), qPrintable(text));
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\d{1,2}:\\d{2}:\\d{2}"))), qPrintable(text));
-        QVERIFY(!window->videoDisplay()->isVisible());
+        QVERIFY(!widget<VideoDisplay>(window, "VideoDisplay")->isVisible());
     }
 
     void snapshotAndBatchSayWhereTheyWent()
@@ -126,7 +126,7 @@ private slots:
     {
         start({});
         connectWithVideo();
-        VideoDisplay *display = window->videoDisplay();
+        VideoDisplay *display = widget<VideoDisplay>(window, "VideoDisplay");
         QTRY_VERIFY_WITH_TIMEOUT(display->windowTitle().startsWith(QStringLiteral("video display:MJPEG ")), 10000);
         button("pushButton_record")->click();
         QVERIFY(window->isRecording());
@@ -147,7 +147,7 @@ private slots:
     {
         start({ "--format", "H264" });
         connectWithVideo();
-        VideoDisplay *display = window->videoDisplay();
+        VideoDisplay *display = widget<VideoDisplay>(window, "VideoDisplay");
         auto *label = widget<QLabel>(display, "label_Display");
         QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("H.264: not displayed"), 10000);
         QVERIFY(display->shownPicture(1).isNull());

@@ -36,8 +36,9 @@ const char *const kButtons[] = { "pushButton_videoabilityvidew", "pushButton_dia
 
 QWidget *toolWindow(MainWindow *w, int i)
 {
-    QWidget *const windows[] = { w->abilityView(), w->videoCtrlDialog(), w->advancedDialog(), w->serialDialog(),
-        w->gpioDialog(), w->i2cDialog() };
+    QWidget *const windows[] = { widget<VideoAbiltiy_view>(w, "VideoAbiltiy_view"), widget<video_ctrl>(w, "video_ctrl"),
+        widget<Advanced_ctrl>(w, "Advanced_ctrl"), widget<Serial_Ctrl>(w, "Serial_Ctrl"),
+        widget<Gpio_Ctrl>(w, "Gpio_Ctrl"), widget<I2C_Ctrl>(w, "I2C_Ctrl") };
     return windows[i];
 }
 
@@ -136,13 +137,13 @@ private slots:
             QVERIFY(a->isEnabled());
 
         actions[3]->trigger();
-        QVERIFY(window->serialDialog()->isVisible());
+        QVERIFY(widget<Serial_Ctrl>(window, "Serial_Ctrl")->isVisible());
         widget<QPushButton>(window.get(), "pushButton_Connect")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!window->isConnected(), 10000);
         QVERIFY(!group->isEnabled());
         for (QAction *a : actions)
             QVERIFY(!a->isEnabled());
-        QVERIFY(window->serialDialog()->isHidden());
+        QVERIFY(widget<Serial_Ctrl>(window, "Serial_Ctrl")->isHidden());
     }
 
     // The double view, from the main window's menu or Ctrl+D, only while connected; with a second
@@ -151,10 +152,10 @@ private slots:
     {
         emu = std::make_unique<EmulatorProcess>(QStringList { "--channel2" });
         QVERIFY(emu->start());
-        QAction *doubleView = window->videoDisplay()->doubleViewAction();
+        QAction *doubleView = widget<VideoDisplay>(window, "VideoDisplay")->doubleViewAction();
         QVERIFY(window->contextMenu()->actions().contains(doubleView));
         QVERIFY(window->actions().contains(doubleView));
-        auto *viewButton = widget<QPushButton>(window->videoDisplay(), "pushButton");
+        auto *viewButton = widget<QPushButton>(widget<VideoDisplay>(window, "VideoDisplay"), "pushButton");
         QVERIFY(!doubleView->isEnabled());
         doubleView->trigger();
         window->activateWindow();
@@ -166,15 +167,15 @@ private slots:
         widget<QPushButton>(window.get(), "pushButton_Connect")->click();
         QTRY_VERIFY_WITH_TIMEOUT(window->isConnected() && window->isVideoOn(), 15000);
         QVERIFY(doubleView->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(window->videoDisplay()->isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(widget<VideoDisplay>(window, "VideoDisplay")->isVisible(), 15000);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTest::keyClick(window.get(), Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(viewButton->text(), QStringLiteral("single"));
-        auto *second = widget<QLabel>(window->videoDisplay(), "label_Display_2");
-        auto *first = widget<QLabel>(window->videoDisplay(), "label_Display");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !window->videoDisplay()->shownPicture(2).isNull() && !window->videoDisplay()->shownPicture(1).isNull(),
+        auto *second = widget<QLabel>(widget<VideoDisplay>(window, "VideoDisplay"), "label_Display_2");
+        auto *first = widget<QLabel>(widget<VideoDisplay>(window, "VideoDisplay"), "label_Display");
+        QTRY_VERIFY_WITH_TIMEOUT(!widget<VideoDisplay>(window, "VideoDisplay")->shownPicture(2).isNull()
+                && !widget<VideoDisplay>(window, "VideoDisplay")->shownPicture(1).isNull(),
             15000);
         QVERIFY(second->x() >= first->x() + first->width());
         doubleView->trigger();
@@ -216,7 +217,7 @@ private slots:
     {
         QVERIFY(connectWindow());
         pressShortcut(3);
-        Serial_Ctrl *serial = window->serialDialog();
+        Serial_Ctrl *serial = widget<Serial_Ctrl>(window, "Serial_Ctrl");
         QTRY_VERIFY_WITH_TIMEOUT(serial->isVisible(), 5000);
         widget<QPlainTextEdit>(serial, "plainTextEdit_send")->setPlainText(QStringLiteral("menu echo"));
         widget<QPushButton>(serial, "pushButton_serial_send")->click();
@@ -255,7 +256,7 @@ private slots:
         QVERIFY(menu->actionGeometry(controls).isValid());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(controls).center());
         QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(window->videoCtrlDialog()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(widget<video_ctrl>(window, "video_ctrl")->isVisible(), 5000);
     }
 };
 

@@ -181,15 +181,20 @@ class TestTranslations : public QObject {
             widget<QLineEdit>(&w, "lineEdit_IP")->setText(emu.address());
             widget<QPushButton>(&w, "pushButton_Connect")->click();
             QTRY_VERIFY_WITH_TIMEOUT(w.isConnected() && w.isVideoOn(), 15000);
-            QTRY_VERIFY_WITH_TIMEOUT(w.videoDisplay()->isVisible(), 15000);
-            QTRY_VERIFY_WITH_TIMEOUT(w.videoDisplay()->windowTitle().contains(QStringLiteral("640x480")), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(widget<VideoDisplay>(&w, "VideoDisplay")->isVisible(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                widget<VideoDisplay>(&w, "VideoDisplay")->windowTitle().contains(QStringLiteral("640x480")), 15000);
             widget<QPushButton>(&w, "pushButton_record")->click();
             QVERIFY(w.isRecording());
-            QTRY_VERIFY_WITH_TIMEOUT(
-                w.videoDisplay()->windowTitle().contains(QRegularExpression(QStringLiteral("00:0[1-9]"))), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(widget<VideoDisplay>(&w, "VideoDisplay")
+                                         ->windowTitle()
+                                         .contains(QRegularExpression(QStringLiteral("00:0[1-9]"))),
+                15000);
             for (QAction *a : w.toolWindowActions())
                 a->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT(w.i2cDialog()->isVisible() && w.serialDialog()->isVisible(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                widget<I2C_Ctrl>(&w, "I2C_Ctrl")->isVisible() && widget<Serial_Ctrl>(&w, "Serial_Ctrl")->isVisible(),
+                5000);
             QTest::qWait(300);
             const QList<Text> texts = visibleTexts(&w);
             QVERIFY(texts.size() > 60);

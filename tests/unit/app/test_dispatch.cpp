@@ -300,7 +300,7 @@ private slots:
 
     void displayShownWhileVideoOn()
     {
-        VideoDisplay *display = window->videoDisplay();
+        VideoDisplay *display = widget<VideoDisplay>(window, "VideoDisplay");
         appsettings::store().clear();
         QVERIFY(window->isVideoOn());
         QVERIFY(!display->isVisible());

@@ -70,7 +70,7 @@ private slots:
     void companyTextAndItsTooltip()
     {
         dev().company = kMarkup.toStdString();
-        Advanced_ctrl *dialog = window->advancedDialog();
+        Advanced_ctrl *dialog = widget<Advanced_ctrl>(window, "Advanced_ctrl");
         dialog->advanced_show(0x1234);
         auto *label = widget<QLabel>(dialog, "label_encrypt");
         QCOMPARE(label->text(), kMarkup);
