@@ -98,6 +98,10 @@ private:
     void onFrameFieldHeader();
     void finishFrame();
     void dispatch(zoqwire::Message &m);
+    void onReply(zoqwire::Message &m);
+    void onAudio(const zoqwire::Message &m);
+    void onSerial(const zoqwire::Message &m);
+    void onNotice(const zoqwire::Message &m);
     void queueWrite(Write w);
     void dropUnsent(uint32_t seq);
     void clearWrites();
@@ -153,7 +157,7 @@ private:
     std::map<uint32_t, std::shared_ptr<Pending>> pending_;
     std::array<Queue, 4> queues_;
     std::deque<int> events_;
-    std::array<size_t, 10> eventCount_ {};
+    std::array<size_t, ZOQ_POLL_EVENT_COUNT> eventCount_ {};
     size_t notices_ = 0;
 };
 
