@@ -79,8 +79,10 @@ MainWindow::MainWindow(QWidget *parent)
 
     ZOQ_HOX_ScanDevice_Init(2);
     setupDeviceTable();
-    connect(&devscanTimer, &QTimer::timeout, this, &MainWindow::Devscan_timer_timeout);
-    devscanTimer.start(500);
+    devscanTimer = new QTimer(this);
+    devscanTimer->setObjectName(QStringLiteral("timer_devscan"));
+    connect(devscanTimer, &QTimer::timeout, this, &MainWindow::Devscan_timer_timeout);
+    devscanTimer->start(500);
 
     setupFrameRateSlider();
     ui->groupBox_realparam->hide();

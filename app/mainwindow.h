@@ -71,8 +71,8 @@ public:
     bool savePicture(const char *folder, uint32_t timestamp, int format, const unsigned char *data, uint32_t length,
         const char *sizeText);
 
-    // Read-only views of the window's state, for the tests; the program does not call them. Its tool
-    // windows and video window are found by their object names.
+    // Read-only views of the window's state, for the tests; the program does not call them. What a
+    // widget, action or timer of the window shows is found by its object name; this is what none holds.
     DeviceHandle deviceHandle() const { return handle.load(); }
     bool isConnected() const { return connected; }
     bool isVideoOn() const { return videoOn; }
@@ -82,17 +82,10 @@ public:
     ResolutionCode largestResolution() const { return maxResolution; }
     uint32_t highestFps() const { return maxFps; }
     int frameCounter() const { return frameCount; }
-    // Not children of the window, so not found by name: the player, the scan timer, the decoders.
+    // Not children of the window, so not found by name: the player and the decoders.
     bufferPlayback *audioPlayer() const { return player; }
-    QTimer *scanTimer() { return &devscanTimer; }
     ImageDecoder *frameDecoder(int channel) const { return decoders[channel == 2 ? 1 : 0].decoder; }
 
-    // One action per tool window (Ctrl+1 to Ctrl+6), in the order of the tool-window buttons.
-    const QList<QAction *> &toolWindowActions() const { return toolActions; }
-    // The menu a right click on the window opens; other actions may be added to it.
-    QMenu *contextMenu() const { return windowMenu; }
-    // The status line in the title row.
-    QString statusText() const;
     // Reconnect automatically after a loss (the actionReconnect action), for this run; only the
     // operator's choice in the menu is remembered.
     void setReconnectEnabled(bool on);
@@ -225,13 +218,12 @@ private:
     QPixmap connectedLamp;
     QPixmap disconnectedLamp;
     QTableWidgetItem *cells[3][ZOQ_SCAN_MAX_DEVICES] = {};
-    QTimer devscanTimer;
+    QTimer *devscanTimer = nullptr;
 
     bool dragging = false;
     QPoint pressGlobal;
     QPoint pressWindow;
     QMenu *windowMenu = nullptr;
-    QList<QAction *> toolActions;
     QLabel *statusLabel = nullptr;
     QString connectingTo;
     QString lostNotice;

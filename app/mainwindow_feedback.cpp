@@ -100,11 +100,6 @@ void MainWindow::setStatus(const QString &text)
     statusLabel->setToolTip(plainToolTip(text));
 }
 
-QString MainWindow::statusText() const
-{
-    return statusLabel->text();
-}
-
 void MainWindow::moduleLost()
 {
     if (connected) {

@@ -118,7 +118,7 @@ private slots:
             QVERIFY(action);
             QVERIFY(action->isCheckable());
             QVERIFY(!action->isChecked());
-            QVERIFY(w.contextMenu()->actions().contains(action));
+            QVERIFY(contextMenu(&w)->actions().contains(action));
             action->trigger(); // the operator's choice in the menu
         }
         {
@@ -179,7 +179,7 @@ private slots:
         sinceLoss.start();
         QVERIFY(!w.isRecording()); // the first file is finished whole
         QTRY_VERIFY_WITH_TIMEOUT(
-            w.statusText().contains(QStringLiteral("Reconnecting to %1 (attempt").arg(emu.address())), 5000);
+            statusText(&w).contains(QStringLiteral("Reconnecting to %1 (attempt").arg(emu.address())), 5000);
 
         // Refused for 5 s, then back with video within 10 s of accepting again.
         QTest::ignoreMessage(QtInfoMsg,
@@ -251,7 +251,7 @@ private slots:
         QTest::qWait(5000); // two intervals past the refusal
         QVERIFY(!w.isConnected());
         QCOMPARE(button(&w, "pushButton_Connect")->text(), QStringLiteral("Connect device  "));
-        QVERIFY(!w.statusText().contains(QStringLiteral("Reconnecting")));
+        QVERIFY(!statusText(&w).contains(QStringLiteral("Reconnecting")));
     }
 };
 

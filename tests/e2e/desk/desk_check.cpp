@@ -267,7 +267,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < tools.size(); ++i) {
         QWidget *tool = tools.at(i);
         const QRect remembered = saved(appsettings::windowKey(tool->objectName(), "geometry"));
-        w.toolWindowActions().at(i)->trigger();
+        toolWindowActions(&w).at(i)->trigger();
         if (!waitFor([&] { return tool->isVisible(); }, 5000)) {
             fail(QStringLiteral("%1 did not open").arg(tool->objectName()));
             continue;
@@ -284,7 +284,7 @@ int main(int argc, char **argv)
     desk.recheck(video, QStringLiteral("video window, single view"));
 
     for (int i = 0; i < tools.size(); ++i)
-        w.toolWindowActions().at(i)->trigger();
+        toolWindowActions(&w).at(i)->trigger();
     w.findChild<QPushButton *>(QStringLiteral("pushButton_Connect"))->click();
     waitFor([&] { return !w.isConnected(); }, 10000);
     w.close();

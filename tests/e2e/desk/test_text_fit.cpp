@@ -94,7 +94,7 @@ class TestTextFit : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT(
                 widget<VideoDisplay>(&w, "VideoDisplay")->windowTitle().contains(QStringLiteral("640x480")), 15000);
         }();
-        for (QAction *a : w.toolWindowActions())
+        for (QAction *a : toolWindowActions(&w))
             a->trigger();
         QTest::qWait(300);
         return { &w, widget<VideoDisplay>(&w, "VideoDisplay"), widget<VideoAbiltiy_view>(&w, "VideoAbiltiy_view"),
@@ -130,7 +130,7 @@ class TestTextFit : public QObject {
         }
         // Menus size themselves to their entries; they must still fit on the screen.
         const int screenWidth = w.screen()->availableGeometry().width();
-        for (QMenu *menu : { w.contextMenu(), widget<VideoDisplay>(&w, "VideoDisplay")->contextMenu() })
+        for (QMenu *menu : { contextMenu(&w), widget<VideoDisplay>(&w, "VideoDisplay")->contextMenu() })
             if (menu->sizeHint().width() > screenWidth)
                 cuts.append({ menu->objectName(), QString(), menu->sizeHint().width(), screenWidth,
                     QStringLiteral("menu wider than the screen") });
@@ -150,7 +150,7 @@ class TestTextFit : public QObject {
             // One name per window: its menu entry is its title.
             const QList<QWidget *> tools = windows.mid(2);
             for (int i = 0; i < tools.size(); ++i)
-                QCOMPARE(plain(w.toolWindowActions().at(i)->text()), tools.at(i)->windowTitle());
+                QCOMPARE(plain(toolWindowActions(&w).at(i)->text()), tools.at(i)->windowTitle());
             for (QWidget *window : windows)
                 if (window != widget<VideoDisplay>(&w, "VideoDisplay"))
                     QCOMPARE(window->windowTitle(), window->windowTitle().trimmed());

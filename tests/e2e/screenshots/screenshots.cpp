@@ -96,7 +96,7 @@ bool xdotool(const QStringList &args)
 // and closes it again the other way.
 void shootTool(MainWindow &w, int index, QWidget *tool, const char *name, const std::function<void()> &use = {})
 {
-    QAction *action = w.toolWindowActions().value(index);
+    QAction *action = toolWindowActions(&w).value(index);
     if (!action || !action->isEnabled()) {
         fail(QStringLiteral("%1: no enabled action").arg(QLatin1String(name)));
         return;
@@ -182,7 +182,7 @@ int main(int argc, char **argv)
 
     // The context menu, opened by a right click on the title row.
     const QPoint onTitle = child<QLabel>(&w, "label_title")->mapToGlobal(QPoint(100, 10));
-    QMenu *menu = w.contextMenu();
+    QMenu *menu = contextMenu(&w);
     if (windowManager) {
         xdotool({ "mousemove", QString::number(onTitle.x()), QString::number(onTitle.y()), "click", "3" });
     } else {
@@ -225,11 +225,11 @@ int main(int argc, char **argv)
 
     // Every tool window open at once: each beside the main window, clear of the others where the
     // screen has room.
-    for (QAction *a : w.toolWindowActions())
+    for (QAction *a : toolWindowActions(&w))
         a->trigger();
     settle(1500);
     saveScreen("19-screen-all-tools");
-    for (QAction *a : w.toolWindowActions())
+    for (QAction *a : toolWindowActions(&w))
         a->trigger();
     settle(300);
 

@@ -32,8 +32,8 @@ void startAudio(MainWindow *w, bool *started)
     *started = w->audioPlayer()->canPlay();
     audio->click();
     if (!*started) {
-        QCOMPARE(w->statusText(),
-            QStringLiteral("No sound output (no sound server or audio device): the audio cannot play"));
+        QCOMPARE(
+            statusText(w), QStringLiteral("No sound output (no sound server or audio device): the audio cannot play"));
         QVERIFY(!w->isAudioOn() && audio->isEnabled());
         QCOMPARE(audio->text(), QStringLiteral("Audio start"));
         return;

@@ -102,9 +102,9 @@ private slots:
 
     void oneActionPerToolWindow()
     {
-        const QList<QAction *> &actions = window->toolWindowActions();
+        const QList<QAction *> &actions = toolWindowActions(window);
         QCOMPARE(actions.size(), 6);
-        const QList<QAction *> inMenu = window->contextMenu()->actions();
+        const QList<QAction *> inMenu = contextMenu(window)->actions();
         for (int i = 0; i < 6; ++i) {
             auto *button = widget<QPushButton>(window.get(), kButtons[i]);
             QCOMPARE(actions[i]->text(), button->text());
@@ -122,7 +122,7 @@ private slots:
     void enabledWithTheGroup()
     {
         auto *group = widget<QWidget>(window.get(), "groupBox_Advanced");
-        const QList<QAction *> &actions = window->toolWindowActions();
+        const QList<QAction *> &actions = toolWindowActions(window);
         QVERIFY(!group->isEnabled());
         for (int i = 0; i < 6; ++i) {
             QVERIFY(!actions[i]->isEnabled());
@@ -153,7 +153,7 @@ private slots:
         emu = std::make_unique<EmulatorProcess>(QStringList { "--channel2" });
         QVERIFY(emu->start());
         QAction *doubleView = widget<VideoDisplay>(window, "VideoDisplay")->doubleViewAction();
-        QVERIFY(window->contextMenu()->actions().contains(doubleView));
+        QVERIFY(contextMenu(window)->actions().contains(doubleView));
         QVERIFY(window->actions().contains(doubleView));
         auto *viewButton = widget<QPushButton>(widget<VideoDisplay>(window, "VideoDisplay"), "pushButton");
         QVERIFY(!doubleView->isEnabled());
@@ -198,7 +198,7 @@ private slots:
         QFETCH(int, index);
         QVERIFY(connectWindow());
         QWidget *tool = toolWindow(window.get(), index);
-        QAction *action = window->toolWindowActions()[index];
+        QAction *action = toolWindowActions(window)[index];
         QVERIFY(tool->isHidden());
 
         action->trigger();
@@ -231,7 +231,7 @@ private slots:
     {
         QVERIFY(connectWindow());
         auto *title = widget<QLabel>(window.get(), "label_title");
-        QMenu *menu = window->contextMenu();
+        QMenu *menu = contextMenu(window);
         const QPoint start = window->pos();
 
         // A right drag moves the window and opens nothing.
@@ -252,7 +252,7 @@ private slots:
         mouse(title, QEvent::MouseButtonPress, Qt::RightButton, QPointF(300, 300));
         mouse(title, QEvent::MouseButtonRelease, Qt::RightButton, QPointF(301, 300));
         QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 5000);
-        QAction *controls = window->toolWindowActions()[1];
+        QAction *controls = toolWindowActions(window)[1];
         QVERIFY(menu->actionGeometry(controls).isValid());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(controls).center());
         QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 5000);

@@ -104,7 +104,7 @@ QList<Text> visibleTexts(MainWindow *w)
     QList<QWidget *> all { w };
     all += w->findChildren<QWidget *>();
     for (QWidget *x : all)
-        if (x->isVisible() || x == w->contextMenu())
+        if (x->isVisible() || x == contextMenu(w))
             collect(x, out);
     return out;
 }
@@ -190,7 +190,7 @@ class TestTranslations : public QObject {
                                          ->windowTitle()
                                          .contains(QRegularExpression(QStringLiteral("00:0[1-9]"))),
                 15000);
-            for (QAction *a : w.toolWindowActions())
+            for (QAction *a : toolWindowActions(&w))
                 a->trigger();
             QTRY_VERIFY_WITH_TIMEOUT(
                 widget<I2C_Ctrl>(&w, "I2C_Ctrl")->isVisible() && widget<Serial_Ctrl>(&w, "Serial_Ctrl")->isVisible(),
@@ -243,7 +243,7 @@ private slots:
         MainWindow w;
         QCOMPARE(widget<QPushButton>(&w, "pushButton_record")->text(), QStringLiteral("videotape"));
         QCOMPARE(widget<QGroupBox>(&w, "groupBox_Advanced")->title(), QStringLiteral("高级功能"));
-        QCOMPARE(w.toolWindowActions().value(3)->text(), QStringLiteral("串口功能"));
+        QCOMPARE(toolWindowActions(&w).value(3)->text(), QStringLiteral("串口功能"));
         QCOMPARE(
             MainWindow::error_text(ZOQ_ERR_TIMEOUT), QStringLiteral("Operation timed out, please check the network  "));
     }
@@ -255,7 +255,7 @@ private slots:
             MainWindow w;
             QCOMPARE(widget<QPushButton>(&w, "pushButton_record")->text(), QStringLiteral("Record"));
             QCOMPARE(widget<QPushButton>(&w, "pushButton_snapresolu")->text(), QStringLiteral("Full-size snapshot"));
-            QCOMPARE(w.toolWindowActions().value(3)->text(), QStringLiteral("Serial port"));
+            QCOMPARE(toolWindowActions(&w).value(3)->text(), QStringLiteral("Serial port"));
         }
         QVERIFY(installLanguage(QString()));
     }

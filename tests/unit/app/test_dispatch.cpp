@@ -349,7 +349,7 @@ private slots:
     {
         // The disconnect is held inside the library until the button has been seen disabled; nothing
         // else on this thread may call the library meanwhile.
-        window->scanTimer()->stop();
+        scanTimer(window)->stop();
         QSemaphore entered, proceed;
         setHook([&](const fakezoq::Call &c) {
             if (c.fn == "Disconnect") {
@@ -387,7 +387,7 @@ private slots:
     void eachRemoteDisconnectActsOnce()
     {
         // Two -6 results: a disconnect, then (the first result having arrived) a connect.
-        window->scanTimer()->stop();
+        scanTimer(window)->stop();
         QSemaphore entered, proceed;
         setHook([&](const fakezoq::Call &c) {
             if (c.fn == "Disconnect") {

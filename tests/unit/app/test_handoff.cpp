@@ -132,7 +132,7 @@ private slots:
         connect(&window, &MainWindow::sendt_response_signal, &window, &MainWindow::sendt_response_slot);
         connect(&window, &MainWindow::sendt_response_signal, this, [&](int, int) {
             seen.last().connectedAfter = window.isConnected();
-            seen.last().status = window.statusText();
+            seen.last().status = statusText(&window);
         });
 
         QVERIFY(connectWindow(&window, false));
