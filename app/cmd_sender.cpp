@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "cmd_sender.h"
 
+#include "zoq_hox.h"
+#include "zoqhox_extra.h"
+
 #include <QDebug>
 
 CMD_Sender::CMD_Sender(std::atomic<DeviceHandle> &handle)
@@ -26,6 +29,9 @@ int CMD_Sender::run(const CommandRequest &r)
         const QByteArray ip = r.ip.toLocal8Bit();
         DeviceHandle fresh = h;
         int status = ZOQ_HOX_ConnectDevice(&fresh, ip.constData());
+        // The window asks its short queries on its own thread: a slow module may hold it 1 s, not 3.
+        if (status == 0)
+            ZOQHOX_SetRequestTimeout(fresh, 1000);
         handle.store(fresh);
         return status;
     }

@@ -219,7 +219,8 @@ namespace {
         valued(app, "--gpio-lines", "A,B,C,D,E",
             "the chip's line offsets for the module's lines 0..4 (default 0,1,2,3,4)",
             [&o](const std::string &v) { return parseGpioLines(v, o.gpioLines); });
-        valued(app, "--i2c-bus", "PATH", "a real I2C adapter (/dev/i2c-1) in place of the register file at 0x50",
+        valued(app, "--i2c-bus", "PATH",
+            "a real I2C adapter (/dev/i2c-1) in place of the emulated chips at 0x48, 0x50 and 0x68",
             text(o.i2cBus, notEmpty));
         app.option_defaults()->group("Serial");
         app.add_flag("--serial-pty", o.serialPty,

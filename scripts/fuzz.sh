@@ -4,7 +4,7 @@
 # Builds the fuzz targets with clang's libFuzzer (AddressSanitizer and UndefinedBehaviorSanitizer on)
 # and runs each for SECONDS, starting from its corpus in fuzz/<name>/corpus. New inputs go to
 # <build>/corpus/<name>, findings to <build>/findings/<name>; the seed corpus is not touched.
-#   scripts/fuzz.sh SECONDS [NAME...]     (names: wire decoder hex_token emulator; default all)
+#   scripts/fuzz.sh SECONDS [NAME...]     (names: wire decoder hex_token receive emulator; default all)
 # OSTREL_FUZZ_BUILD_DIR picks the build folder (default ./build-fuzz), OSTREL_FUZZ_JOBS runs that many
 # targets side by side (default 1).
 set -eu
@@ -16,7 +16,7 @@ if [ $# -lt 1 ]; then
 fi
 SECONDS_EACH=$1
 shift
-NAMES=${*:-wire decoder hex_token emulator}
+NAMES=${*:-wire decoder hex_token receive emulator}
 
 "$ROOT/scripts/install-deps.sh"
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

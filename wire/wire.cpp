@@ -6,15 +6,6 @@ namespace zoqwire {
 
 namespace {
 
-    uint16_t rd16(const uint8_t *p)
-    {
-        return static_cast<uint16_t>(p[0] | (p[1] << 8));
-    }
-    uint32_t rd32(const uint8_t *p)
-    {
-        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16)
-            | (static_cast<uint32_t>(p[3]) << 24);
-    }
     void put16(std::vector<uint8_t> &b, uint16_t v)
     {
         b.push_back(static_cast<uint8_t>(v));
@@ -97,7 +88,7 @@ bool Message::getU32(Tag tag, uint32_t &v) const
     const Field *f = find(tag);
     if (!f || f->length != 4)
         return false;
-    v = rd32(body_.data() + f->offset);
+    v = le32(body_.data() + f->offset);
     return true;
 }
 
@@ -146,23 +137,18 @@ std::vector<uint8_t> Message::encode() const
 Error Message::parseBody(std::vector<uint8_t> &&body)
 {
     std::vector<Field> fields;
-    const size_t n = body.size();
-    size_t pos = 0;
-    while (pos < n) {
-        if (n - pos < kFieldHeaderSize)
-            return Error::Truncated;
-        const uint16_t tag = rd16(body.data() + pos);
-        const uint32_t len = rd32(body.data() + pos + 2);
-        pos += kFieldHeaderSize;
-        if (len > n - pos)
+    ByteReader r(body.data(), body.size());
+    while (r.left()) {
+        FieldHeader h;
+        const uint8_t *value;
+        if (!r.field(h, value))
             return Error::Truncated;
         if (fields.size() == kMaxFields)
             return Error::TooManyFields;
         for (const Field &f : fields)
-            if (f.tag == static_cast<Tag>(tag))
+            if (f.tag == static_cast<Tag>(h.tag))
                 return Error::DuplicateTag;
-        fields.push_back(Field { static_cast<Tag>(tag), static_cast<uint32_t>(pos), len });
-        pos += len;
+        fields.push_back(Field { static_cast<Tag>(h.tag), static_cast<uint32_t>(value - body.data()), h.length });
     }
     body_ = std::move(body);
     fields_ = std::move(fields);
@@ -171,18 +157,21 @@ Error Message::parseBody(std::vector<uint8_t> &&body)
 
 Error decodeHeader(const uint8_t *p, size_t n, Header &h, uint32_t maxBody)
 {
-    if (n < kHeaderSize)
+    ByteReader r(p, n);
+    const uint8_t *magic = r.bytes(4);
+    h.version = r.u16();
+    const uint16_t type = r.u16();
+    h.seq = r.u32();
+    h.length = r.u32();
+    if (r.overrun())
         return Error::NeedMore;
-    if (std::memcmp(p, kMagic, 4) != 0)
+    if (std::memcmp(magic, kMagic, 4) != 0)
         return Error::BadMagic;
-    h.version = rd16(p + 4);
     if (h.version != kVersion)
         return Error::BadVersion;
-    h.type = static_cast<MsgType>(rd16(p + 6));
+    h.type = static_cast<MsgType>(type);
     if (h.type == MsgType::Invalid)
         return Error::BadType;
-    h.seq = rd32(p + 8);
-    h.length = rd32(p + 12);
     if (h.length > maxBody || h.length > kMaxBody)
         return Error::TooLarge;
     return Error::Ok;
@@ -196,11 +185,14 @@ Error decode(const uint8_t *p, size_t n, Message &m, uint32_t maxBody)
         return Error::LengthMismatch;
     if (e != Error::Ok)
         return e;
-    if (n - kHeaderSize != h.length)
+    ByteReader r(p, n);
+    r.bytes(kHeaderSize);
+    const uint8_t *body = r.bytes(h.length);
+    if (!body || r.left())
         return Error::LengthMismatch;
     m.type = h.type;
     m.seq = h.seq;
-    return m.parseBody(std::vector<uint8_t>(p + kHeaderSize, p + n));
+    return m.parseBody(std::vector<uint8_t>(body, body + h.length));
 }
 
 void StreamReader::feed(const uint8_t *p, size_t n)
@@ -219,20 +211,21 @@ Error StreamReader::next(Message &m)
 {
     if (failed_ != Error::Ok)
         return failed_;
-    const size_t avail = buf_.size() - start_;
+    ByteReader r(buf_.data() + start_, buf_.size() - start_);
     Header h;
-    Error e = decodeHeader(buf_.data() + start_, avail, h, maxBody_);
+    const uint8_t *head = r.bytes(kHeaderSize);
+    Error e = decodeHeader(head, head ? kHeaderSize : 0, h, maxBody_);
     if (e == Error::NeedMore)
         return e;
     if (e != Error::Ok) {
         failed_ = e;
         return e;
     }
-    if (avail - kHeaderSize < h.length)
+    const uint8_t *b = r.bytes(h.length);
+    if (!b)
         return Error::NeedMore;
-    const uint8_t *b = buf_.data() + start_ + kHeaderSize;
     std::vector<uint8_t> body(b, b + h.length);
-    start_ += kHeaderSize + h.length;
+    start_ += r.position();
     m.type = h.type;
     m.seq = h.seq;
     e = m.parseBody(std::move(body));

@@ -5,6 +5,8 @@
 // fuzzer share one decoder.
 #pragma once
 
+#include "reader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,7 +22,6 @@ constexpr uint16_t kVersion = 1;
 constexpr size_t kHeaderSize = 16;
 // Large enough for frames beyond a 20 MiB decoder buffer, small enough to bound a hostile peer.
 constexpr uint32_t kMaxBody = 64u << 20;
-constexpr size_t kFieldHeaderSize = 6; // tag u16 + length u32
 // No message needs more; the cap keeps a body of empty fields from costing quadratic time.
 constexpr size_t kMaxFields = 64;
 // Texts that end up in 20-byte records (alias, address) carry at most 19 bytes.

@@ -176,6 +176,7 @@ int ZOQ_HOX_ConnectDevice(DeviceHandle *handle, const char *ip)
         std::lock_guard<std::mutex> lk(L.m);
         L.connections[h] = c;
     }
+    L.discovery.noteConnected(t);
     *handle = h;
     return ZOQ_OK;
 }

@@ -266,12 +266,22 @@ ResolutionCode ZOQ_Video_GroupResolu(int width, int height)
         zoq_resolution_code(static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
 }
 
+// The numbers callers pass are the kinds' own (0 frames ... 3 serial).
+static_assert(static_cast<int>(Kind::Frame) == 0 && static_cast<int>(Kind::Serial) == 3 && kKindCount == 4,
+    "ZOQHOX_DroppedCount numbers its kinds 0 to 3");
+
 long long ZOQHOX_DroppedCount(DeviceHandle handle, int kind)
 {
     auto c = find(handle);
-    if (!c || kind < 0 || kind > 3)
+    if (!c || kind < 0 || static_cast<size_t>(kind) >= kKindCount)
         return -1;
     return static_cast<long long>(c->dropped(static_cast<Kind>(kind)));
+}
+
+int ZOQHOX_SetRequestTimeout(DeviceHandle handle, int milliseconds)
+{
+    auto c = find(handle);
+    return c ? c->setRequestTimeout(milliseconds) : ZOQ_ERR_FAILED;
 }
 
 const char *ZOQHOX_StatusName(int status)

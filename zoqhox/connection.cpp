@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Opening and closing a connection, and the requests that wait for their replies.
+// The callers' side of a connection: opening, closing, and requests waiting for their replies.
 #include "connection.h"
 
 #include <sys/socket.h>
@@ -164,6 +164,16 @@ uint32_t Connection::nextSeqLocked()
     return seq;
 }
 
+int Connection::request(Message &req, Message &reply)
+{
+    int timeoutMs;
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        timeoutMs = requestTimeoutMs_;
+    }
+    return request(req, reply, timeoutMs);
+}
+
 int Connection::request(Message &req, Message &reply, int timeoutMs)
 {
     // The time-out covers the whole call, the copy of a large request included.
@@ -208,6 +218,17 @@ int Connection::request(Message &req, Message &reply, int timeoutMs)
     // What was never written need not be: the caller has given up on it.
     asio::post(io_, [this, seq] { dropUnsent(seq); });
     return ZOQ_ERR_TIMEOUT;
+}
+
+int Connection::setRequestTimeout(int ms)
+{
+    if (ms < 1 || ms > kMaxRequestTimeoutMs)
+        return ZOQ_ERR_FAILED;
+    std::lock_guard<std::mutex> lk(m_);
+    if (state_ == State::Closed)
+        return ZOQ_ERR_FAILED;
+    requestTimeoutMs_ = ms;
+    return ZOQ_OK;
 }
 
 void Connection::fail()

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 // One connection to a module: a socket served by its own I/O thread, request/reply matching and the
-// bounded queues of received data that Poll reports.
+// bounded queues of received data that Poll reports. The callers' side is in connection.cpp; the I/O
+// thread's reading, writing and liveness, and the queues and loans, each have their own file.
 #pragma once
 
 #include "loans.h"
@@ -24,6 +25,7 @@ namespace zoqhox {
 
 constexpr int kConnectTimeoutMs = 3000;
 constexpr int kRequestTimeoutMs = 3000;
+constexpr int kMaxRequestTimeoutMs = 60000;
 constexpr unsigned kDefaultLocalFrames = 100;
 constexpr unsigned kMaxLocalFrames = 1000;
 // Nothing came from the module this long: ask it whether it is still there.
@@ -50,8 +52,12 @@ public:
 
     // Sends a request and waits for its reply: 0 with `reply` set, or -1 (closed), -2, -3, -6.
     // Once a request went unanswered, the next ones give -2 at once until the module answers
-    // again; so does a request that finds the write queue full.
-    int request(zoqwire::Message &req, zoqwire::Message &reply, int timeoutMs = kRequestTimeoutMs);
+    // again; so does a request that finds the write queue full. Without a time-out given, the
+    // connection's own applies.
+    int request(zoqwire::Message &req, zoqwire::Message &reply);
+    int request(zoqwire::Message &req, zoqwire::Message &reply, int timeoutMs);
+    // 1 to kMaxRequestTimeoutMs; 0, or -1 for a value out of range or a closed connection.
+    int setRequestTimeout(int ms);
     // The peer sent something unusable: the connection ends and is reported as dropped.
     void fail();
 
@@ -102,6 +108,8 @@ private:
     void onAudio(const zoqwire::Message &m);
     void onSerial(const zoqwire::Message &m);
     void onNotice(const zoqwire::Message &m);
+    // Queues a received record, or frees it when the connection is no longer open.
+    void deliver(Kind kind, void *record, size_t bytes, int count);
     void queueWrite(Write w);
     void dropUnsent(uint32_t seq);
     void clearWrites();
@@ -109,13 +117,12 @@ private:
     void startLiveness();
     void tick();
     void lost(int status);
-    void pushFrame(Kind kind, ZOQ_VIDEO_FRAME_S *f);
 
     // Under m_
     uint32_t nextSeqLocked();
     Queue &queueOf(Kind k) { return queues_[static_cast<size_t>(k)]; }
     void push(Kind k, Item it);
-    void trimEvents(int type);
+    void trimEvents(Kind k);
     void trim(Kind k);
     void addNotice(int event);
 
@@ -132,7 +139,7 @@ private:
     std::vector<uint8_t> body_;
     struct FrameIn {
         zoqwire::Header header;
-        uint32_t consumed = 0; // body bytes read so far
+        zoqwire::BodyCursor body; // how far the body has been read
         uint8_t fieldHead[zoqwire::kFieldHeaderSize] = {};
         std::vector<uint8_t> fields; // every field but the payload, as on the wire
         ZOQ_VIDEO_FRAME_S *record = nullptr;
@@ -153,11 +160,13 @@ private:
     bool unresponsive_ = false; // a request timed out and nothing was answered since
     size_t queuedWriteBytes_ = 0;
     int lostStatus_ = ZOQ_ERR_REMOTE_DISCONNECT;
+    int requestTimeoutMs_ = kRequestTimeoutMs;
     uint32_t nextSeq_ = 1;
     std::map<uint32_t, std::shared_ptr<Pending>> pending_;
-    std::array<Queue, 4> queues_;
+    std::array<Queue, kKindCount> queues_;
     std::deque<int> events_;
-    std::array<size_t, ZOQ_POLL_EVENT_COUNT> eventCount_ {};
+    std::array<size_t, kKindCount> dataEvents_ {}; // pending events of each kind
+
     size_t notices_ = 0;
 };
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Whether the module is still there, on the I/O thread: keep-alives while it is quiet, and the
-// end of the link when it stays silent or a request stays unanswered.
+// The I/O thread's watch on the link: keep-alives when it is quiet, and the end of a link that is
+// lost (silent, stopped half-way, or answering nothing).
 #include "connection.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What arrives from the module, on the I/O thread: messages, and frames read straight into the
-// records that Poll will lend.
+// The I/O thread's reading: messages from the module, checked and handed to the queues or to the
+// request waiting for them. Anything malformed ends the link.
 #include "connection.h"
 
 #include <cstdlib>
@@ -23,15 +23,10 @@ namespace {
         return !m.has(t) || m.getU32(t, v);
     }
 
-    uint32_t le32(const uint8_t *p)
+    bool isNoticeEvent(int32_t ev)
     {
-        return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
-            | static_cast<uint32_t>(p[3]) << 24;
-    }
-
-    uint16_t le16(const uint8_t *p)
-    {
-        return static_cast<uint16_t>(p[0] | p[1] << 8);
+        return ev == POLL_ABILITY_CHANGED || ev == POLL_PARAM_CHANGED || ev == POLL_VCTRL_CHANGED
+            || ev == POLL_SERIAL_PARAM_CHANGED || ev == POLL_GPIO_CHANGED;
     }
 
 } // namespace
@@ -89,24 +84,23 @@ void Connection::readFrameBody(const zoqwire::Header &h)
 {
     std::free(frameIn_.record);
     frameIn_.header = h;
-    frameIn_.consumed = 0;
+    frameIn_.body = zoqwire::BodyCursor(h.length);
     frameIn_.fields.clear();
     frameIn_.record = nullptr;
     readFrameField();
 }
 
+// Never reads past the body: what follows it is the next message.
 void Connection::readFrameField()
 {
     FrameIn &in = frameIn_;
-    const uint32_t left = in.header.length - in.consumed;
-    if (left == 0)
+    if (in.body.atEnd())
         return finishFrame();
-    if (left < zoqwire::kFieldHeaderSize)
+    if (!in.body.take(zoqwire::kFieldHeaderSize))
         return lost(ZOQ_ERR_REMOTE_DISCONNECT);
     readFull(asio::buffer(in.fieldHead), [this](const asio::error_code &ec, size_t) {
         if (ec)
             return lost(ZOQ_ERR_REMOTE_DISCONNECT);
-        frameIn_.consumed += static_cast<uint32_t>(zoqwire::kFieldHeaderSize);
         onFrameFieldHeader();
     });
 }
@@ -116,35 +110,34 @@ void Connection::readFrameField()
 void Connection::onFrameFieldHeader()
 {
     FrameIn &in = frameIn_;
-    const uint16_t tag = le16(in.fieldHead);
-    const uint32_t len = le32(in.fieldHead + 2);
-    if (len > in.header.length - in.consumed)
+    zoqwire::FieldHeader f;
+    if (!in.body.takeField(in.fieldHead, f))
         return lost(ZOQ_ERR_REMOTE_DISCONNECT);
-    in.consumed += len;
-    const bool withNext = in.header.length - in.consumed >= zoqwire::kFieldHeaderSize;
+    const bool withNext = !in.body.atEnd() && in.body.take(zoqwire::kFieldHeaderSize);
+    if (in.body.overrun())
+        return lost(ZOQ_ERR_REMOTE_DISCONNECT);
     std::array<asio::mutable_buffer, 2> bufs;
-    if (static_cast<Tag>(tag) == Tag::Data) {
+    if (static_cast<Tag>(f.tag) == Tag::Data) {
         if (in.record)
             return lost(ZOQ_ERR_REMOTE_DISCONNECT); // the payload twice
         // malloc, not calloc: every payload byte is about to be written by the read.
-        in.record = static_cast<ZOQ_VIDEO_FRAME_S *>(std::malloc(sizeof(ZOQ_VIDEO_FRAME_S) + len));
+        in.record = static_cast<ZOQ_VIDEO_FRAME_S *>(std::malloc(sizeof(ZOQ_VIDEO_FRAME_S) + f.length));
         if (!in.record)
             return lost(ZOQ_ERR_REMOTE_DISCONNECT);
-        in.record->length = len;
-        bufs[0] = asio::buffer(in.record->data, len);
+        in.record->length = f.length;
+        bufs[0] = asio::buffer(in.record->data, f.length);
     } else {
         const size_t at = in.fields.size();
-        in.fields.resize(at + zoqwire::kFieldHeaderSize + len);
+        in.fields.resize(at + zoqwire::kFieldHeaderSize + f.length);
         std::memcpy(in.fields.data() + at, in.fieldHead, zoqwire::kFieldHeaderSize);
-        bufs[0] = asio::buffer(in.fields.data() + at + zoqwire::kFieldHeaderSize, len);
+        bufs[0] = asio::buffer(in.fields.data() + at + zoqwire::kFieldHeaderSize, f.length);
     }
     bufs[1] = asio::buffer(in.fieldHead, withNext ? zoqwire::kFieldHeaderSize : 0);
     readFull(bufs, [this, withNext](const asio::error_code &ec, size_t) {
         if (ec)
             return lost(ZOQ_ERR_REMOTE_DISCONNECT);
         if (!withNext)
-            return readFrameField();
-        frameIn_.consumed += static_cast<uint32_t>(zoqwire::kFieldHeaderSize);
+            return finishFrame();
         onFrameFieldHeader();
     });
 }
@@ -170,28 +163,34 @@ void Connection::finishFrame()
     f->fps = fps;
     f->byteRate = byteRate;
     f->timestamp = timestamp;
-    pushFrame(in.header.type == MsgType::VideoFrame ? Kind::Frame : Kind::Picture, f);
+    deliver(in.header.type == MsgType::VideoFrame ? Kind::Frame : Kind::Picture, f,
+        sizeof(ZOQ_VIDEO_FRAME_S) + f->length, 0);
     if (sock_.is_open())
         readHeader();
 }
 
-void Connection::pushFrame(Kind kind, ZOQ_VIDEO_FRAME_S *f)
+void Connection::dispatch(Message &m)
 {
-    std::lock_guard<std::mutex> lk(m_);
-    if (state_ != State::Open) {
-        std::free(f);
-        return;
+    switch (m.type) {
+    case MsgType::Reply:
+        return onReply(m);
+    case MsgType::AudioBlock:
+        return onAudio(m);
+    case MsgType::SerialData:
+        return onSerial(m);
+    case MsgType::Notice:
+        return onNotice(m);
+    default:
+        return; // newer message types are ignored
     }
-    push(kind, Item { f, sizeof(ZOQ_VIDEO_FRAME_S) + f->length, 0 });
-    cv_.notify_all();
 }
 
-// Any answer shows the module works; the requests still waiting start their clock now.
 void Connection::onReply(Message &m)
 {
     keepAliveSeq_ = 0;
     std::lock_guard<std::mutex> lk(m_);
     unresponsive_ = false;
+    // Any answer shows the module works; the requests still waiting start their clock now.
     awaiting_ = pending_.size() > (pending_.count(m.seq) ? 1u : 0u);
     unansweredSince_ = Clock::now();
     auto it = pending_.find(m.seq);
@@ -200,7 +199,7 @@ void Connection::onReply(Message &m)
         it->second->done = true;
         cv_.notify_all();
     }
-    // a late reply to a request that timed out is dropped
+    // A late reply to a request that timed out is dropped.
 }
 
 void Connection::onAudio(const Message &m)
@@ -218,13 +217,7 @@ void Connection::onAudio(const Message &m)
     std::memcpy(a->header, header, sizeof header);
     a->length = static_cast<uint32_t>(n);
     std::memcpy(a->data, data, n);
-    std::lock_guard<std::mutex> lk(m_);
-    if (state_ != State::Open) {
-        std::free(a);
-        return;
-    }
-    push(Kind::Audio, Item { a, sizeof(AudioPacket) + n, 0 });
-    cv_.notify_all();
+    deliver(Kind::Audio, a, sizeof(AudioPacket) + n, 0);
 }
 
 void Connection::onSerial(const Message &m)
@@ -239,13 +232,7 @@ void Connection::onSerial(const Message &m)
     if (!b)
         return lost(ZOQ_ERR_REMOTE_DISCONNECT);
     std::memcpy(b, data, n);
-    std::lock_guard<std::mutex> lk(m_);
-    if (state_ != State::Open) {
-        std::free(b);
-        return;
-    }
-    push(Kind::Serial, Item { b, n, static_cast<int>(n) });
-    cv_.notify_all();
+    deliver(Kind::Serial, b, n, static_cast<int>(n));
 }
 
 void Connection::onNotice(const Message &m)
@@ -253,30 +240,13 @@ void Connection::onNotice(const Message &m)
     int32_t ev;
     if (!m.getI32(Tag::Event, ev))
         return lost(ZOQ_ERR_REMOTE_DISCONNECT);
-    if (ev != POLL_ABILITY_CHANGED && ev != POLL_PARAM_CHANGED && ev != POLL_VCTRL_CHANGED
-        && ev != POLL_SERIAL_PARAM_CHANGED && ev != POLL_GPIO_CHANGED)
+    if (!isNoticeEvent(ev))
         return; // a notice this library does not know yet
     std::lock_guard<std::mutex> lk(m_);
     if (state_ != State::Open)
         return;
     addNotice(ev);
     cv_.notify_all();
-}
-
-void Connection::dispatch(Message &m)
-{
-    switch (m.type) {
-    case MsgType::Reply:
-        return onReply(m);
-    case MsgType::AudioBlock:
-        return onAudio(m);
-    case MsgType::SerialData:
-        return onSerial(m);
-    case MsgType::Notice:
-        return onNotice(m);
-    default:
-        return; // newer message types are ignored
-    }
 }
 
 } // namespace zoqhox

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What is sent to the module, on the I/O thread: one write at a time, in the order queued.
+// The I/O thread's writing: one message at a time, in the order queued, with the bytes that wait
+// counted against the bound requests check.
 #include "connection.h"
 
 namespace zoqhox {

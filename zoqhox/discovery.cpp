@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <tuple>
 
 namespace zoqhox {
 
@@ -74,6 +75,9 @@ bool Discovery::openSocket(bool lan)
         // Without the network allowed the probes can only leave through loopback.
         const auto local = lan ? asio::ip::address_v4::any() : asio::ip::address_v4::loopback();
         sock_.bind(asio::ip::udp::endpoint(local, 0), ec);
+        // Room for a burst of answers, so that a flood loses fewer of the real ones.
+        if (!ec)
+            sock_.set_option(asio::socket_base::receive_buffer_size(1 << 20), ec);
         if (!ec && lan)
             sock_.set_option(asio::socket_base::broadcast(true), ec);
     }
@@ -113,6 +117,7 @@ void Discovery::probe()
     }
     {
         std::lock_guard<std::mutex> lk(m_);
+        ++round_;
         const auto now = std::chrono::steady_clock::now();
         for (auto it = entries_.begin(); it != entries_.end();)
             it = now - it->seen > std::chrono::milliseconds(kExpiryMs) ? entries_.erase(it) : it + 1;
@@ -162,27 +167,83 @@ void Discovery::onAnswer(size_t n)
     const auto now = std::chrono::steady_clock::now();
     for (Entry &e : entries_) {
         if (e.address == sender && e.port == port) {
+            if (!answersNow(e))
+                e.since = round_; // back after a gap: its standing starts again
             e.id = id;
             e.alias = alias;
             e.seen = now;
+            e.lastRound = round_;
             return;
         }
     }
-    if (entries_.size() < 256)
-        entries_.push_back(Entry { sender, static_cast<uint16_t>(port), id, alias, ip, now });
+    const auto p16 = static_cast<uint16_t>(port);
+    add(Entry { sender, p16, id, alias, ip, now, round_, round_, isTarget(sender, p16) });
+}
+
+// A full table takes a newcomer in place of the entry heard from longest ago among those that
+// stopped answering; a module at a target address, failing that, in place of the newest-standing
+// of those found otherwise. Otherwise the newcomer waits.
+void Discovery::add(Entry e)
+{
+    if (entries_.size() < kMaxDiscovered) {
+        entries_.push_back(std::move(e));
+        return;
+    }
+    // Lower gives way first.
+    auto worth = [&](const Entry &old) {
+        const bool answering = answersNow(old);
+        return std::make_tuple(answering, answering ? ~old.since : 0, old.seen);
+    };
+    auto victim = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->direct || isLastConnected(*it) || (answersNow(*it) && !e.direct))
+            continue;
+        if (victim == entries_.end() || worth(*it) < worth(*victim))
+            victim = it;
+    }
+    if (victim != entries_.end())
+        *victim = std::move(e);
+}
+
+bool Discovery::isTarget(uint32_t address, uint16_t port) const
+{
+    for (const Target &t : targets_)
+        if (t.address == address && t.port == port)
+            return true;
+    return false;
+}
+
+bool Discovery::isLastConnected(const Entry &e) const
+{
+    return e.address == lastConnected_.address && e.port == lastConnected_.port;
+}
+
+void Discovery::noteConnected(const Target &t)
+{
+    std::lock_guard<std::mutex> lk(m_);
+    lastConnected_ = t;
 }
 
 int Discovery::list(ScanDeviceInfo *out, int room)
 {
     std::lock_guard<std::mutex> lk(m_);
     const auto now = std::chrono::steady_clock::now();
-    int count = 0;
-    for (const Entry &e : entries_) {
-        if (now - e.seen > std::chrono::milliseconds(kExpiryMs))
-            continue;
-        if (count == room)
-            break;
-        ScanDeviceInfo &d = out[count++];
+    std::vector<const Entry *> shown;
+    for (const Entry &e : entries_)
+        if (now - e.seen <= std::chrono::milliseconds(kExpiryMs))
+            shown.push_back(&e);
+    // Last connected, then answering now (probed directly, then longest-standing first), then the
+    // rest (latest first); the address settles ties, so the order holds from one listing to the next.
+    auto rank = [&](const Entry *e) {
+        const bool answering = answersNow(*e);
+        return std::make_tuple(!isLastConnected(*e), !answering, answering && !e->direct,
+            answering ? e->since : ~e->lastRound, e->address, e->port);
+    };
+    std::sort(shown.begin(), shown.end(), [&](const Entry *a, const Entry *b) { return rank(a) < rank(b); });
+    const int count = std::max(0, std::min(room, static_cast<int>(shown.size())));
+    for (int i = 0; i < count; ++i) {
+        const Entry &e = *shown[static_cast<size_t>(i)];
+        ScanDeviceInfo &d = out[i];
         std::memset(&d, 0, sizeof d);
         d.id = e.id;
         std::memcpy(d.alias, e.alias.data(), e.alias.size());

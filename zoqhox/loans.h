@@ -11,7 +11,12 @@
 
 namespace zoqhox {
 
+// Each kind's number is its poll event code and its number in ZOQHOX_DroppedCount.
 enum class Kind { Frame, Picture, Audio, Serial };
+constexpr size_t kKindCount = static_cast<size_t>(Kind::Serial) + 1;
+static_assert(static_cast<int>(Kind::Frame) == POLL_VIDEO_FRAME && static_cast<int>(Kind::Picture) == POLL_PICTURE
+        && static_cast<int>(Kind::Audio) == POLL_AUDIO && static_cast<int>(Kind::Serial) == POLL_SERIAL_DATA,
+    "a kind is the poll event of its records");
 
 class Loans {
 public:

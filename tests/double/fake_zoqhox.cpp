@@ -307,6 +307,11 @@ int ZOQ_HOX_ConnectDevice(DeviceHandle *handle, const char *ip)
     return status;
 }
 
+int ZOQHOX_SetRequestTimeout(DeviceHandle h, int milliseconds)
+{
+    return simple("SetRequestTimeout", h, milliseconds);
+}
+
 int ZOQ_HOX_Disconnect(DeviceHandle h)
 {
     return simple("Disconnect", h);

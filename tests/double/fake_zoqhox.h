@@ -23,7 +23,7 @@
 namespace fakezoq {
 
 struct Call {
-    std::string fn; // operation name without the "ZOQ_HOX_" prefix, e.g. "Video_Begin"
+    std::string fn; // operation name without the "ZOQ_HOX_" or "ZOQHOX_" prefix, e.g. "Video_Begin"
     std::vector<long long> args; // integer arguments after the handle; args[0] is the handle where there is one
     std::string text; // text argument (IP address, AVI path)
     std::vector<uint8_t> blob; // record or byte block passed in (SendData bytes, I2C record, ...)

@@ -6,6 +6,7 @@
 #include "emulator_process.h"
 #include "mainwindow.h"
 #include "serial_ctrl.h"
+#include "stall_probe.h"
 #include "window_test_support.h"
 #include "zoq_hox.h"
 
@@ -36,35 +37,6 @@ long rssKiB()
             return line.mid(6).trimmed().split(' ').first().toLong();
     return -1;
 }
-
-// Ticks every 10 ms on the GUI thread; a late tick is a stall of the event loop.
-class StallProbe : public QObject {
-public:
-    StallProbe()
-    {
-        connect(&timer, &QTimer::timeout, this, [this] { tick(); });
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.start(10);
-        clock.start();
-        last = clock.elapsed();
-    }
-    qint64 longestMs = 0;
-    qint64 stalledMs = 0; // every gap beyond 50 ms, added up
-
-private:
-    void tick()
-    {
-        const qint64 now = clock.elapsed();
-        const qint64 gap = now - last;
-        last = now;
-        longestMs = std::max(longestMs, gap);
-        if (gap > 50)
-            stalledMs += gap;
-    }
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-};
 
 } // namespace
 

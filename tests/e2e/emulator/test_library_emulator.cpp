@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The device library against the module emulator over loopback.
+#include "child_process.h"
 #include "emulator_process.h"
 
 #include "zoq_hox.h"
@@ -8,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -311,13 +311,12 @@ TEST_F(LibEmu, MjpegFileFramesPassUnchanged)
     if (ffmpeg.isEmpty())
         GTEST_SKIP() << "ffmpeg is needed to make the clip";
     QTemporaryDir dir;
-    QProcess make;
-    make.setWorkingDirectory(dir.path());
-    make.start(ffmpeg,
+    ChildProcess make;
+    ASSERT_TRUE(make.start(ffmpeg,
         { "-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-frames:v", "6", "-q:v", "4",
-            "f%d.jpg" });
-    ASSERT_TRUE(make.waitForFinished(30000));
-    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+            "f%d.jpg" },
+        dir.path()));
+    ASSERT_EQ(make.wait(30000), 0) << make.standardError().toStdString();
     // A raw MJPEG clip is the pictures one after the other; each is what a camera would send.
     std::vector<QByteArray> pictures;
     QFile clip(dir.filePath("clip.mjpeg"));
@@ -461,17 +460,15 @@ TEST_F(LibEmu, ToneIntoTheSoundServerComesOutOfTheModule)
     if (qEnvironmentVariableIsEmpty("OSTREL_SOUND_SERVER") || ffmpeg.isEmpty())
         GTEST_SKIP() << "needs the private sound server of scripts/test.sh and ffmpeg";
     // A 700 Hz tone played into the null sink; the module listens to the sink's monitor.
-    QProcess player;
-    player.start(ffmpeg,
+    ChildProcess player;
+    ASSERT_TRUE(player.start(ffmpeg,
         { "-v", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=700:duration=15", "-f", "pulse", "-device",
-            "nullsink", "ostrel-test-tone" });
-    ASSERT_TRUE(player.waitForStarted(5000));
+            "nullsink", "ostrel-test-tone" }));
     ASSERT_TRUE(up({ "--audio-source", "pulse:nullsink.monitor" }));
     ASSERT_EQ(ZOQ_HOX_Audio_Begin(handle), 0);
     takeAudio(handle, 1.0); // a fresh sink may start late
     const auto pcm = takeAudio(handle, 1.5);
     player.kill();
-    player.waitForFinished(5000);
     ASSERT_GE(pcm.size(), 8000u);
     EXPECT_EQ(dominantHz(pcm), 700);
     EXPECT_EQ(ZOQ_HOX_Audio_End(handle), 0);
@@ -542,11 +539,11 @@ TEST_F(LibEmu, RealSerialDeviceCarriesBytesAndTakesTheSettings)
     EXPECT_EQ(sp.parity, 'N');
 
     // The device itself runs with them, as another program on the machine sees it.
-    QProcess stty;
-    stty.start(
-        QStringLiteral("stty"), { QStringLiteral("-F"), QString::fromStdString(uart.path), QStringLiteral("-a") });
-    ASSERT_TRUE(stty.waitForFinished(10000));
-    const QString seen = QString::fromLocal8Bit(stty.readAllStandardOutput());
+    ChildProcess stty;
+    ASSERT_TRUE(stty.start(
+        QStringLiteral("stty"), { QStringLiteral("-F"), QString::fromStdString(uart.path), QStringLiteral("-a") }));
+    ASSERT_EQ(stty.wait(10000), 0) << stty.standardError().toStdString();
+    const QString seen = QString::fromLocal8Bit(stty.standardOutput());
     EXPECT_TRUE(seen.contains(QLatin1String("speed 9600 baud;"))) << seen.toStdString();
     EXPECT_TRUE(seen.contains(QLatin1String("time = 5;"))) << seen.toStdString();
     for (const char *flag : { "cs8", "cstopb", "-parenb" }) {

@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QMap>
 
+#include <algorithm>
+
 using namespace apptest;
 
 class TestCommands : public QObject {
@@ -100,8 +102,15 @@ private slots:
             QVERIFY(!widget(window.get(), "frame_ctrl")->isEnabled());
             QVERIFY(!widget(window.get(), "frame_videorecord")->isEnabled());
             QCOMPARE(dev().callCount("Video_GetAbility"), 0);
+            QCOMPARE(dev().callCount("SetRequestTimeout"), 0);
             return;
         }
+        // The window's own queries wait at most 1 s, set before the first of them.
+        const std::vector<std::string> calls = callsNoScan();
+        const auto connected = std::find(calls.begin(), calls.end(), "ConnectDevice");
+        QVERIFY(calls.end() - connected >= 2);
+        QCOMPARE(connected[1], std::string("SetRequestTimeout"));
+        QCOMPARE(dev().callsOf("SetRequestTimeout")[0].args, (std::vector<long long> { 0x1234, 1000 }));
         QTest::qWait(100);
         QCOMPARE(boxes->boxes.size(), 0);
         QVERIFY(window->isConnected());

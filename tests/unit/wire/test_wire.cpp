@@ -128,6 +128,11 @@ struct BadCase {
     Error expected;
 };
 
+void PrintTo(const BadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 std::vector<BadCase> badCases()
 {
     std::vector<BadCase> c;
@@ -156,6 +161,25 @@ std::vector<BadCase> badCases()
         std::vector<uint8_t> b;
         field(b, 5, 0xFFFFFFFFu, {});
         c.push_back({ "field_length_wraps", withBody(0x80, b), Error::Truncated });
+    }
+    {
+        // Past what is left but not past the whole body: a bound against the body's length alone lets it by.
+        std::vector<uint8_t> b;
+        field(b, 1, 4, { 0, 0, 0, 0 });
+        field(b, 5, 4, { 1, 2, 3 });
+        c.push_back({ "field_one_more_than_left", withBody(0x80, b), Error::Truncated });
+    }
+    {
+        std::vector<uint8_t> b;
+        field(b, 1, 4, { 0, 0, 0, 0 });
+        b.insert(b.end(), { 5, 0, 0, 0, 0 });
+        c.push_back({ "field_header_one_more_than_left", withBody(0x80, b), Error::Truncated });
+    }
+    {
+        std::vector<uint8_t> b;
+        field(b, 5, 0, {});
+        field(b, 6, 1, {});
+        c.push_back({ "field_after_an_empty_one_past_the_end", withBody(0x80, b), Error::Truncated });
     }
     {
         std::vector<uint8_t> b;
@@ -195,6 +219,56 @@ TEST_P(WireRejects, StreamReaderStopsForGood)
     r.feed(good.data(), good.size());
     EXPECT_EQ(bc.expected, r.next(m));
 }
+
+// Lengths at the edge that are right: each field's value is exactly the bytes given for it.
+struct EdgeCase {
+    const char *name;
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> fields;
+};
+
+void PrintTo(const EdgeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WireAcceptsEdges : public ::testing::TestWithParam<EdgeCase> { };
+
+TEST_P(WireAcceptsEdges, WholeMessageAndStream)
+{
+    const EdgeCase &ec = GetParam();
+    std::vector<uint8_t> b;
+    for (const auto &f : ec.fields)
+        field(b, f.first, static_cast<uint32_t>(f.second.size()), f.second);
+    const auto bytes = withBody(0x80, b);
+    auto check = [&](const Message &m) {
+        ASSERT_EQ(ec.fields.size(), m.fieldCount());
+        for (const auto &f : ec.fields) {
+            const uint8_t *p;
+            size_t n;
+            ASSERT_TRUE(m.getBytes(static_cast<Tag>(f.first), p, n)) << f.first;
+            EXPECT_EQ(f.second, std::vector<uint8_t>(p, p + n)) << f.first;
+        }
+    };
+    Message m;
+    ASSERT_EQ(Error::Ok, decode(bytes.data(), bytes.size(), m));
+    check(m);
+    // In a stream the next message starts right after it.
+    StreamReader r;
+    auto next = Message(MsgType::Reply, 9).addI32(Tag::Status, 0).encode();
+    r.feed(bytes.data(), bytes.size());
+    r.feed(next.data(), next.size());
+    ASSERT_EQ(Error::Ok, r.next(m));
+    check(m);
+    ASSERT_EQ(Error::Ok, r.next(m));
+    EXPECT_EQ(9u, m.seq);
+    EXPECT_EQ(0u, r.buffered());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WireAcceptsEdges,
+    ::testing::Values(EdgeCase { "empty_body", {} }, EdgeCase { "one_empty_field", { { 5, {} } } },
+        EdgeCase { "empty_fields_around_a_value", { { 1, {} }, { 5, { 1, 2, 3 } }, { 6, {} } } },
+        EdgeCase { "last_value_exactly_what_is_left", { { 1, { 0, 0, 0, 0 } }, { 5, { 9, 8, 7 } } } }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WireRejects, ::testing::ValuesIn(badCases()), [](const auto &info) { return std::string(info.param.name); });

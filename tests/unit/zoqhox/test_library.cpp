@@ -350,6 +350,37 @@ TEST_F(Library, AfterAnUnansweredRequestTheNextFailAtOnceUntilTheModuleAnswers)
     EXPECT_NE(ZOQ_ERR_REMOTE_DISCONNECT, ZOQ_HOX_Poll(h, &type, 0, 0));
 }
 
+TEST_F(Library, EachConnectionWaitsForItsOwnRequestTimeOut)
+{
+    connect();
+    ScriptedPeer other;
+    DeviceHandle h2 = 0;
+    ASSERT_EQ(0, ZOQ_HOX_ConnectDevice(&h2, other.address().c_str()));
+    for (ScriptedPeer *p : { &peer, &other })
+        p->on(MsgType::VideoBegin, [](const Message &, Message &) { return false; });
+    for (int bad : { 0, -1, 60001 })
+        EXPECT_EQ(ZOQ_ERR_FAILED, ZOQHOX_SetRequestTimeout(h, bad)) << bad;
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQHOX_SetRequestTimeout(h + h2 + 1000, 500)) << "an unknown handle";
+    ASSERT_EQ(0, ZOQHOX_SetRequestTimeout(h, 300));
+    ASSERT_EQ(0, ZOQHOX_SetRequestTimeout(h2, 900));
+    long waited[2] = {};
+    std::thread second([&] {
+        const auto t = Clock::now();
+        EXPECT_EQ(ZOQ_ERR_TIMEOUT, ZOQ_HOX_Video_Begin(h2));
+        waited[1] = msSince(t);
+    });
+    const auto t = Clock::now();
+    EXPECT_EQ(ZOQ_ERR_TIMEOUT, ZOQ_HOX_Video_Begin(h));
+    waited[0] = msSince(t);
+    second.join();
+    EXPECT_GE(waited[0], 290);
+    EXPECT_LT(waited[0], 800);
+    EXPECT_GE(waited[1], 890);
+    EXPECT_LT(waited[1], 2000);
+    EXPECT_EQ(0, ZOQ_HOX_Disconnect(h2));
+    EXPECT_EQ(ZOQ_ERR_FAILED, ZOQHOX_SetRequestTimeout(h2, 500)) << "a closed handle";
+}
+
 TEST_F(Library, DropReportsMinusSixOnceThenNothing)
 {
     connect();
@@ -609,6 +640,11 @@ struct Malformed {
     std::function<std::vector<uint8_t>()> bytes;
 };
 
+void PrintTo(const Malformed &m, std::ostream *os)
+{
+    *os << m.name;
+}
+
 std::vector<uint8_t> rawHeader(const char *magic, uint16_t ver, uint16_t type, uint32_t len)
 {
     Message m(static_cast<MsgType>(type));
@@ -621,17 +657,44 @@ std::vector<uint8_t> rawHeader(const char *magic, uint16_t ver, uint16_t type, u
     return b;
 }
 
+// A message of the type with these fields as they are, lengths and all; the header gives the body's
+// length unless `length` says otherwise.
+std::vector<uint8_t> rawMessage(
+    uint16_t type, const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> &fields, long length = -1)
+{
+    std::vector<uint8_t> body;
+    for (const auto &f : fields) {
+        const uint32_t n = static_cast<uint32_t>(f.second.size());
+        const uint8_t head[6]
+            = { static_cast<uint8_t>(f.first), static_cast<uint8_t>(f.first >> 8), static_cast<uint8_t>(n),
+                  static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24) };
+        body.insert(body.end(), head, head + 6);
+        body.insert(body.end(), f.second.begin(), f.second.end());
+    }
+    auto b
+        = rawHeader("ZQHX", 1, type, length < 0 ? static_cast<uint32_t>(body.size()) : static_cast<uint32_t>(length));
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
+const std::vector<uint8_t> kChannel1 { 1, 0, 0, 0 };
+
 class LibraryMalformed : public Library, public ::testing::WithParamInterface<Malformed> { };
 
-TEST_P(LibraryMalformed, EndsTheConnectionAsADrop)
+TEST_P(LibraryMalformed, EndsTheConnectionAsADropAtOnce)
 {
     connect();
     peer.send(frameMsg(1, 10));
     sync(h);
+    const auto sent = Clock::now();
     peer.sendRaw(GetParam().bytes());
-    // The queued frame still comes first, then exactly one -6.
+    // The queued frame still comes first, then exactly one -6, at once, while the module stays
+    // connected and sends nothing more: a reader fallen out of step would wait for bytes instead.
     auto events = pollEvents(h, 2);
+    const long took = msSince(sent);
     ASSERT_EQ((std::vector<int> { POLL_VIDEO_FRAME, -6 }), events);
+    EXPECT_LE(took, 200) << "the fault was seen only " << took << " ms later";
+    EXPECT_EQ(1, peer.connections());
     ZOQ_VIDEO_FRAME_S *f;
     ASSERT_EQ(0, ZOQ_HOX_Video_RequestVideoData(h, &f));
     EXPECT_EQ(0, ZOQ_HOX_Video_ReleaseVideoData(h, f));
@@ -669,6 +732,27 @@ INSTANTIATE_TEST_SUITE_P(Inputs, LibraryMalformed,
                 b.insert(b.end(), f, f + 10);
                 return b;
             } },
+        // Lengths one past what is left of the body, though within the body as a whole.
+        Malformed { "payload_one_more_than_left",
+            [] {
+                return rawMessage(0x80, { { 7, kChannel1 }, { 5, { 1, 2, 3, 4 } } }, 10 + 6 + 3);
+            } },
+        Malformed { "field_one_more_than_left",
+            [] {
+                return rawMessage(0x80, { { 5, { 1, 2, 3, 4 } }, { 7, kChannel1 } }, 10 + 6 + 3);
+            } },
+        Malformed { "field_header_one_more_than_left",
+            [] {
+                return rawMessage(0x81, { { 5, { 1, 2, 3, 4 } }, { 7, kChannel1 } }, 10 + 5);
+            } },
+        Malformed { "field_after_an_empty_payload_past_the_end",
+            [] {
+                return rawMessage(0x80, { { 5, {} }, { 7, kChannel1 } }, 6 + 6);
+            } },
+        Malformed { "reply_field_one_more_than_left",
+            [] {
+                return rawMessage(0x02, { { 1, { 0, 0, 0, 0 } }, { 2, { 1, 2, 3, 4 } } }, 10 + 6 + 3);
+            } },
         Malformed { "picture_cut_inside_a_field_header",
             [] {
                 auto b = rawHeader("ZQHX", 1, 0x81, 3);
@@ -691,6 +775,50 @@ INSTANTIATE_TEST_SUITE_P(Inputs, LibraryMalformed,
             } },
         Malformed { "serial_without_data", [] { return Message(MsgType::SerialData).encode(); } },
         Malformed { "notice_without_event", [] { return Message(MsgType::Notice).encode(); } }),
+    [](const auto &i) { return std::string(i.param.name); });
+
+// Lengths at the edge that are right: the frame arrives whole and the reader stays in step, so the
+// serial bytes sent right behind it in the same write arrive too.
+struct FrameEdge {
+    const char *name;
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> fields;
+    std::vector<uint8_t> payload;
+};
+
+void PrintTo(const FrameEdge &e, std::ostream *os)
+{
+    *os << e.name;
+}
+
+class LibraryFrameEdges : public Library, public ::testing::WithParamInterface<FrameEdge> { };
+
+TEST_P(LibraryFrameEdges, ArriveWholeAndInStep)
+{
+    connect();
+    auto bytes = rawMessage(0x80, GetParam().fields);
+    const auto tail = Message(MsgType::SerialData).addBytes(Tag::Data, "tail", 4).encode();
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    peer.sendRaw(bytes);
+    ASSERT_EQ((std::vector<int> { POLL_VIDEO_FRAME, POLL_SERIAL_DATA }), pollEvents(h, 2));
+    ZOQ_VIDEO_FRAME_S *f;
+    ASSERT_EQ(0, ZOQ_HOX_Video_RequestVideoData(h, &f));
+    EXPECT_EQ(GetParam().payload, std::vector<uint8_t>(f->data, f->data + f->length));
+    EXPECT_EQ(1, f->channel);
+    EXPECT_EQ(0, ZOQ_HOX_Video_ReleaseVideoData(h, f));
+    unsigned char *serial;
+    int count = 0;
+    ASSERT_EQ(0, ZOQ_HOX_Serial_RequestData(h, &serial, &count));
+    EXPECT_EQ("tail", std::string(reinterpret_cast<char *>(serial), static_cast<size_t>(count)));
+    EXPECT_EQ(0, ZOQ_HOX_Serial_ReleaseData(h, serial));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, LibraryFrameEdges,
+    ::testing::Values(
+        FrameEdge { "payload_last_exactly_what_is_left", { { 7, kChannel1 }, { 5, { 1, 2, 3 } } }, { 1, 2, 3 } },
+        FrameEdge { "payload_first", { { 5, { 1, 2, 3 } }, { 7, kChannel1 } }, { 1, 2, 3 } },
+        FrameEdge { "empty_payload", { { 7, kChannel1 }, { 5, {} } }, {} },
+        FrameEdge { "empty_unknown_field_last", { { 5, { 9 } }, { 7, kChannel1 }, { 0x7777, {} } }, { 9 } },
+        FrameEdge { "empty_unknown_field_first", { { 0x7777, {} }, { 7, kChannel1 }, { 5, { 9 } } }, { 9 } }),
     [](const auto &i) { return std::string(i.param.name); });
 
 struct BadReply {

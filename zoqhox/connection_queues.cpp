@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Ostrel developers
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The queues of received data and notices that Poll reports, and the loans of their records.
+// The bounded queues of received records, the events Poll reports for them, and lending.
 #include "connection.h"
 
 #include <chrono>
@@ -14,28 +14,18 @@ namespace {
 
     int eventOf(Kind k)
     {
-        switch (k) {
-        case Kind::Frame:
-            return POLL_VIDEO_FRAME;
-        case Kind::Picture:
-            return POLL_PICTURE;
-        case Kind::Audio:
-            return POLL_AUDIO;
-        case Kind::Serial:
-            return POLL_SERIAL_DATA;
-        }
-        return POLL_RESERVED;
+        return static_cast<int>(k); // the kinds are numbered as their events (loans.h)
     }
 
     bool isDataEvent(int t)
     {
-        return t >= POLL_VIDEO_FRAME && t <= POLL_SERIAL_DATA;
+        return t >= 0 && static_cast<size_t>(t) < kKindCount;
     }
 
-    // A data event's code names its queue.
-    static_assert(static_cast<int>(Kind::Frame) == POLL_VIDEO_FRAME && static_cast<int>(Kind::Picture) == POLL_PICTURE
-            && static_cast<int>(Kind::Audio) == POLL_AUDIO && static_cast<int>(Kind::Serial) == POLL_SERIAL_DATA,
-        "the kinds are in the order of their events");
+    size_t indexOf(Kind k)
+    {
+        return static_cast<size_t>(k);
+    }
 
 } // namespace
 
@@ -50,7 +40,7 @@ int Connection::poll(int *type, int timeoutMs)
             const int t = events_.front();
             events_.pop_front();
             if (isDataEvent(t))
-                --eventCount_[static_cast<size_t>(t)];
+                --dataEvents_[static_cast<size_t>(t)];
             else
                 --notices_;
             *type = t;
@@ -80,7 +70,7 @@ int Connection::take(Kind kind, void **record, int *count)
         it = q.items.front();
         q.items.pop_front();
         q.bytes -= it.bytes;
-        trimEvents(eventOf(kind));
+        trimEvents(kind);
         // Lend before the lock goes, so a release racing with this call finds the record.
         loans().add(it.record, kind, handle_);
     }
@@ -105,25 +95,40 @@ int Connection::setLocalMax(int frames)
 unsigned Connection::localMax() const
 {
     std::lock_guard<std::mutex> lk(m_);
-    return static_cast<unsigned>(queues_[static_cast<size_t>(Kind::Frame)].maxItems);
+    return static_cast<unsigned>(queues_[indexOf(Kind::Frame)].maxItems);
 }
 
 uint64_t Connection::dropped(Kind kind) const
 {
     std::lock_guard<std::mutex> lk(m_);
-    return queues_[static_cast<size_t>(kind)].dropped;
+    return queues_[indexOf(kind)].dropped;
 }
 
-// ---- queues (under m_) ----
+void Connection::deliver(Kind kind, void *record, size_t bytes, int count)
+{
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        if (state_ == State::Open) {
+            push(kind, Item { record, bytes, count });
+            record = nullptr;
+        }
+    }
+    if (record) {
+        std::free(record); // closed or lost meanwhile: nobody will ask for it
+        return;
+    }
+    cv_.notify_all();
+}
+
+// ---- under m_ ----
 
 void Connection::push(Kind k, Item it)
 {
     Queue &q = queueOf(k);
     q.items.push_back(it);
     q.bytes += it.bytes;
-    const int t = eventOf(k);
-    events_.push_back(t);
-    ++eventCount_[static_cast<size_t>(t)];
+    events_.push_back(eventOf(k));
+    ++dataEvents_[indexOf(k)];
     trim(k);
 }
 
@@ -135,20 +140,21 @@ void Connection::trim(Kind k)
         q.bytes -= q.items.front().bytes;
         q.items.pop_front();
         ++q.dropped;
-        trimEvents(eventOf(k));
+        trimEvents(k);
     }
 }
 
 // Keeps one pending event per queued item: an item taken or dropped takes its event along.
-void Connection::trimEvents(int type)
+void Connection::trimEvents(Kind k)
 {
-    const size_t queued = queueOf(static_cast<Kind>(type)).items.size();
-    if (eventCount_[static_cast<size_t>(type)] <= queued)
+    size_t &pending = dataEvents_[indexOf(k)];
+    if (pending <= queueOf(k).items.size())
         return;
+    const int type = eventOf(k);
     for (auto it = events_.begin(); it != events_.end(); ++it) {
         if (*it == type) {
             events_.erase(it);
-            --eventCount_[static_cast<size_t>(type)];
+            --pending;
             return;
         }
     }
