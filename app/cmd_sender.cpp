@@ -2,15 +2,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "cmd_sender.h"
 
-#include "mainwindow.h"
 #include "zoq_hox.h"
 #include "zoqhox_extra.h"
 
 #include <QDebug>
 
-CMD_Sender::CMD_Sender(MainWindow *window)
+CMD_Sender::CMD_Sender(std::atomic<DeviceHandle> &handle)
     : QObject(nullptr)
-    , window(window)
+    , handle(handle)
 {
 }
 
@@ -18,15 +17,13 @@ CMD_Sender::~CMD_Sender() = default;
 
 void CMD_Sender::sendt_cmd_slot(const CommandRequest &request)
 {
-    // Held across the call and the answer, so results leave in the order the commands ran.
-    QMutexLocker lock(&mutex);
-    int status = run(request);
-    emit window->sendt_response_signal(request.cmd, status);
+    const int status = run(request);
+    emit commandFinished(request.cmd, status);
 }
 
 int CMD_Sender::run(const CommandRequest &r)
 {
-    const DeviceHandle h = window->handle.load();
+    const DeviceHandle h = handle.load();
     switch (r.cmd) {
     case CMD_CONNECT: {
         const QByteArray ip = r.ip.toLocal8Bit();
@@ -35,7 +32,7 @@ int CMD_Sender::run(const CommandRequest &r)
         // The window asks its short queries on its own thread: a slow module may hold it 1 s, not 3.
         if (status == 0)
             ZOQHOX_SetRequestTimeout(fresh, 1000);
-        window->handle.store(fresh);
+        handle.store(fresh);
         return status;
     }
     case CMD_DISCONNECT:

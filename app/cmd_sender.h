@@ -4,19 +4,27 @@
 #define CMD_SENDER_H
 
 #include "commandrequest.h"
+#include "zoq_hox.h"
 
-#include <QMutex>
 #include <QObject>
 
-class MainWindow;
+#include <atomic>
 
-// Runs the blocking connection and stream commands one at a time on its own thread.
+// Runs the blocking connection and stream commands on its own thread. Its slot is only ever
+// reached through its thread's event queue, so the commands run one at a time, in the order they
+// were asked, and their results leave in that order.
 class CMD_Sender : public QObject {
     Q_OBJECT
 
 public:
-    explicit CMD_Sender(MainWindow *window);
+    // `handle` is the connection handle it shares with the window and the poll thread: read for
+    // every command, replaced by a connect.
+    explicit CMD_Sender(std::atomic<DeviceHandle> &handle);
     ~CMD_Sender() override;
+
+signals:
+    // A command ran: its code and the library's status.
+    void commandFinished(int cmd, int ret);
 
 public slots:
     void sendt_cmd_slot(const CommandRequest &request);
@@ -24,8 +32,7 @@ public slots:
 private:
     int run(const CommandRequest &request);
 
-    QMutex mutex;
-    MainWindow *window;
+    std::atomic<DeviceHandle> &handle;
 };
 
 #endif

@@ -48,132 +48,43 @@ void formBuildMessageFilter(QtMsgType type, const QMessageLogContext &context, c
         formBuildPreviousHandler(type, context, message);
 }
 
+// A hidden tool window opens on the connection with `open`; an open one is hidden.
+template <class Tool> void toggleTool(Tool *tool, void (Tool::*open)(DeviceHandle), DeviceHandle handle)
+{
+    if (tool->isHidden())
+        (tool->*open)(handle);
+    else
+        tool->hide();
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
 {
-    formBuildPreviousHandler = qInstallMessageHandler(formBuildMessageFilter);
-    ui->setupUi(this);
-    qInstallMessageHandler(formBuildPreviousHandler);
-    setFixedSize(640, 270);
-    // Qt 6 has no activated(QString); keep the slots and feed them the activated text.
-    connect(ui->comboBox_format, &QComboBox::textActivated, this, &MainWindow::on_comboBox_format_activated);
-    connect(ui->comboBox_resolu, &QComboBox::textActivated, this, &MainWindow::on_comboBox_resolu_activated);
-
-    // The members below are set again although their initialisers already did: the start-up
-    // sequence has always assigned them here, in this order; kept so it reads as it always has.
-    connected = false;
-
-    const QSize lamp = ui->label_connstate_led->size();
-    connectedLamp.load(QStringLiteral(":/connect.png"));
-    connectedLamp = connectedLamp.scaled(lamp, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    disconnectedLamp.load(QStringLiteral(":/disconnect.png"));
-    disconnectedLamp = disconnectedLamp.scaled(lamp, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-
-    display = nullptr;
-    handle.store(0);
-    audioOn = false;
-
+    buildForm();
     player = new bufferPlayback(8000, 16, 2);
-
-    setWindowTitle(QStringLiteral("Ostrel"));
-    ui->label_title->setText(windowTitle());
-
-    QPixmap logo(QStringLiteral(":/logo.png"));
-    if (!logo.isNull())
-        logo = logo.scaled(ui->label_window_pic->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    ui->label_window_pic->setPixmap(logo);
-
-    display = new VideoDisplay(this);
-    display->hide();
-    display->setGeometry(x(), 50, 640, 480);
-
-    vctrlDialog = new video_ctrl(this);
-    vctrlDialog->hide();
-    serialCtrl = new Serial_Ctrl(this);
-    serialCtrl->hide();
-    gpioCtrl = new Gpio_Ctrl(this);
-    gpioCtrl->hide();
-    advancedCtrl = new Advanced_ctrl(this);
-    advancedCtrl->hide();
-    abilityViewer = new VideoAbiltiy_view(this);
-    abilityViewer->hide();
-    i2cCtrl = new I2C_Ctrl(this);
-    i2cCtrl->hide();
-    placer = new WindowPlacer(this, display);
-    for (QWidget *tool :
-        std::initializer_list<QWidget *> { vctrlDialog, serialCtrl, gpioCtrl, advancedCtrl, abilityViewer, i2cCtrl })
-        placer->addTool(tool);
-
-    pollRunning.store(true);
-    recvThread = new RecvThread(this);
-    recvThread->start();
-
-    connect(this, &MainWindow::Recv_Process_Signal, this, [this](int type, int ret) {
-        dataInFlight.fetch_sub(1);
-        Recv_Process(type, ret);
-    });
-
-    qRegisterMetaType<CommandRequest>("CommandRequest");
-    qRegisterMetaType<ZOQ_VIDEO_FRAME_S *>("ZOQ_VIDEO_FRAME_S*");
-    qRegisterMetaType<QImage *>("QImage*");
-    cmdSender = new CMD_Sender(this);
-    cmdThread = new QThread(this);
-    // Named threads: a profile or top tells them apart.
-    cmdThread->setObjectName(QStringLiteral("Commands"));
-    cmdSender->moveToThread(cmdThread);
-    cmdThread->start();
-    connect(this, &MainWindow::sendt_cmd_signal, cmdSender, &CMD_Sender::sendt_cmd_slot);
-    connect(this, &MainWindow::sendt_response_signal, this, &MainWindow::sendt_response_slot);
-
-    decoder1 = new ImageDecoder();
-    decoder1->setDisplayTarget(display->displayTarget());
-    decoderThread1 = new QThread(this);
-    decoderThread1->setObjectName(QStringLiteral("Decoder1"));
-    decoder1->moveToThread(decoderThread1);
-    decoderThread1->start();
-    connect(decoder1, &ImageDecoder::imagetoDisplay, display, &VideoDisplay::Display_draw);
-    decoder2 = new ImageDecoder();
-    decoder2->setDisplayTarget(display->displayTarget());
-    decoderThread2 = new QThread(this);
-    decoderThread2->setObjectName(QStringLiteral("Decoder2"));
-    decoder2->moveToThread(decoderThread2);
-    decoderThread2->start();
-    connect(decoder2, &ImageDecoder::imagetoDisplay, display, &VideoDisplay::Display_draw);
-
-    connect(this, &MainWindow::imageDecode_signal1, decoder1, &ImageDecoder::imageDecode);
-    connect(this, &MainWindow::imageDecode_signal2, decoder2, &ImageDecoder::imageDecode);
+    setupPictures();
+    setupToolWindows();
+    setupThreads();
+    for (DecoderChannel &channel : decoders)
+        setupDecoder(channel);
+    connect(this, &MainWindow::imageDecode_signal1, decoders[0].decoder, &ImageDecoder::imageDecode);
+    connect(this, &MainWindow::imageDecode_signal2, decoders[1].decoder, &ImageDecoder::imageDecode);
 
     resetVideoPanel();
     resetStatistics();
     disable_all();
 
-    // Assigned again at start on purpose, like the members above.
-    batchCapture = false;
-    recording = false;
-
     ZOQ_HOX_ScanDevice_Init(2);
-
     setupDeviceTable();
-    connect(&devscanTimer, &QTimer::timeout, this, &MainWindow::Devscan_timer_timeout);
-    devscanTimer.start(500);
+    devscanTimer = new QTimer(this);
+    devscanTimer->setObjectName(QStringLiteral("timer_devscan"));
+    connect(devscanTimer, &QTimer::timeout, this, &MainWindow::Devscan_timer_timeout);
+    devscanTimer->start(500);
 
-    // The spin box shows the slider's value however it moves, not only while it is dragged.
-    connect(ui->hs_fps, &QSlider::sliderMoved, ui->spinBox_fps, &QSpinBox::setValue);
-    connect(ui->hs_fps, &QSlider::valueChanged, ui->spinBox_fps, &QSpinBox::setValue);
-    // Keys, the wheel and clicks in the groove move the slider without a release: the rate goes to
-    // the camera once the slider has rested for a moment (a held groove click repeats every 50 ms
-    // after half a second).
-    fpsSettle.setSingleShot(true);
-    fpsSettle.setInterval(600);
-    connect(&fpsSettle, &QTimer::timeout, this, &MainWindow::sendFrameRate);
-    connect(ui->hs_fps, &QSlider::actionTriggered, this, [this](int) {
-        if (!ui->hs_fps->isSliderDown())
-            fpsSettle.start();
-    });
-
+    setupFrameRateSlider();
     ui->groupBox_realparam->hide();
     ui->groupBox_Advanced->hide();
     ui->pushButton_Web->hide();
@@ -187,19 +98,118 @@ MainWindow::MainWindow(QWidget *parent)
     setOutputFolders(OutputFolders::standard());
 }
 
+void MainWindow::buildForm()
+{
+    formBuildPreviousHandler = qInstallMessageHandler(formBuildMessageFilter);
+    ui->setupUi(this);
+    qInstallMessageHandler(formBuildPreviousHandler);
+    setFixedSize(640, 270);
+    // Qt 6 has no activated(QString); keep the slots and feed them the activated text.
+    connect(ui->comboBox_format, &QComboBox::textActivated, this, &MainWindow::on_comboBox_format_activated);
+    connect(ui->comboBox_resolu, &QComboBox::textActivated, this, &MainWindow::on_comboBox_resolu_activated);
+}
+
+void MainWindow::setupPictures()
+{
+    const QSize lamp = ui->label_connstate_led->size();
+    connectedLamp.load(QStringLiteral(":/connect.png"));
+    connectedLamp = connectedLamp.scaled(lamp, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    disconnectedLamp.load(QStringLiteral(":/disconnect.png"));
+    disconnectedLamp = disconnectedLamp.scaled(lamp, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+
+    setWindowTitle(QStringLiteral("Ostrel"));
+    ui->label_title->setText(windowTitle());
+
+    QPixmap logo(QStringLiteral(":/logo.png"));
+    if (!logo.isNull())
+        logo = logo.scaled(ui->label_window_pic->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    ui->label_window_pic->setPixmap(logo);
+}
+
+void MainWindow::setupToolWindows()
+{
+    display = new VideoDisplay(this);
+    display->hide();
+    display->setGeometry(x(), 50, 640, 480);
+
+    vctrlDialog = new video_ctrl(this);
+    serialCtrl = new Serial_Ctrl(this);
+    gpioCtrl = new Gpio_Ctrl(this);
+    advancedCtrl = new Advanced_ctrl(this);
+    abilityViewer = new VideoAbiltiy_view(this);
+    i2cCtrl = new I2C_Ctrl(this);
+    placer = new WindowPlacer(this, display);
+    for (QWidget *tool :
+        std::initializer_list<QWidget *> { vctrlDialog, serialCtrl, gpioCtrl, advancedCtrl, abilityViewer, i2cCtrl }) {
+        tool->hide();
+        placer->addTool(tool);
+    }
+}
+
+void MainWindow::setupThreads()
+{
+    pollRunning.store(true);
+    recvThread = new RecvThread(this);
+    recvThread->start();
+    connect(this, &MainWindow::Recv_Process_Signal, this, [this](int type, int ret) {
+        dataInFlight.fetch_sub(1);
+        Recv_Process(type, ret);
+    });
+
+    qRegisterMetaType<CommandRequest>("CommandRequest");
+    qRegisterMetaType<ZOQ_VIDEO_FRAME_S *>("ZOQ_VIDEO_FRAME_S*");
+    qRegisterMetaType<QImage *>("QImage*");
+    cmdSender = new CMD_Sender(handle);
+    cmdThread = new QThread(this);
+    // Named threads: a profile or top tells them apart.
+    cmdThread->setObjectName(QStringLiteral("Commands"));
+    cmdSender->moveToThread(cmdThread);
+    cmdThread->start();
+    connect(this, &MainWindow::sendt_cmd_signal, cmdSender, &CMD_Sender::sendt_cmd_slot);
+    // The worker's result crosses to this thread as the window's own signal, which has one receiver.
+    connect(cmdSender, &CMD_Sender::commandFinished, this, &MainWindow::sendt_response_signal);
+    connect(this, &MainWindow::sendt_response_signal, this, &MainWindow::sendt_response_slot);
+}
+
+void MainWindow::setupDecoder(DecoderChannel &channel)
+{
+    channel.decoder = new ImageDecoder();
+    channel.decoder->setDisplayTarget(display->displayTarget());
+    channel.thread = new QThread(this);
+    channel.thread->setObjectName(QStringLiteral("Decoder%1").arg(&channel - decoders.data() + 1));
+    channel.decoder->moveToThread(channel.thread);
+    channel.thread->start();
+    connect(channel.decoder, &ImageDecoder::imagetoDisplay, display, &VideoDisplay::Display_draw);
+}
+
+void MainWindow::setupFrameRateSlider()
+{
+    // The spin box shows the slider's value however it moves, not only while it is dragged.
+    connect(ui->hs_fps, &QSlider::sliderMoved, ui->spinBox_fps, &QSpinBox::setValue);
+    connect(ui->hs_fps, &QSlider::valueChanged, ui->spinBox_fps, &QSpinBox::setValue);
+    // Keys, the wheel and clicks in the groove move the slider without a release: the rate goes to
+    // the camera once the slider has rested for a moment (a held groove click repeats every 50 ms
+    // after half a second).
+    fpsSettle.setSingleShot(true);
+    fpsSettle.setInterval(600);
+    connect(&fpsSettle, &QTimer::timeout, this, &MainWindow::sendFrameRate);
+    connect(ui->hs_fps, &QSlider::actionTriggered, this, [this](int) {
+        if (!ui->hs_fps->isSliderDown())
+            fpsSettle.start();
+    });
+}
+
 MainWindow::~MainWindow()
 {
     if (connected)
         ZOQ_HOX_Disconnect(handle.load());
 
-    decoderThread1->quit();
-    decoderThread1->wait();
-    delete decoderThread1;
-    delete decoder1;
-    decoderThread2->quit();
-    decoderThread2->wait();
-    delete decoderThread2;
-    delete decoder2;
+    for (DecoderChannel &channel : decoders) {
+        channel.thread->quit();
+        channel.thread->wait();
+        delete channel.thread;
+        delete channel.decoder;
+    }
     // Pictures already sent by the decoders belong to the display, which frees them as it draws.
     QCoreApplication::sendPostedEvents(display, QEvent::MetaCall);
 
@@ -234,30 +244,22 @@ MainWindow::~MainWindow()
 
 void MainWindow::on_pushButton_videoabilityvidew_clicked()
 {
-    if (abilityViewer->isHidden())
-        abilityViewer->ability_show(handle.load());
-    else
-        abilityViewer->hide();
+    toggleTool(abilityViewer, &VideoAbiltiy_view::ability_show, handle.load());
 }
 
 void MainWindow::on_pushButton_dialog_vctrl_clicked()
 {
-    if (vctrlDialog->isHidden())
-        vctrlDialog->vctrl_show(handle.load());
-    else
-        vctrlDialog->hide();
+    toggleTool(vctrlDialog, &video_ctrl::vctrl_show, handle.load());
 }
 
 void MainWindow::on_pushButton_diglog_advanced_clicked()
 {
-    if (advancedCtrl->isHidden())
-        advancedCtrl->advanced_show(handle.load());
-    else
-        advancedCtrl->hide();
+    toggleTool(advancedCtrl, &Advanced_ctrl::advanced_show, handle.load());
 }
 
 void MainWindow::on_pushButton_diglog_serial_clicked()
 {
+    // Closing it ends the module's passthrough as well.
     if (serialCtrl->isHidden())
         serialCtrl->serial_show(handle.load());
     else
@@ -266,18 +268,12 @@ void MainWindow::on_pushButton_diglog_serial_clicked()
 
 void MainWindow::on_pushButton_diglog_gpio_clicked()
 {
-    if (gpioCtrl->isHidden())
-        gpioCtrl->gpio_show(handle.load());
-    else
-        gpioCtrl->hide();
+    toggleTool(gpioCtrl, &Gpio_Ctrl::gpio_show, handle.load());
 }
 
 void MainWindow::on_pushButton_diglog_i2c_clicked()
 {
-    if (i2cCtrl->isHidden())
-        i2cCtrl->i2c_show(handle.load());
-    else
-        i2cCtrl->hide();
+    toggleTool(i2cCtrl, &I2C_Ctrl::i2c_show, handle.load());
 }
 
 // ---- window drag --------------------------------------------------------------------------

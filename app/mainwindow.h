@@ -18,8 +18,6 @@
 #include <QPoint>
 #include <QTimer>
 
-#include <QElapsedTimer>
-
 #include <array>
 #include <atomic>
 #include <memory>
@@ -33,6 +31,7 @@ class QAction;
 class QKeySequence;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QTableWidgetItem;
 class QThread;
 class Advanced_ctrl;
@@ -72,7 +71,8 @@ public:
     bool savePicture(const char *folder, uint32_t timestamp, int format, const unsigned char *data, uint32_t length,
         const char *sizeText);
 
-    // Read-only views of the window's state and windows, for the tests; the program does not call them.
+    // Read-only views of the window's state, for the tests; the program does not call them. What a
+    // widget, action or timer of the window shows is found by its object name; this is what none holds.
     DeviceHandle deviceHandle() const { return handle.load(); }
     bool isConnected() const { return connected; }
     bool isVideoOn() const { return videoOn; }
@@ -82,23 +82,10 @@ public:
     ResolutionCode largestResolution() const { return maxResolution; }
     uint32_t highestFps() const { return maxFps; }
     int frameCounter() const { return frameCount; }
-    VideoDisplay *videoDisplay() const { return display; }
+    // Not children of the window, so not found by name: the player and the decoders.
     bufferPlayback *audioPlayer() const { return player; }
-    QTimer *scanTimer() { return &devscanTimer; }
-    video_ctrl *videoCtrlDialog() const { return vctrlDialog; }
-    Serial_Ctrl *serialDialog() const { return serialCtrl; }
-    Gpio_Ctrl *gpioDialog() const { return gpioCtrl; }
-    Advanced_ctrl *advancedDialog() const { return advancedCtrl; }
-    VideoAbiltiy_view *abilityView() const { return abilityViewer; }
-    I2C_Ctrl *i2cDialog() const { return i2cCtrl; }
-    ImageDecoder *frameDecoder(int channel) const { return channel == 2 ? decoder2 : decoder1; }
+    ImageDecoder *frameDecoder(int channel) const { return decoders[channel == 2 ? 1 : 0].decoder; }
 
-    // One action per tool window (Ctrl+1 to Ctrl+6), in the order of the tool-window buttons.
-    const QList<QAction *> &toolWindowActions() const { return toolActions; }
-    // The menu a right click on the window opens; other actions may be added to it.
-    QMenu *contextMenu() const { return windowMenu; }
-    // The status line in the title row.
-    QString statusText() const;
     // Reconnect automatically after a loss (the actionReconnect action), for this run; only the
     // operator's choice in the menu is remembered.
     void setReconnectEnabled(bool on);
@@ -153,10 +140,32 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    friend class CMD_Sender;
+    // One decoder and the thread it runs on.
+    struct DecoderChannel {
+        ImageDecoder *decoder = nullptr;
+        QThread *thread = nullptr;
+    };
 
+    // Construction, in the order it runs.
+    void buildForm();
+    void setupPictures();
+    void setupToolWindows();
+    void setupThreads();
+    void setupDecoder(DecoderChannel &channel);
+    void setupFrameRateSlider();
+
+    // Every command goes to the worker through here.
     void request(const CommandRequest &r);
     void request(int cmd);
+    // The steps of a command's result, in the order sendt_response_slot runs them.
+    void applyResult(int cmd, int ret);
+    void connectSucceeded();
+    void disconnectDone();
+    void settingResult(int cmd, int ret);
+    // A video or audio start or stop: the stream's flag and its button's text.
+    void streamResult(
+        bool &on, bool starting, int ret, QPushButton *button, const QString &stopText, const QString &startText);
+    void explainFailure(int cmd, int ret, bool retrying);
     void connectButtonAction();
     void startVideoAction();
     void resetVideoPanel();
@@ -178,6 +187,9 @@ private:
     QAction *buttonAction(QAbstractButton *button, const char *objectName, const QKeySequence &shortcut);
     void showContextMenu(const QPoint &globalPos);
     void setupFeedback();
+    // The status line's news of a request on its way and of a command's result.
+    void noteRequest(const CommandRequest &r);
+    void reportResult(int cmd, int ret);
     void setStatus(const QString &text);
     // What the status line says when command `cmd` failed, with %1 for the reason; empty for
     // commands that say it elsewhere.
@@ -206,13 +218,12 @@ private:
     QPixmap connectedLamp;
     QPixmap disconnectedLamp;
     QTableWidgetItem *cells[3][ZOQ_SCAN_MAX_DEVICES] = {};
-    QTimer devscanTimer;
+    QTimer *devscanTimer = nullptr;
 
     bool dragging = false;
     QPoint pressGlobal;
     QPoint pressWindow;
     QMenu *windowMenu = nullptr;
-    QList<QAction *> toolActions;
     QLabel *statusLabel = nullptr;
     QString connectingTo;
     QString lostNotice;
@@ -251,7 +262,8 @@ private:
         QTimer *timer = nullptr;
         QElapsedTimer lastRun;
     };
-    std::array<NoticeThrottle, 10> noticeThrottle {};
+    std::array<NoticeThrottle, ZOQ_POLL_EVENT_COUNT> noticeThrottle {};
+    static_assert(ZOQ_POLL_EVENT_COUNT <= 32, "pendingNotices has one bit per event type");
     // A capability notice came in since the last video-panel refresh.
     bool abilityRefreshDue = false;
     // Runs while the operator moves the frame-rate slider by keys, wheel or groove clicks; the rate
@@ -291,10 +303,8 @@ private:
     RecvThread *recvThread = nullptr;
     CMD_Sender *cmdSender = nullptr;
     QThread *cmdThread = nullptr;
-    ImageDecoder *decoder1 = nullptr;
-    ImageDecoder *decoder2 = nullptr;
-    QThread *decoderThread1 = nullptr;
-    QThread *decoderThread2 = nullptr;
+    // Channels 0 and 1 go to the first, channel 2 to the second.
+    std::array<DecoderChannel, 2> decoders {};
 };
 
 #endif

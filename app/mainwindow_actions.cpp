@@ -73,7 +73,6 @@ void MainWindow::setupActions()
     int key = Qt::Key_1;
     for (const auto &tool : tools) {
         QAction *action = buttonAction(tool.button, tool.name, QKeySequence(Qt::CTRL | Qt::Key(key++)));
-        toolActions.append(action);
         windowMenu->addAction(action);
     }
 

@@ -27,6 +27,7 @@ void MainWindow::request(const CommandRequest &r)
     // disconnect at a time.
     if (r.cmd == CMD_CONNECT || r.cmd == CMD_DISCONNECT)
         linkCommandPending = true;
+    noteRequest(r);
     emit sendt_cmd_signal(r);
 }
 
@@ -156,76 +157,39 @@ QString MainWindow::error_text(int ret)
 
 void MainWindow::sendt_response_slot(int cmd, int ret)
 {
-    const DeviceHandle h = handle.load();
+    // Read before the reconnection step takes the result: an automatic retry fails quietly.
+    const bool retrying = reconnector->isAttemptRunning();
+    applyResult(cmd, ret);
+    reportResult(cmd, ret);
+    rememberAddress(cmd, ret);
+    // After the window's state and status line: it builds on the first and may replace the second.
+    reconnectResult(cmd, ret);
+    // Last: a box runs an event loop of its own, in which other results may arrive.
+    explainFailure(cmd, ret, retrying);
+}
+
+void MainWindow::applyResult(int cmd, int ret)
+{
     switch (cmd) {
     case CMD_CONNECT:
         linkCommandPending = false;
-        if (ret != 0) {
-            // An automatic retry fails quietly; the status line counts the attempts.
-            if (!reconnector->isAttemptRunning())
-                QMessageBox::information(this, tr("Connect Failed "), error_text(ret), QMessageBox::Yes);
-            ui->pushButton_Connect->setEnabled(true);
-            break;
-        }
-        videoOn = false;
-        frameCount = 0;
-        ui->frame_ctrl->setEnabled(true);
-        ui->groupBox_realparam->setEnabled(true);
-        refreshVideoPanel();
-        ui->pushButton_Sample->setEnabled(true);
-        ui->pushButton_Connect->setText(tr("Disconnect device "));
-        ui->label_connstate_led->setPixmap(connectedLamp);
-        connected = true;
-        ui->pushButton_Sample->setText(tr("Video start"));
-        if (ui->checkBox_autostart->isChecked())
-            startVideoAction();
-        audioOn = false;
-        ui->pushButton_diglog_audio->setText(tr("Audio start"));
-        enable_all();
+        if (ret == 0)
+            connectSucceeded();
         ui->pushButton_Connect->setEnabled(true);
         break;
     case CMD_DISCONNECT:
         linkCommandPending = false;
-        if (recording)
-            on_pushButton_record_clicked();
-        ui->pushButton_Connect->setText(tr("Connect device  "));
-        ui->label_connstate_led->setPixmap(disconnectedLamp);
-        resetVideoPanel();
-        resetStatistics();
-        disable_all();
+        disconnectDone();
         break;
     case CMD_SET_FORMAT:
-        if (ret == 0) {
-            readParam(h, param);
-            refreshVideoPanel();
-        }
-        ui->comboBox_format->setEnabled(true);
-        break;
     case CMD_SET_RESOLUTION:
-        if (ret == 0)
-            readParam(h, param);
-        refreshVideoPanel();
-        ui->comboBox_resolu->setEnabled(true);
-        break;
     case CMD_SET_FPS:
-        if (ret == 0)
-            readParam(h, param);
-        refreshVideoPanel();
-        ui->hs_fps->setEnabled(true);
+        settingResult(cmd, ret);
         break;
     case CMD_VIDEO_START:
-        if (ret == 0) {
-            videoOn = true;
-            ui->pushButton_Sample->setText(tr("Video stop "));
-        }
-        ui->pushButton_Sample->setEnabled(true);
-        break;
     case CMD_VIDEO_STOP:
-        if (ret == 0) {
-            videoOn = false;
-            ui->pushButton_Sample->setText(tr("Video start "));
-        }
-        ui->pushButton_Sample->setEnabled(true);
+        streamResult(
+            videoOn, cmd == CMD_VIDEO_START, ret, ui->pushButton_Sample, tr("Video stop "), tr("Video start "));
         break;
     case CMD_SNAPSHOT:
         ui->pushButton_snap->setEnabled(true);
@@ -234,25 +198,86 @@ void MainWindow::sendt_response_slot(int cmd, int ret)
         ui->pushButton_snapresolu->setEnabled(true);
         break;
     case CMD_AUDIO_START:
-        if (ret == 0) {
-            audioOn = true;
-            ui->pushButton_diglog_audio->setText(tr("Audio stop "));
-        } else {
-            QMessageBox::information(
-                this, tr("Audio error "), tr("Audio open error, probably no audio device "), QMessageBox::Yes);
-        }
-        ui->pushButton_diglog_audio->setEnabled(true);
-        break;
     case CMD_AUDIO_STOP:
-        if (ret == 0) {
-            audioOn = false;
-            ui->pushButton_diglog_audio->setText(tr("Audio start "));
-        }
-        ui->pushButton_diglog_audio->setEnabled(true);
+        streamResult(
+            audioOn, cmd == CMD_AUDIO_START, ret, ui->pushButton_diglog_audio, tr("Audio stop "), tr("Audio start "));
         break;
     default:
         break;
     }
+}
+
+void MainWindow::streamResult(
+    bool &on, bool starting, int ret, QPushButton *button, const QString &stopText, const QString &startText)
+{
+    // A refused start or stop leaves the stream and its button as they were.
+    if (ret == 0) {
+        on = starting;
+        button->setText(on ? stopText : startText);
+    }
+    button->setEnabled(true);
+}
+
+void MainWindow::connectSucceeded()
+{
+    videoOn = false;
+    frameCount = 0;
+    ui->frame_ctrl->setEnabled(true);
+    ui->groupBox_realparam->setEnabled(true);
+    refreshVideoPanel();
+    ui->pushButton_Sample->setEnabled(true);
+    ui->pushButton_Connect->setText(tr("Disconnect device "));
+    ui->label_connstate_led->setPixmap(connectedLamp);
+    connected = true;
+    ui->pushButton_Sample->setText(tr("Video start"));
+    if (ui->checkBox_autostart->isChecked())
+        startVideoAction();
+    audioOn = false;
+    ui->pushButton_diglog_audio->setText(tr("Audio start"));
+    enable_all();
+}
+
+void MainWindow::disconnectDone()
+{
+    if (recording)
+        on_pushButton_record_clicked();
+    ui->pushButton_Connect->setText(tr("Connect device  "));
+    ui->label_connstate_led->setPixmap(disconnectedLamp);
+    resetVideoPanel();
+    resetStatistics();
+    disable_all();
+}
+
+void MainWindow::settingResult(int cmd, int ret)
+{
+    if (ret == 0)
+        readParam(handle.load(), param);
+    // A format that did not change leaves the panel as it is; a size or a rate shows the
+    // camera's own again.
+    if (ret == 0 || cmd != CMD_SET_FORMAT)
+        refreshVideoPanel();
+    switch (cmd) {
+    case CMD_SET_FORMAT:
+        ui->comboBox_format->setEnabled(true);
+        break;
+    case CMD_SET_RESOLUTION:
+        ui->comboBox_resolu->setEnabled(true);
+        break;
+    default:
+        ui->hs_fps->setEnabled(true);
+        break;
+    }
+}
+
+void MainWindow::explainFailure(int cmd, int ret, bool retrying)
+{
+    if (ret == 0)
+        return;
+    if (cmd == CMD_CONNECT && !retrying)
+        QMessageBox::information(this, tr("Connect Failed "), error_text(ret), QMessageBox::Yes);
+    else if (cmd == CMD_AUDIO_START)
+        QMessageBox::information(
+            this, tr("Audio error "), tr("Audio open error, probably no audio device "), QMessageBox::Yes);
 }
 
 void MainWindow::enable_all()

@@ -54,8 +54,8 @@ void MainWindow::Devscan_timer_timeout()
             table->hideRow(r);
         }
     }
-    if (devscanTimer.interval() != 1000)
-        devscanTimer.start(1000);
+    if (devscanTimer->interval() != 1000)
+        devscanTimer->start(1000);
 }
 
 void MainWindow::on_tableWidget_DevScan_clicked(const QModelIndex &index)

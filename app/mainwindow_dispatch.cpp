@@ -30,6 +30,10 @@ constexpr int kMaxDataInFlight = 64;
 // notices), and a module may send thousands of notices a second.
 constexpr qint64 kNoticeGapMs = 250;
 
+static_assert(
+    POLL_PICTURE == POLL_VIDEO_FRAME + 1 && POLL_AUDIO == POLL_PICTURE + 1 && POLL_SERIAL_DATA == POLL_AUDIO + 1,
+    "the data events are one run of codes");
+
 bool isDataEvent(int type)
 {
     return type >= POLL_VIDEO_FRAME && type <= POLL_SERIAL_DATA;

@@ -45,24 +45,26 @@ void MainWindow::setupFeedback()
     recordTicker.setInterval(1000);
     recordTicker.setTimerType(Qt::PreciseTimer);
     connect(&recordTicker, &QTimer::timeout, this, &MainWindow::showRecordingProgress);
+}
 
-    // Requests and results are watched, not changed: the command code stays where it is.
-    connect(this, &MainWindow::sendt_cmd_signal, this, [this](const CommandRequest &r) {
-        if (r.cmd == CMD_CONNECT) {
-            connectingTo = r.ip;
-            lostNotice.clear();
-            setStatus(tr("Connecting to %1 ...").arg(r.ip));
-        }
-    });
-    connect(this, &MainWindow::sendt_response_signal, this, [this](int cmd, int ret) {
-        if (cmd == CMD_CONNECT)
-            setStatus(ret == 0 ? tr("Connected to %1").arg(connectingTo)
-                               : tr("Could not connect to %1: %2").arg(connectingTo, error_text(ret).trimmed()));
-        else if (cmd == CMD_DISCONNECT)
-            setStatus(lostNotice.isEmpty() ? tr("Disconnected from %1").arg(connectingTo) : lostNotice);
-        else if (ret != 0 && !commandFailure(cmd).isEmpty())
-            setStatus(commandFailure(cmd).arg(error_text(ret).trimmed()));
-    });
+void MainWindow::noteRequest(const CommandRequest &r)
+{
+    if (r.cmd == CMD_CONNECT) {
+        connectingTo = r.ip;
+        lostNotice.clear();
+        setStatus(tr("Connecting to %1 ...").arg(r.ip));
+    }
+}
+
+void MainWindow::reportResult(int cmd, int ret)
+{
+    if (cmd == CMD_CONNECT)
+        setStatus(ret == 0 ? tr("Connected to %1").arg(connectingTo)
+                           : tr("Could not connect to %1: %2").arg(connectingTo, error_text(ret).trimmed()));
+    else if (cmd == CMD_DISCONNECT)
+        setStatus(lostNotice.isEmpty() ? tr("Disconnected from %1").arg(connectingTo) : lostNotice);
+    else if (ret != 0 && !commandFailure(cmd).isEmpty())
+        setStatus(commandFailure(cmd).arg(error_text(ret).trimmed()));
 }
 
 QString MainWindow::commandFailure(int cmd)
@@ -96,11 +98,6 @@ void MainWindow::setStatus(const QString &text)
     // Addresses and names in it may come from a module: never read as markup.
     statusLabel->setText(text);
     statusLabel->setToolTip(plainToolTip(text));
-}
-
-QString MainWindow::statusText() const
-{
-    return statusLabel->text();
 }
 
 void MainWindow::moduleLost()

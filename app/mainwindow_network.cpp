@@ -43,7 +43,6 @@ void MainWindow::setupNetwork()
     const QString last = appsettings::store().value(QLatin1String(appsettings::kLastAddress)).toString();
     if (!last.isEmpty())
         ui->lineEdit_IP->setText(last);
-    connect(this, &MainWindow::sendt_response_signal, this, &MainWindow::rememberAddress);
 }
 
 void MainWindow::setAllowLanEnabled(bool on)

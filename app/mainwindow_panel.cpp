@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "mainwindow.h"
 
+#include "format_names.h"
 #include "mainwindow_support.h"
 #include "names.h"
 #include "ui_mainwindow.h"
@@ -91,19 +92,9 @@ void MainWindow::updateStatistics(const ZOQ_VIDEO_FRAME_S *frame)
     const uint32_t elapsed = frame->timestamp - lastStatsTimestamp;
     if (elapsed <= 100)
         return;
-    switch (frame->format) {
-    case ZOQ_FORMAT_YUYV:
-        ui->label_format->setText(QStringLiteral("YUYV "));
-        break;
-    case ZOQ_FORMAT_MJPEG:
-        ui->label_format->setText(QStringLiteral("MJPEG "));
-        break;
-    case ZOQ_FORMAT_H264:
-        ui->label_format->setText(QStringLiteral("H264 "));
-        break;
-    default:
-        break;
-    }
+    // A format without a name leaves the last one shown.
+    if (const char *name = zoq_format_name(frame->format))
+        ui->label_format->setText(QLatin1String(name) + QLatin1Char(' '));
     ui->label_resolu->setText(sizeText(frame->resolution));
     ui->label_fps->setText(QString::number(frame->fps) + QStringLiteral(" FPS "));
     ui->label_totalframe->setText(QString::number(frameCount));

@@ -63,8 +63,6 @@ void MainWindow::setupReconnect()
     connect(reconnector, &Reconnector::gaveUp, this, [this](const QString &address, qint64 awayMs) {
         setStatus(tr("Gave up reconnecting to %1 after %2 s").arg(address, secondsText(awayMs)));
     });
-    // After the window's own handling of each result (connected later than it and the status line).
-    connect(this, &MainWindow::sendt_response_signal, this, &MainWindow::reconnectResult);
 }
 
 void MainWindow::restoredFrameSeen(int32_t format, ResolutionCode resolution)

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "names.h"
 
+#include "format_names.h"
 #include "resolution_code.h"
 
 #include <ctime>
@@ -23,16 +24,8 @@ QString sizeText(ResolutionCode code)
 
 QString formatName(int format)
 {
-    switch (format) {
-    case ZOQ_FORMAT_YUYV:
-        return QStringLiteral("YUYV");
-    case ZOQ_FORMAT_MJPEG:
-        return QStringLiteral("MJPEG");
-    case ZOQ_FORMAT_H264:
-        return QStringLiteral("H264");
-    default:
-        return QStringLiteral("unknown");
-    }
+    const char *name = zoq_format_name(format);
+    return name ? QLatin1String(name) : QStringLiteral("unknown");
 }
 
 QString numberedName(const QString &path, int n)

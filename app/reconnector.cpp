@@ -30,14 +30,8 @@ void Reconnector::waitForNext()
 void Reconnector::attemptFailed()
 {
     running = false;
-    if (!active)
-        return;
-    if (away.elapsed() >= giveUpMs) {
-        active = false;
-        emit gaveUp(target, away.elapsed());
-        return;
-    }
-    timer.start();
+    if (active && !gaveUpAtLimit())
+        timer.start();
 }
 
 void Reconnector::attemptSucceeded()
@@ -54,15 +48,19 @@ void Reconnector::stop()
     timer.stop();
 }
 
+bool Reconnector::gaveUpAtLimit()
+{
+    if (away.elapsed() < giveUpMs)
+        return false;
+    active = false;
+    emit gaveUp(target, away.elapsed());
+    return true;
+}
+
 void Reconnector::fire()
 {
-    if (!active)
+    if (!active || gaveUpAtLimit())
         return;
-    if (away.elapsed() >= giveUpMs) {
-        active = false;
-        emit gaveUp(target, away.elapsed());
-        return;
-    }
     running = true;
     emit attemptDue(target, ++attempts);
 }

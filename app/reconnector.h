@@ -44,6 +44,8 @@ signals:
 
 private:
     void fire();
+    // Past the time limit: stops and says so.
+    bool gaveUpAtLimit();
 
     QTimer timer;
     QElapsedTimer away;

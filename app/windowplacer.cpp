@@ -2,26 +2,21 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "windowplacer.h"
 
+#include "appsettings.h"
 #include "placement.h"
 #include "windowframe.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSettings>
 #include <QWidget>
 #include <QWindow>
 
 namespace {
 
-QSettings placeSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"));
-}
-
 QString key(const QWidget *w, const char *what)
 {
-    return QStringLiteral("windows/%1/%2").arg(w->objectName(), QLatin1String(what));
+    return appsettings::windowKey(w->objectName(), what);
 }
 
 QList<QRect> screenAreas()
@@ -75,7 +70,7 @@ void WindowPlacer::restoreMain()
     // top left corner, leaving the rest of the screen to the video and tool windows (a window
     // manager that centres it leaves no side wide enough for them). The frame is placed, whatever
     // size the manager gives it.
-    const QRect frame = placeSettings().value(key(main, "frame")).toRect();
+    const QRect frame = appsettings::store().value(key(main, "frame")).toRect();
     if (frame.isValid()
         && placement::onScreen(QRect(frame.topLeft(), placement::frameOf(main).size()), screenAreas())) {
         window->setFramePosition(frame.topLeft());
@@ -96,7 +91,7 @@ void WindowPlacer::placeTool(QWidget *tool)
     if (video && video->isVisible())
         avoid.append(placement::frameOf(video));
 
-    const QRect saved = placeSettings().value(key(tool, "geometry")).toRect();
+    const QRect saved = appsettings::store().value(key(tool, "geometry")).toRect();
     if (saved.isValid()) {
         const QRect inner(saved.topLeft(), tool->size());
         const QRect frame = placement::frameOf(tool, inner);
@@ -117,7 +112,7 @@ void WindowPlacer::placeTool(QWidget *tool)
 
 void WindowPlacer::remember(QWidget *window) const
 {
-    QSettings settings = placeSettings();
+    QSettings settings = appsettings::store();
     settings.setValue(key(window, "geometry"), window->geometry());
     settings.setValue(key(window, "frame"), placement::frameOf(window));
 }

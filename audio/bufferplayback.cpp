@@ -143,12 +143,7 @@ void bufferPlayback::writeAudio(const unsigned char *data, int length)
         return;
     }
     const qint64 now = arrivalClock.elapsed();
-    if (lastArrival >= 0) {
-        const qint64 gap = now - lastArrival;
-        if (gap < kPauseMs)
-            gapMs = std::max(double(gap), gapMs * std::exp2(-double(gap) / kGapHalfLifeMs));
-    }
-    lastArrival = now;
+    noteArrival(now);
 
     // Only whole frames: a partial one would shift every sample after it. A packet longer than the
     // ring keeps its newest part.
@@ -161,6 +156,25 @@ void bufferPlayback::writeAudio(const unsigned char *data, int length)
     if (count <= 0)
         return;
 
+    noteQueue(now);
+    append(data, count, capacity);
+    boundLag();
+    trimLag(now);
+    pump();
+}
+
+void bufferPlayback::noteArrival(qint64 now)
+{
+    if (lastArrival >= 0) {
+        const qint64 gap = now - lastArrival;
+        if (gap < kPauseMs)
+            gapMs = std::max(double(gap), gapMs * std::exp2(-double(gap) / kGapHalfLifeMs));
+    }
+    lastArrival = now;
+}
+
+void bufferPlayback::noteQueue(qint64 now)
+{
     const int queuedBefore = queuedMs();
     if (ringUsed == 0 && sinkQueuedBytes() == 0) {
         // The output has run dry: gather again before playing, counted from this block.
@@ -176,7 +190,10 @@ void bufferPlayback::writeAudio(const unsigned char *data, int length)
         }
         windowMinMs = std::min(windowMinMs, queuedBefore);
     }
+}
 
+void bufferPlayback::append(const unsigned char *data, int count, int capacity)
+{
     if (blockCount == kMaxBlocks)
         dropOldest();
     while (ringUsed + count > capacity)
@@ -189,7 +206,10 @@ void bufferPlayback::writeAudio(const unsigned char *data, int length)
     ringUsed += count;
     blocks[(blockHead + blockCount) % kMaxBlocks] = count;
     ++blockCount;
+}
 
+void bufferPlayback::boundLag()
+{
     // The lag may not grow without bound: the oldest whole blocks go, the newest stays.
     const qint64 bound = audioFormat.bytesForDuration(qint64(kMaxQueuedMs) * 1000);
     while (blockCount > 1 && ringUsed + sinkQueuedBytes() > bound)
@@ -199,19 +219,21 @@ void bufferPlayback::writeAudio(const unsigned char *data, int length)
         const int cut = static_cast<int>(std::min<qint64>(excess + frameBytes - 1, ringUsed));
         consume(cut - cut % frameBytes);
     }
-    // Even the low points of the queue stayed high for a while: the lag can shrink.
-    if (windowMinMs >= 0 && now - windowStart >= kTrimWindowMs) {
-        if (windowMinMs > kTrimAboveMs) {
-            int cut = static_cast<int>(
-                std::min<qint64>(audioFormat.bytesForDuration(qint64(windowMinMs - kTrimToMs) * 1000), ringUsed));
-            cut -= cut % frameBytes;
-            consume(cut);
-            trimmed += cut;
-        }
-        windowMinMs = -1;
-    }
+}
 
-    pump();
+void bufferPlayback::trimLag(qint64 now)
+{
+    // Even the low points of the queue stayed high for a while: the lag can shrink.
+    if (windowMinMs < 0 || now - windowStart < kTrimWindowMs)
+        return;
+    if (windowMinMs > kTrimAboveMs) {
+        int cut = static_cast<int>(
+            std::min<qint64>(audioFormat.bytesForDuration(qint64(windowMinMs - kTrimToMs) * 1000), ringUsed));
+        cut -= cut % frameBytes;
+        consume(cut);
+        trimmed += cut;
+    }
+    windowMinMs = -1;
 }
 
 void bufferPlayback::pump()

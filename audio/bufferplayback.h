@@ -72,6 +72,13 @@ private:
     // Opens the default output for the format; false when there is none that takes it.
     bool openOutput();
     void startPush();
+    // The steps of a write, in order: the gap since the last block, the queue's low point or a
+    // dry output, the block into the ring, the lag's bound, the trim of a lag that stayed.
+    void noteArrival(qint64 now);
+    void noteQueue(qint64 now);
+    void append(const unsigned char *data, int count, int capacity);
+    void boundLag();
+    void trimLag(qint64 now);
     void pump();
     // Bytes handed to the output and not yet played.
     qint64 sinkQueuedBytes() const;

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "args.h"
 
+#include "format_names.h"
 #include "zoq_hox_records.h"
 #include "zoqhox_extra.h"
 
@@ -231,33 +232,28 @@ uint32_t resolutionCode(const Resolution &r)
 
 int parseFormat(const std::string &text)
 {
-    const std::string t = lower(text);
-    if (t == "mjpeg")
-        return ZOQ_FORMAT_MJPEG;
-    if (t == "yuyv")
-        return ZOQ_FORMAT_YUYV;
-    if (t == "h264")
-        return ZOQ_FORMAT_H264;
-    throw UsageError("format '" + text + "' is not one of MJPEG, YUYV, H264");
+    const int format = zoq_format_code(text.c_str());
+    if (format != ZOQ_FORMAT_NONE)
+        return format;
+    std::string known;
+    for (const std::string &name : formatNames())
+        known += (known.empty() ? "" : ", ") + name;
+    throw UsageError("format '" + text + "' is not one of " + known);
 }
 
 std::string formatName(int code)
 {
-    switch (code) {
-    case ZOQ_FORMAT_YUYV:
-        return "YUYV";
-    case ZOQ_FORMAT_MJPEG:
-        return "MJPEG";
-    case ZOQ_FORMAT_H264:
-        return "H264";
-    default:
-        return "unknown";
-    }
+    const char *name = zoq_format_name(code);
+    return name ? name : "unknown";
 }
 
 std::vector<std::string> formatNames()
 {
-    return { "MJPEG", "YUYV", "H264" };
+    // The one cameras send most first.
+    std::vector<std::string> names;
+    for (int format : { ZOQ_FORMAT_MJPEG, ZOQ_FORMAT_YUYV, ZOQ_FORMAT_H264 })
+        names.push_back(zoq_format_name(format));
+    return names;
 }
 
 const std::vector<std::string> &controlNames()

@@ -26,15 +26,13 @@ int fail(const std::string &line, int code)
     return code;
 }
 
-} // namespace
+struct Levels {
+    bool quiet = false;
+    bool verbose = false;
+};
 
-int main(int argc, char **argv)
+void addGlobalOptions(CLI::App &app, ctl::Context &ctx, Levels &levels)
 {
-    ctl::Context ctx;
-    CLI::App app { "Drives a camera and I/O module through the zoqhox device library: discovery, identity, "
-                   "pictures, recordings, live statistics, GPIO lines, the I2C bus, the UART, camera "
-                   "controls and the clock.",
-        "zoqhox-ctl" };
     app.set_version_flag("-V,--version", std::string("zoqhox-ctl ") + ZOQHOX_CTL_VERSION);
     app.add_flag_callback(
         "--help-all",
@@ -56,13 +54,15 @@ int main(int argc, char **argv)
     app.add_option("-d,--device", ctx.address, "The module, ADDR[:PORT] (default 127.0.0.1, port 6200)")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--json", ctx.json, "Print results as JSON, one object per line");
-    bool quiet = false, verbose = false;
-    auto *quietFlag = app.add_flag("-q,--quiet", quiet, "Print results and errors only: no notes, no progress");
-    app.add_flag("-v,--verbose", verbose,
+    auto *quietFlag = app.add_flag("-q,--quiet", levels.quiet, "Print results and errors only: no notes, no progress");
+    app.add_flag("-v,--verbose", levels.verbose,
            "Also say each step on standard error: the connection, every library call "
            "and its status")
         ->excludes(quietFlag);
+}
 
+void addCommands(CLI::App &app, ctl::Context &ctx)
+{
     ctl::addListCommand(app, ctx);
     ctl::addInfoCommand(app, ctx);
     ctl::addSnapshotCommand(app, ctx);
@@ -79,6 +79,20 @@ int main(int argc, char **argv)
                "disconnected (-6)), 2 for bad input, in which case nothing is sent to the module; 130 when a "
                "recording was interrupted.\n\nEnvironment: ZOQHOX_PORT (default port), ZOQHOX_SCAN_PORTS "
                "(discovery targets), ZOQHOX_NETWORK=lan (allow addresses outside 127.0.0.0/8).");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ctl::Context ctx;
+    CLI::App app { "Drives a camera and I/O module through the zoqhox device library: discovery, identity, "
+                   "pictures, recordings, live statistics, GPIO lines, the I2C bus, the UART, camera "
+                   "controls and the clock.",
+        "zoqhox-ctl" };
+    Levels levels;
+    addGlobalOptions(app, ctx, levels);
+    addCommands(app, ctx);
 
     ctl::applyValueKinds(app);
     ctl::installStopHandlers();
@@ -86,9 +100,9 @@ int main(int argc, char **argv)
         ctl::checkCommandWords(app, argc, argv);
         // The level is known before any callback runs: the flags are parsed first.
         app.parse_complete_callback([&] {
-            ctl::setVerbosity(quiet ? ctl::Verbosity::Quiet
-                    : verbose       ? ctl::Verbosity::Verbose
-                                    : ctl::Verbosity::Normal);
+            ctl::setVerbosity(levels.quiet ? ctl::Verbosity::Quiet
+                    : levels.verbose       ? ctl::Verbosity::Verbose
+                                           : ctl::Verbosity::Normal);
         });
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {

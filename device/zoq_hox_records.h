@@ -37,6 +37,8 @@ enum PollEventType {
     POLL_SERIAL_PARAM_CHANGED = 8,
     POLL_GPIO_CHANGED = 9
 };
+/* The number of event types: arrays indexed by a type are this long. */
+#define ZOQ_POLL_EVENT_COUNT 10
 
 /* Library statuses with a meaning of their own. */
 enum ZOQ_Status {
@@ -168,6 +170,7 @@ typedef struct DeviceTime {
 #endif
 
 ZOQ_STATIC_ASSERT(sizeof(DeviceHandle) == 4, "handle is 32-bit");
+ZOQ_STATIC_ASSERT(POLL_GPIO_CHANGED + 1 == ZOQ_POLL_EVENT_COUNT, "the last event type ends the count");
 ZOQ_STATIC_ASSERT(sizeof(ZOQ_VIDEO_FRAME_S) == 28, "frame header is 28 bytes");
 ZOQ_STATIC_ASSERT(offsetof(ZOQ_VIDEO_FRAME_S, channel) == 0, "channel");
 ZOQ_STATIC_ASSERT(offsetof(ZOQ_VIDEO_FRAME_S, format) == 4, "format");

@@ -130,6 +130,9 @@ void Advanced_ctrl::on_pushButton_setbuff_clicked()
         showRefused();
 }
 
+// The box's items are the transport modes in code order.
+static_assert(ZOQ_TRANS_TCP == 0 && ZOQ_TRANS_DRUNO == 1, "an item's index is its mode");
+
 void Advanced_ctrl::on_comboBox_transmode_activated(int index)
 {
     if (ZOQ_HOX_SetTransMode(handle, index) == 0) {

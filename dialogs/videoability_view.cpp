@@ -3,26 +3,10 @@
 #include "videoability_view.h"
 #include "ui_videoability_view.h"
 
+#include "format_names.h"
+
 #include <QCloseEvent>
 #include <QTextCursor>
-
-namespace {
-
-const char *formatName(int32_t format)
-{
-    switch (format) {
-    case ZOQ_FORMAT_YUYV:
-        return "YUYV";
-    case ZOQ_FORMAT_MJPEG:
-        return "MJPEG";
-    case ZOQ_FORMAT_H264:
-        return "H264";
-    default:
-        return "unknown";
-    }
-}
-
-} // namespace
 
 VideoAbiltiy_view::VideoAbiltiy_view(QWidget *parent)
     : QDialog(parent)
@@ -72,7 +56,8 @@ void VideoAbiltiy_view::ability_refresh()
         if (f.format == ZOQ_FORMAT_NONE)
             break;
         // Untranslated, the lines are exactly "No.%-2d : %s\n" and "\t%-2d %4dx%-4d : maxfps : %-4ufps\n".
-        appendLine(tr("No.%1 : %2").arg(QString::number(i + 1).leftJustified(2), QLatin1String(formatName(f.format)))
+        const char *name = zoq_format_name(f.format);
+        appendLine(tr("No.%1 : %2").arg(QString::number(i + 1).leftJustified(2), QLatin1String(name ? name : "unknown"))
             + QLatin1Char('\n'));
         for (int j = 0; j < ZOQ_MAX_RESOLUTIONS; ++j) {
             const ResolutionAbility &r = f.resolutions[j];

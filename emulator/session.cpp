@@ -32,6 +32,19 @@ namespace {
         return s.transportMode() == ZOQ_TRANS_DRUNO ? 1 : s.peerFrames();
     }
 
+    // A video frame or a picture: its fields, then its payload, which is moved rather than copied.
+    bool encodeFrame(MsgType type, OutFrame &&f, Outgoing &out)
+    {
+        Message m(type);
+        m.addI32(Tag::Channel, f.channel)
+            .addI32(Tag::Format, f.format)
+            .addU32(Tag::Resolution, f.resolution)
+            .addU32(Tag::Fps, f.fps)
+            .addU32(Tag::ByteRate, f.byteRate)
+            .addU32(Tag::Timestamp, f.timestamp);
+        return encodeWithPayload(m, Tag::Data, std::move(f.data), out);
+    }
+
 } // namespace
 
 Session::Session(Emulator &module, asio::ip::tcp::socket socket)
@@ -187,15 +200,8 @@ Session::Buffer Session::picture(uint32_t resolution)
     f.timestamp = faults_.timestamp(FaultSwitch::Clock::now());
     pictures_->produce(f.format, resolution, f.fps, f.timestamp, 0, effectiveControls(st), f.data);
     faults_.applyToPicture(f);
-    Message m(MsgType::Picture);
-    m.addI32(Tag::Channel, f.channel)
-        .addI32(Tag::Format, f.format)
-        .addU32(Tag::Resolution, f.resolution)
-        .addU32(Tag::Fps, f.fps)
-        .addU32(Tag::ByteRate, 0)
-        .addU32(Tag::Timestamp, f.timestamp);
     auto out = std::make_shared<Outgoing>();
-    encodeWithPayload(m, Tag::Data, std::move(f.data), *out);
+    encodeFrame(MsgType::Picture, std::move(f), *out);
     return out;
 }
 
@@ -346,15 +352,8 @@ void Session::onFrame(OutFrame &&f)
     if (!videoOn_ || closed_ || dropping_ || muted_)
         return;
     faults_.applyToFrame(f);
-    Message m(MsgType::VideoFrame);
-    m.addI32(Tag::Channel, f.channel)
-        .addI32(Tag::Format, f.format)
-        .addU32(Tag::Resolution, f.resolution)
-        .addU32(Tag::Fps, f.fps)
-        .addU32(Tag::ByteRate, f.byteRate)
-        .addU32(Tag::Timestamp, f.timestamp);
     auto out = std::make_shared<Outgoing>();
-    if (encodeWithPayload(m, Tag::Data, std::move(f.data), *out))
+    if (encodeFrame(MsgType::VideoFrame, std::move(f), *out))
         sendFrame(std::move(out));
     if (faults_.dropDueToFrames()) {
         // Stop producing, let what is queued go out, then hang up.

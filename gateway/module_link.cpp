@@ -7,6 +7,7 @@
 #include "log.h"
 #include "snapshot_jpeg.h"
 
+#include "format_names.h"
 #include "zoqhox_extra.h"
 
 #include <cstdio>
@@ -27,16 +28,8 @@ namespace {
 
     std::string formatName(int format)
     {
-        switch (format) {
-        case ZOQ_FORMAT_MJPEG:
-            return "MJPEG";
-        case ZOQ_FORMAT_YUYV:
-            return "YUYV";
-        case ZOQ_FORMAT_H264:
-            return "H264";
-        default:
-            return "format " + std::to_string(format);
-        }
+        const char *name = zoq_format_name(format);
+        return name ? name : "format " + std::to_string(format);
     }
 
     std::string paramsText(const VideoParamInfo &p)

@@ -201,53 +201,106 @@ void checkSecretFileMode(const std::string &path)
     throw SettingsError(path + " holds a password but others can read it (mode " + mode + "): chmod 600 " + path);
 }
 
+namespace {
+
+    // What the command line gives that is not a setting as it stands.
+    struct Given {
+        std::vector<std::string> moduleArgs;
+        std::vector<std::string> inputs;
+        std::string rtspListen = "127.0.0.1:8554";
+        std::string mqtt;
+        CLI::Option *config = nullptr;
+    };
+
+    void addOptions(CLI::App &app, Settings &s, Given &g)
+    {
+        app.set_version_flag("--version", std::string("zoqhox-gateway ") + ZOQHOX_GATEWAY_VERSION);
+        app.get_formatter()->column_width(34);
+        app.add_option("-m,--module", g.moduleArgs,
+               "A module, [NAME=]ADDR[:PORT] (repeatable); NAME names its topics and RTSP path, the module's id "
+               "when none is given")
+            ->type_name("[NAME=]ADDR[:PORT]");
+        g.config = app.set_config("-c,--config", "", "Read settings and [module.NAME] sections from FILE");
+        g.config->type_name("FILE");
+        app.allow_config_extras(CLI::config_extras_mode::ignore);
+        app.add_option("--rtsp-listen", g.rtspListen,
+               "Where the RTSP server listens (default 127.0.0.1:8554; port 0 picks a free one)")
+            ->type_name("ADDR:PORT");
+        app.add_option("--rtsp-user", s.rtsp.user, "Require this user name of RTSP viewers")->type_name("USER");
+        app.add_option("--rtsp-password", s.rtsp.password, "Their password (better in the config file)")
+            ->type_name("PASSWORD");
+        app.add_option("--rtsp-auth", s.rtsp.method, "How viewers prove it: digest (default) or basic")
+            ->type_name("METHOD")
+            ->check(CLI::IsMember({ "digest", "basic" }));
+        app.add_option("--mqtt", g.mqtt, "Publish the I/O to this MQTT broker (default: none)")
+            ->type_name("HOST[:PORT]");
+        app.add_option("--mqtt-user", s.mqtt.user, "MQTT user name")->type_name("USER");
+        app.add_option("--mqtt-password", s.mqtt.password, "MQTT password (better in the config file)")
+            ->type_name("PASSWORD");
+        app.add_option("--mqtt-cafile", s.mqtt.caFile, "Use TLS, trusting the CA certificates in FILE")
+            ->type_name("FILE");
+        app.add_option("--mqtt-cert", s.mqtt.certFile, "Client certificate for TLS (PEM)")->type_name("FILE");
+        app.add_option("--mqtt-key", s.mqtt.keyFile, "Its private key (PEM)")->type_name("FILE");
+        app.add_option("--mqtt-prefix", s.mqtt.topicPrefix, "First topic level (default zoqhox)")->type_name("TEXT");
+        app.add_option("--discovery-prefix", s.mqtt.discoveryPrefix,
+               "Home Assistant discovery prefix (default homeassistant; empty: no discovery messages)")
+            ->type_name("TEXT");
+        app.add_option("--gpio-inputs", g.inputs, "GPIO lines of --module modules shown as binary sensors, e.g. 3,4")
+            ->type_name("LINES");
+        app.add_option("--grace", s.graceSeconds, "Seconds the video runs on after the last viewer left (default 5)")
+            ->type_name("SECONDS")
+            ->check(CLI::Range(0.0, 3600.0));
+        app.add_flag("--always-on", s.alwaysOn, "Keep every module's video running, viewers or not");
+        app.add_flag("-v,--verbose", s.verbose, "Also log viewers coming and going");
+    }
+
+    // The config file's modules first, then those of the command line; names are unique.
+    void collectModules(const CLI::App &app, const Given &g, Settings &s)
+    {
+        if (g.config->count() > 0) {
+            const std::string path = g.config->as<std::string>();
+            if (fileHoldsPassword(path))
+                checkSecretFileMode(path);
+            s.modules = readModuleSections(path, app);
+        }
+        const std::vector<int> lines = parseLines(g.inputs);
+        for (const std::string &arg : g.moduleArgs) {
+            s.modules.push_back(parseModuleArgument(arg));
+            s.modules.back().inputs = lines;
+        }
+        if (s.modules.empty())
+            throw SettingsError("no module: give --module [NAME=]ADDR[:PORT] or a config file with [module.NAME]");
+        std::set<std::string> names;
+        for (const ModuleSettings &m : s.modules)
+            if (!m.name.empty() && !names.insert(m.name).second)
+                throw SettingsError("module name '" + m.name + "' is given twice");
+    }
+
+    // Settings that only make sense together.
+    void checkPairs(const Settings &s)
+    {
+        if (s.rtsp.user.empty() != s.rtsp.password.empty())
+            throw SettingsError("--rtsp-user and --rtsp-password go together");
+        if (!s.mqtt.password.empty() && s.mqtt.user.empty())
+            throw SettingsError("--mqtt-password needs --mqtt-user");
+        if (s.mqtt.certFile.empty() != s.mqtt.keyFile.empty())
+            throw SettingsError("--mqtt-cert and --mqtt-key go together");
+        if (!s.mqtt.certFile.empty() && s.mqtt.caFile.empty())
+            throw SettingsError("--mqtt-cert needs --mqtt-cafile");
+        if (s.mqtt.topicPrefix.empty() || s.mqtt.topicPrefix.find_first_of("+#") != std::string::npos)
+            throw SettingsError("--mqtt-prefix must be a plain topic level");
+    }
+
+} // namespace
+
 Action parseSettings(int argc, const char *const *argv, Settings &out, std::string &help)
 {
     Settings s;
     CLI::App app("Republishes camera and I/O modules: pictures and sound over RTSP, GPIO, serial, I2C and "
                  "controls over MQTT, one connection to each module.",
         "zoqhox-gateway");
-    app.set_version_flag("--version", std::string("zoqhox-gateway ") + ZOQHOX_GATEWAY_VERSION);
-    app.get_formatter()->column_width(34);
-    std::vector<std::string> moduleArgs;
-    std::vector<std::string> inputs;
-    std::string rtspListen = "127.0.0.1:8554";
-    std::string mqtt;
-    app.add_option("-m,--module", moduleArgs,
-           "A module, [NAME=]ADDR[:PORT] (repeatable); NAME names its topics and RTSP path, the module's id "
-           "when none is given")
-        ->type_name("[NAME=]ADDR[:PORT]");
-    auto *config = app.set_config("-c,--config", "", "Read settings and [module.NAME] sections from FILE");
-    config->type_name("FILE");
-    app.allow_config_extras(CLI::config_extras_mode::ignore);
-    app.add_option("--rtsp-listen", rtspListen,
-           "Where the RTSP server listens (default 127.0.0.1:8554; port 0 picks a free one)")
-        ->type_name("ADDR:PORT");
-    app.add_option("--rtsp-user", s.rtsp.user, "Require this user name of RTSP viewers")->type_name("USER");
-    app.add_option("--rtsp-password", s.rtsp.password, "Their password (better in the config file)")
-        ->type_name("PASSWORD");
-    app.add_option("--rtsp-auth", s.rtsp.method, "How viewers prove it: digest (default) or basic")
-        ->type_name("METHOD")
-        ->check(CLI::IsMember({ "digest", "basic" }));
-    app.add_option("--mqtt", mqtt, "Publish the I/O to this MQTT broker (default: none)")->type_name("HOST[:PORT]");
-    app.add_option("--mqtt-user", s.mqtt.user, "MQTT user name")->type_name("USER");
-    app.add_option("--mqtt-password", s.mqtt.password, "MQTT password (better in the config file)")
-        ->type_name("PASSWORD");
-    app.add_option("--mqtt-cafile", s.mqtt.caFile, "Use TLS, trusting the CA certificates in FILE")->type_name("FILE");
-    app.add_option("--mqtt-cert", s.mqtt.certFile, "Client certificate for TLS (PEM)")->type_name("FILE");
-    app.add_option("--mqtt-key", s.mqtt.keyFile, "Its private key (PEM)")->type_name("FILE");
-    app.add_option("--mqtt-prefix", s.mqtt.topicPrefix, "First topic level (default zoqhox)")->type_name("TEXT");
-    app.add_option("--discovery-prefix", s.mqtt.discoveryPrefix,
-           "Home Assistant discovery prefix (default homeassistant; empty: no discovery messages)")
-        ->type_name("TEXT");
-    app.add_option("--gpio-inputs", inputs, "GPIO lines of --module modules shown as binary sensors, e.g. 3,4")
-        ->type_name("LINES");
-    app.add_option("--grace", s.graceSeconds, "Seconds the video runs on after the last viewer left (default 5)")
-        ->type_name("SECONDS")
-        ->check(CLI::Range(0.0, 3600.0));
-    app.add_flag("--always-on", s.alwaysOn, "Keep every module's video running, viewers or not");
-    app.add_flag("-v,--verbose", s.verbose, "Also log viewers coming and going");
-
+    Given given;
+    addOptions(app, s, given);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForVersion &) {
@@ -259,38 +312,11 @@ Action parseSettings(int argc, const char *const *argv, Settings &out, std::stri
     } catch (const CLI::Error &e) {
         throw SettingsError(e.what());
     }
-
-    if (config->count() > 0) {
-        const std::string path = config->as<std::string>();
-        if (fileHoldsPassword(path))
-            checkSecretFileMode(path);
-        s.modules = readModuleSections(path, app);
-    }
-    const std::vector<int> lines = parseLines(inputs);
-    for (const std::string &arg : moduleArgs) {
-        s.modules.push_back(parseModuleArgument(arg));
-        s.modules.back().inputs = lines;
-    }
-    if (s.modules.empty())
-        throw SettingsError("no module: give --module [NAME=]ADDR[:PORT] or a config file with [module.NAME]");
-    std::set<std::string> names;
-    for (const ModuleSettings &m : s.modules)
-        if (!m.name.empty() && !names.insert(m.name).second)
-            throw SettingsError("module name '" + m.name + "' is given twice");
-
-    splitHostPort(rtspListen, s.rtsp.address, s.rtsp.port, true);
-    if (!mqtt.empty())
-        splitHostPort(mqtt, s.mqtt.host, s.mqtt.port);
-    if (s.rtsp.user.empty() != s.rtsp.password.empty())
-        throw SettingsError("--rtsp-user and --rtsp-password go together");
-    if (!s.mqtt.password.empty() && s.mqtt.user.empty())
-        throw SettingsError("--mqtt-password needs --mqtt-user");
-    if (s.mqtt.certFile.empty() != s.mqtt.keyFile.empty())
-        throw SettingsError("--mqtt-cert and --mqtt-key go together");
-    if (!s.mqtt.certFile.empty() && s.mqtt.caFile.empty())
-        throw SettingsError("--mqtt-cert needs --mqtt-cafile");
-    if (s.mqtt.topicPrefix.empty() || s.mqtt.topicPrefix.find_first_of("+#") != std::string::npos)
-        throw SettingsError("--mqtt-prefix must be a plain topic level");
+    collectModules(app, given, s);
+    splitHostPort(given.rtspListen, s.rtsp.address, s.rtsp.port, true);
+    if (!given.mqtt.empty())
+        splitHostPort(given.mqtt, s.mqtt.host, s.mqtt.port);
+    checkPairs(s);
     out = s;
     return Action::Run;
 }

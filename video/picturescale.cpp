@@ -64,6 +64,19 @@ namespace {
             __builtin_prefetch(row + at);
     }
 
+    // An upscaled row that reads the same source row as the one above is a copy of it: copied, and
+    // true, when row `y` is one; otherwise `lastRow` becomes its source row `sy`.
+    bool copiedFromAbove(unsigned char *out, std::size_t pitch, int y, int sy, int dw, int &lastRow)
+    {
+        if (sy != lastRow) {
+            lastRow = sy;
+            return false;
+        }
+        unsigned char *line = out + pitch * static_cast<std::size_t>(y);
+        std::memcpy(line, line - pitch, 4 * static_cast<std::size_t>(dw));
+        return true;
+    }
+
     bool is32(QImage::Format f)
     {
         return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
@@ -85,11 +98,8 @@ void nearest32(const uint32_t *src, int sw, int sh, std::size_t srcPitchBytes, u
     for (int y = 0; y < dh; ++y) {
         auto *line = reinterpret_cast<uint32_t *>(out + dstPitchBytes * static_cast<std::size_t>(y));
         const int sy = centre(y, dh, sh);
-        if (sy == lastRow) { // an upscaled row repeats the one above
-            std::memcpy(line, out + dstPitchBytes * static_cast<std::size_t>(y - 1), 4 * static_cast<std::size_t>(dw));
+        if (copiedFromAbove(out, dstPitchBytes, y, sy, dw, lastRow))
             continue;
-        }
-        lastRow = sy;
         const auto *row = reinterpret_cast<const uint32_t *>(base + srcPitchBytes * static_cast<std::size_t>(sy));
         for (int x = 0; x < dw; ++x)
             line[x] = row[xs[static_cast<std::size_t>(x)]];
@@ -130,11 +140,8 @@ void yuyvToRgb32Scaled(
     for (int y = 0; y < dh; ++y) {
         auto *line = reinterpret_cast<uint8_t *>(out + dstPitchBytes * static_cast<std::size_t>(y));
         const int sy = centre(y, dh, sh);
-        if (sy == lastRow) { // an upscaled row repeats the one above
-            std::memcpy(line, out + dstPitchBytes * static_cast<std::size_t>(y - 1), 4 * static_cast<std::size_t>(dw));
+        if (copiedFromAbove(out, dstPitchBytes, y, sy, dw, lastRow))
             continue;
-        }
-        lastRow = sy;
         const std::size_t rowStart = static_cast<std::size_t>(sy) * static_cast<std::size_t>(sw);
         if (y + 1 < dh)
             prefetchRow(src + 2 * static_cast<std::size_t>(centre(y + 1, dh, sh)) * static_cast<std::size_t>(sw),
@@ -184,11 +191,8 @@ void planesToRgb32(const Planes &p, uint32_t *dst, int dw, int dh, std::size_t d
     for (int y = 0; y < dh; ++y) {
         uint8_t *line = out + dstPitchBytes * static_cast<std::size_t>(y);
         const int sy = centre(y, dh, p.height);
-        if (sy == lastRow) { // an upscaled row repeats the one above
-            std::memcpy(line, line - dstPitchBytes, 4 * static_cast<std::size_t>(dw));
+        if (copiedFromAbove(out, dstPitchBytes, y, sy, dw, lastRow))
             continue;
-        }
-        lastRow = sy;
         const uint8_t *yRow = p.y + static_cast<std::size_t>(sy) * static_cast<std::size_t>(p.yStride);
         if (!p.u) {
             gather(yRow, xs.data(), dw, ys);

@@ -3,6 +3,8 @@
 #include "videodisplay.h"
 #include "ui_videodisplay.h"
 
+#include "appsettings.h"
+#include "format_names.h"
 #include "perflog.h"
 #include "picturescale.h"
 #include "placement.h"
@@ -16,18 +18,6 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
-#include <QSettings>
-
-namespace {
-
-QSettings placeSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"));
-}
-
-const char kPlaceKey[] = "videoDisplay/geometry";
-
-} // namespace
 
 VideoDisplay::VideoDisplay(QWidget *parent)
     : QDialog(parent)
@@ -237,19 +227,8 @@ void VideoDisplay::setStreamTitle(int format, int w, int h, int fps)
     if (!streamTitle.isEmpty() && key == titleKey)
         return; // the same stream: the same title
     titleKey = key;
-    switch (format) {
-    case 1:
-        formatName = QStringLiteral("YUYV ");
-        break;
-    case 2:
-        formatName = QStringLiteral("MJPEG ");
-        break;
-    case 3:
-        formatName = QStringLiteral("H264 ");
-        break;
-    default:
-        break;
-    }
+    if (const char *name = zoq_format_name(format))
+        formatName = QLatin1String(name) + QLatin1Char(' ');
     streamTitle = tr("video display:") + formatName + QString::number(w) + QStringLiteral("x") + QString::number(h)
         + QStringLiteral("  ") + QString::number(fps) + QStringLiteral("fps");
     applyTitle();
@@ -406,7 +385,7 @@ void VideoDisplay::placeFirstTime()
     for (const QScreen *s : QGuiApplication::screens())
         screens.append(s->availableGeometry());
     // Where the operator left it, if that is still wholly on a screen and clear of the main window.
-    const QRect saved = placeSettings().value(QLatin1String(kPlaceKey)).toRect();
+    const QRect saved = appsettings::store().value(QLatin1String(appsettings::kVideoPlace)).toRect();
     if (saved.isValid() && placement::onScreen(saved.marginsAdded(margins), screens)
         && !saved.marginsAdded(margins).intersects(frame)) {
         setGeometry(saved);
@@ -426,5 +405,5 @@ void VideoDisplay::savePlace() const
     QRect place = isFullScreen() ? normalGeometry : geometry();
     if (doubleView)
         place.setWidth(place.width() / 2);
-    placeSettings().setValue(QLatin1String(kPlaceKey), place);
+    appsettings::store().setValue(QLatin1String(appsettings::kVideoPlace), place);
 }

@@ -363,11 +363,11 @@ int runWindow(const QString &address, double warmup, double seconds, const QStri
     w.findChild<QLineEdit *>(QStringLiteral("lineEdit_IP"))->setText(address);
     w.findChild<QCheckBox *>(QStringLiteral("checkBox_autostart"))->setChecked(true);
     w.findChild<QPushButton *>(QStringLiteral("pushButton_Connect"))->click();
-    if (!waitFor([&] { return w.isConnected() && w.isVideoOn() && w.videoDisplay()->isVisible(); }, 20000)) {
+    VideoDisplay *display = w.findChild<VideoDisplay *>(QStringLiteral("VideoDisplay"));
+    if (!waitFor([&] { return w.isConnected() && w.isVideoOn() && display->isVisible(); }, 20000)) {
         std::fprintf(stderr, "no video from %s\n", qPrintable(address));
         return 1;
     }
-    VideoDisplay *display = w.videoDisplay();
     // The window's own size whatever place was remembered: the figures are for a 640x480 window.
     display->resize(640, 480);
     if (doubleView) // the view switch the window's menu and its (hidden) button both call

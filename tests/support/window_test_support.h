@@ -5,13 +5,18 @@
 #define WINDOW_TEST_SUPPORT_H
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QList>
+#include <QMenu>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 // The named child; a missing one ends the test program, since every later check would be moot.
 template <typename T = QWidget> T *widget(QObject *window, const char *name)
@@ -20,6 +25,60 @@ template <typename T = QWidget> T *widget(QObject *window, const char *name)
     if (!w)
         qFatal("no widget %s", name);
     return w;
+}
+
+// The same, below a window the test owns.
+template <typename T = QWidget, typename Owner> T *widget(const std::unique_ptr<Owner> &window, const char *name)
+{
+    return widget<T>(window.get(), name);
+}
+
+// The main window's status line.
+inline QString statusText(QObject *window)
+{
+    return widget<QLabel>(window, "label_status")->text();
+}
+
+// The menu a right click on the main window opens.
+inline QMenu *contextMenu(QObject *window)
+{
+    return widget<QMenu>(window, "menu_context");
+}
+
+// The main window's timer that asks for the modules on the network.
+inline QTimer *scanTimer(QObject *window)
+{
+    return widget<QTimer>(window, "timer_devscan");
+}
+
+// One action per tool window (Ctrl+1 to Ctrl+6), in the order of the tool-window buttons.
+inline QList<QAction *> toolWindowActions(QObject *window)
+{
+    QList<QAction *> actions;
+    for (const char *name :
+        { "actionAbilityView", "actionVideoCtrl", "actionAdvanced", "actionSerial", "actionGpio", "actionI2c" })
+        actions.append(widget<QAction>(window, name));
+    return actions;
+}
+
+template <typename Owner> QString statusText(const std::unique_ptr<Owner> &window)
+{
+    return statusText(window.get());
+}
+
+template <typename Owner> QMenu *contextMenu(const std::unique_ptr<Owner> &window)
+{
+    return contextMenu(window.get());
+}
+
+template <typename Owner> QTimer *scanTimer(const std::unique_ptr<Owner> &window)
+{
+    return scanTimer(window.get());
+}
+
+template <typename Owner> QList<QAction *> toolWindowActions(const std::unique_ptr<Owner> &window)
+{
+    return toolWindowActions(window.get());
 }
 
 struct SeenBox {

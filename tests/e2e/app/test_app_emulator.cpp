@@ -90,15 +90,17 @@ private slots:
         QCOMPARE(widget<QComboBox>(window.get(), "comboBox_format")->currentText(), QStringLiteral("MJPEG"));
         QCOMPARE(widget<QComboBox>(window.get(), "comboBox_resolu")->currentText(), QStringLiteral("640x480"));
         QTRY_VERIFY_WITH_TIMEOUT(window->frameCounter() >= 15, 10000);
-        QVERIFY(window->videoDisplay()->isVisible());
+        QVERIFY(widget<VideoDisplay>(window, "VideoDisplay")->isVisible());
         QCOMPARE(widget<QLabel>(window.get(), "label_resolu")->text(), QStringLiteral("640x480"));
-        // Frames are handed back: nothing piles up on loan while video runs.
-        QVERIFY(ZOQ_HOX_LentRecordCount() <= 4);
+        // Frames are handed back: nothing piles up on loan while video runs. A decoder thread kept
+        // from running for a moment holds the few frames queued to it, so the count is waited for;
+        // frames never given back would keep it growing at the frame rate.
+        QTRY_VERIFY_WITH_TIMEOUT(ZOQ_HOX_LentRecordCount() <= 4, 5000);
 
         button("pushButton_Connect")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!window->isConnected() && button("pushButton_Connect")->isEnabled(), 10000);
         QCOMPARE(button("pushButton_Connect")->text(), QStringLiteral("Connect device  "));
-        QVERIFY(!window->videoDisplay()->isVisible());
+        QVERIFY(!widget<VideoDisplay>(window, "VideoDisplay")->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(ZOQ_HOX_LentRecordCount(), 0, 5000);
         // The poll thread keeps polling the closed handle; that must not look like a dropped module.
         QTest::qWait(1500);

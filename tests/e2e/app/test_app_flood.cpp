@@ -151,10 +151,10 @@ private:
         widget<QPushButton>(window.get(), "pushButton_Connect")->click();
         if (!QTest::qWaitFor([&] { return window->isConnected() && window->isVideoOn(); }, 20000))
             return false;
-        if (!QTest::qWaitFor([&] { return window->videoDisplay()->isVisible(); }, 20000))
+        if (!QTest::qWaitFor([&] { return widget<VideoDisplay>(window, "VideoDisplay")->isVisible(); }, 20000))
             return false;
         PaintCounter counter;
-        widget<QLabel>(window->videoDisplay(), "label_Display")->installEventFilter(&counter);
+        widget<QLabel>(widget<VideoDisplay>(window, "VideoDisplay"), "label_Display")->installEventFilter(&counter);
         // The first seconds fill the library's queues and the allocator's pools.
         QTest::qWait(3000);
 

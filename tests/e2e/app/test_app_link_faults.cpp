@@ -95,7 +95,7 @@ private slots:
             if (window->isConnected() && in(window.get(), name)->isEnabled())
                 in(window.get(), name)->click();
         }
-        Serial_Ctrl *serial = window->serialDialog();
+        Serial_Ctrl *serial = widget<Serial_Ctrl>(window, "Serial_Ctrl");
         QVERIFY(serial->isVisible());
         in<QPlainTextEdit>(serial, "plainTextEdit_send")->setPlainText(QStringLiteral("ping"));
         in<QSpinBox>(serial, "spinBox_timerout")->setValue(10);

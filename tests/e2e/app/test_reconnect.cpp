@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Reconnecting by itself: the real window and library against an emulator that drops the link
 // when told to and then refuses connections for a while, as a module that reboots.
+#include "bufferplayback.h"
 #include "emulator_process.h"
 #include "mainwindow.h"
 #include "serial_ctrl.h"
+#include "test_skips.h"
 #include "window_test_support.h"
 #include "zoq_hox.h"
 
@@ -116,7 +118,7 @@ private slots:
             QVERIFY(action);
             QVERIFY(action->isCheckable());
             QVERIFY(!action->isChecked());
-            QVERIFY(w.contextMenu()->actions().contains(action));
+            QVERIFY(contextMenu(&w)->actions().contains(action));
             action->trigger(); // the operator's choice in the menu
         }
         {
@@ -145,6 +147,8 @@ private slots:
         MainWindow w;
         w.show();
         w.setReconnectEnabled(true);
+        // Without a sound output the window rightly refuses audio: the rest is still checked.
+        const bool sound = w.audioPlayer()->canPlay();
 
         // What the frames say, as the statistics show them (filled before a frame goes to its decoder,
         // which may release it at once: the frames themselves are not read here).
@@ -158,10 +162,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shownSize->text(), QStringLiteral("320x240"), 5000);
         chooseFrameRate(&w, 12);
         QTRY_COMPARE_WITH_TIMEOUT(shownRate->text(), QStringLiteral("12 FPS "), 5000);
-        button(&w, "pushButton_diglog_audio")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.isAudioOn(), 5000);
+        if (sound) {
+            button(&w, "pushButton_diglog_audio")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(w.isAudioOn(), 5000);
+        }
         button(&w, "pushButton_diglog_serial")->click();
-        QVERIFY(w.serialDialog()->isVisible());
+        QVERIFY(widget<Serial_Ctrl>(&w, "Serial_Ctrl")->isVisible());
         button(&w, "pushButton_record")->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.isRecording(), 5000);
         const auto recording = w.frameCounter();
@@ -173,7 +179,7 @@ private slots:
         sinceLoss.start();
         QVERIFY(!w.isRecording()); // the first file is finished whole
         QTRY_VERIFY_WITH_TIMEOUT(
-            w.statusText().contains(QStringLiteral("Reconnecting to %1 (attempt").arg(emu.address())), 5000);
+            statusText(&w).contains(QStringLiteral("Reconnecting to %1 (attempt").arg(emu.address())), 5000);
 
         // Refused for 5 s, then back with video within 10 s of accepting again.
         QTest::ignoreMessage(QtInfoMsg,
@@ -188,8 +194,8 @@ private slots:
         qInfo("loss to first picture: %lld ms", static_cast<long long>(gap));
         QVERIFY2(gap <= 15000, qPrintable(QString::number(gap)));
         QVERIFY(w.isVideoOn());
-        QTRY_VERIFY_WITH_TIMEOUT(w.isAudioOn(), 5000);
-        QVERIFY(w.serialDialog()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(w.isAudioOn(), sound, 5000);
+        QVERIFY(widget<Serial_Ctrl>(&w, "Serial_Ctrl")->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(w.isRecording(), 5000);
         QCOMPARE(widget<QComboBox>(&w, "comboBox_resolu")->currentText(), QStringLiteral("320x240"));
         QCOMPARE(widget<QSpinBox>(&w, "spinBox_fps")->value(), 12);
@@ -208,9 +214,9 @@ private slots:
                 && shownRate->text() == QLatin1String("12 FPS "),
             10000);
         QCOMPARE(widget<QSpinBox>(&w, "spinBox_fps")->value(), 12);
-        QTRY_VERIFY_WITH_TIMEOUT(w.isAudioOn(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.isAudioOn(), sound, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(w.isRecording(), 5000);
-        QVERIFY(w.serialDialog()->isVisible());
+        QVERIFY(widget<Serial_Ctrl>(&w, "Serial_Ctrl")->isVisible());
         QTest::qWait(1000);
 
         // The operator ends it.
@@ -228,6 +234,8 @@ private slots:
             QCOMPARE(p.readFrames, p.frames);
             QCOMPARE(p.width, 320);
         }
+        if (!sound)
+            OSTREL_SKIP("no sound output: the reconnect was checked without its audio");
     }
 
     void offLeavesTheWindowDisconnected()
@@ -243,9 +251,9 @@ private slots:
         QTest::qWait(5000); // two intervals past the refusal
         QVERIFY(!w.isConnected());
         QCOMPARE(button(&w, "pushButton_Connect")->text(), QStringLiteral("Connect device  "));
-        QVERIFY(!w.statusText().contains(QStringLiteral("Reconnecting")));
+        QVERIFY(!statusText(&w).contains(QStringLiteral("Reconnecting")));
     }
 };
 
-QTEST_MAIN(TestReconnect)
+OSTREL_TEST_MAIN(TestReconnect)
 #include "test_reconnect.moc"

@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(offered, QStringLiteral("Audio start"));
         for (int press = 0; press < 2; ++press) {
             audioButton->click();
-            QCOMPARE(window->statusText(),
+            QCOMPARE(statusText(window),
                 QStringLiteral("No sound output (no sound server or audio device): the audio cannot play"));
             QCOMPARE(audioButton->text(), offered);
             QVERIFY(audioButton->isEnabled());

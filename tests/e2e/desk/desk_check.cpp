@@ -9,6 +9,7 @@
 // had room to spare, and a remembered place not taken though it still fits. The video window must
 // be a tool (utility) window kept above the main window. Exit status: the number of failures.
 #include "advanced_ctrl.h"
+#include "appsettings.h"
 #include "gpio_ctrl.h"
 #include "i2c_ctrl.h"
 #include "language.h"
@@ -18,6 +19,7 @@
 #include "video_ctrl.h"
 #include "videoability_view.h"
 #include "videodisplay.h"
+#include "window_test_support.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +29,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSettings>
 #include <QThread>
 #include <QWindow>
 
@@ -134,11 +135,6 @@ bool roomFor(const QSize &size, const QRect &area, const QList<QRect> &others)
     return false;
 }
 
-QSettings placeSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"));
-}
-
 class Desk {
 public:
     explicit Desk(MainWindow &w)
@@ -164,7 +160,7 @@ public:
         QList<QRect> all;
         for (const Shown &s : shown) {
             all.append(s.frame);
-            if (s.window != &w && s.window != w.videoDisplay())
+            if (s.window != &w && s.window != widget<VideoDisplay>(&w, "VideoDisplay"))
                 tools.append(s.frame);
         }
         if (tool) {
@@ -173,7 +169,7 @@ public:
             for (const Shown &s : shown) {
                 if (s.window == &w || !s.frame.intersects(frame))
                     continue;
-                const bool overVideo = s.window == w.videoDisplay();
+                const bool overVideo = s.window == widget<VideoDisplay>(&w, "VideoDisplay");
                 if (overVideo ? roomFor(frame.size(), area(), all) : roomFor(frame.size(), area(), besideTools))
                     fail(QStringLiteral("%1 at %2 covers %3 at %4 though the screen has room")
                              .arg(name, text(frame), s.name, text(s.frame)));
@@ -217,7 +213,7 @@ private:
 // What X says about the video window: a utility window, transient for the main window.
 void checkVideoIsToolOfMain(MainWindow &w)
 {
-    const QString id = QString::number(w.videoDisplay()->winId());
+    const QString id = QString::number(widget<VideoDisplay>(&w, "VideoDisplay")->winId());
     const QString props = run(QStringLiteral("xprop"),
         { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("WM_TRANSIENT_FOR") });
     if (!props.contains(QLatin1String("_NET_WM_WINDOW_TYPE_UTILITY")))
@@ -242,10 +238,10 @@ int main(int argc, char **argv)
         return 2;
 
     // What the last run left, read before the windows change it.
-    QSettings settings = placeSettings();
+    QSettings settings = appsettings::store();
     auto saved = [&](const QString &key) { return settings.value(key).toRect(); };
-    const QRect savedMain = saved(QStringLiteral("windows/MainWindow/geometry"));
-    const QRect savedVideo = saved(QStringLiteral("videoDisplay/geometry"));
+    const QRect savedMain = saved(appsettings::windowKey(QStringLiteral("MainWindow"), "geometry"));
+    const QRect savedVideo = saved(QLatin1String(appsettings::kVideoPlace));
 
     MainWindow w;
     Desk desk(w);
@@ -255,20 +251,23 @@ int main(int argc, char **argv)
     desk.arrived(QStringLiteral("main window"), &w, savedMain, false);
 
     w.findChild<QPushButton *>(QStringLiteral("pushButton_Connect"))->click();
-    if (!waitFor([&] { return w.isConnected() && w.isVideoOn() && w.videoDisplay()->isVisible(); }, 20000)) {
+    if (!waitFor(
+            [&] { return w.isConnected() && w.isVideoOn() && widget<VideoDisplay>(&w, "VideoDisplay")->isVisible(); },
+            20000)) {
         fail(QStringLiteral("no video from %1").arg(QString::fromLocal8Bit(argv[1])));
         return failures;
     }
-    VideoDisplay *video = w.videoDisplay();
+    VideoDisplay *video = widget<VideoDisplay>(&w, "VideoDisplay");
     desk.arrived(QStringLiteral("video window"), video, savedVideo, false);
     checkVideoIsToolOfMain(w);
 
-    const QList<QWidget *> tools { w.abilityView(), w.videoCtrlDialog(), w.advancedDialog(), w.serialDialog(),
-        w.gpioDialog(), w.i2cDialog() };
+    const QList<QWidget *> tools { widget<VideoAbiltiy_view>(&w, "VideoAbiltiy_view"),
+        widget<video_ctrl>(&w, "video_ctrl"), widget<Advanced_ctrl>(&w, "Advanced_ctrl"),
+        widget<Serial_Ctrl>(&w, "Serial_Ctrl"), widget<Gpio_Ctrl>(&w, "Gpio_Ctrl"), widget<I2C_Ctrl>(&w, "I2C_Ctrl") };
     for (int i = 0; i < tools.size(); ++i) {
         QWidget *tool = tools.at(i);
-        const QRect remembered = saved(QStringLiteral("windows/%1/geometry").arg(tool->objectName()));
-        w.toolWindowActions().at(i)->trigger();
+        const QRect remembered = saved(appsettings::windowKey(tool->objectName(), "geometry"));
+        toolWindowActions(&w).at(i)->trigger();
         if (!waitFor([&] { return tool->isVisible(); }, 5000)) {
             fail(QStringLiteral("%1 did not open").arg(tool->objectName()));
             continue;
@@ -285,7 +284,7 @@ int main(int argc, char **argv)
     desk.recheck(video, QStringLiteral("video window, single view"));
 
     for (int i = 0; i < tools.size(); ++i)
-        w.toolWindowActions().at(i)->trigger();
+        toolWindowActions(&w).at(i)->trigger();
     w.findChild<QPushButton *>(QStringLiteral("pushButton_Connect"))->click();
     waitFor([&] { return !w.isConnected(); }, 10000);
     w.close();

@@ -90,14 +90,17 @@ class TestTextFit : public QObject {
         widget<QPushButton>(&w, "pushButton_Connect")->click();
         [&] {
             QTRY_VERIFY_WITH_TIMEOUT(w.isConnected() && w.isVideoOn(), 15000);
-            QTRY_VERIFY_WITH_TIMEOUT(w.videoDisplay()->isVisible(), 15000);
-            QTRY_VERIFY_WITH_TIMEOUT(w.videoDisplay()->windowTitle().contains(QStringLiteral("640x480")), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(widget<VideoDisplay>(&w, "VideoDisplay")->isVisible(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                widget<VideoDisplay>(&w, "VideoDisplay")->windowTitle().contains(QStringLiteral("640x480")), 15000);
         }();
-        for (QAction *a : w.toolWindowActions())
+        for (QAction *a : toolWindowActions(&w))
             a->trigger();
         QTest::qWait(300);
-        return { &w, w.videoDisplay(), w.abilityView(), w.videoCtrlDialog(), w.advancedDialog(), w.serialDialog(),
-            w.gpioDialog(), w.i2cDialog() };
+        return { &w, widget<VideoDisplay>(&w, "VideoDisplay"), widget<VideoAbiltiy_view>(&w, "VideoAbiltiy_view"),
+            widget<video_ctrl>(&w, "video_ctrl"), widget<Advanced_ctrl>(&w, "Advanced_ctrl"),
+            widget<Serial_Ctrl>(&w, "Serial_Ctrl"), widget<Gpio_Ctrl>(&w, "Gpio_Ctrl"),
+            widget<I2C_Ctrl>(&w, "I2C_Ctrl") };
     }
 
     QList<textfit::Cut> cutsOf(MainWindow &w, const QList<QWidget *> &windows)
@@ -127,7 +130,7 @@ class TestTextFit : public QObject {
         }
         // Menus size themselves to their entries; they must still fit on the screen.
         const int screenWidth = w.screen()->availableGeometry().width();
-        for (QMenu *menu : { w.contextMenu(), w.videoDisplay()->contextMenu() })
+        for (QMenu *menu : { contextMenu(&w), widget<VideoDisplay>(&w, "VideoDisplay")->contextMenu() })
             if (menu->sizeHint().width() > screenWidth)
                 cuts.append({ menu->objectName(), QString(), menu->sizeHint().width(), screenWidth,
                     QStringLiteral("menu wider than the screen") });
@@ -147,9 +150,9 @@ class TestTextFit : public QObject {
             // One name per window: its menu entry is its title.
             const QList<QWidget *> tools = windows.mid(2);
             for (int i = 0; i < tools.size(); ++i)
-                QCOMPARE(plain(w.toolWindowActions().at(i)->text()), tools.at(i)->windowTitle());
+                QCOMPARE(plain(toolWindowActions(&w).at(i)->text()), tools.at(i)->windowTitle());
             for (QWidget *window : windows)
-                if (window != w.videoDisplay())
+                if (window != widget<VideoDisplay>(&w, "VideoDisplay"))
                     QCOMPARE(window->windowTitle(), window->windowTitle().trimmed());
             // Message boxes' titles, translated, carry no stray spaces either.
             const QList<QPair<const char *, const char *>> boxTitles { { "MainWindow", "Connect Failed " },
@@ -193,8 +196,8 @@ private slots:
         MainWindow w;
         const QList<QWidget *> windows = openEverything(w);
         QVERIFY(!QTest::currentTestFailed());
-        QCOMPARE(w.advancedDialog()->windowTitle(), QStringLiteral(" 高级功能窗口"));
-        QCOMPARE(w.abilityView()->windowTitle(), QStringLiteral("摄像头性能"));
+        QCOMPARE(widget<Advanced_ctrl>(&w, "Advanced_ctrl")->windowTitle(), QStringLiteral(" 高级功能窗口"));
+        QCOMPARE(widget<VideoAbiltiy_view>(&w, "VideoAbiltiy_view")->windowTitle(), QStringLiteral("摄像头性能"));
         QCOMPARE(widget<QPushButton>(&w, "pushButton_record")->text(), QStringLiteral("videotape"));
         const QList<textfit::Cut> cuts = cutsOf(w, windows);
         if (!cuts.isEmpty())

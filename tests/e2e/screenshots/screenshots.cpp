@@ -14,6 +14,7 @@
 #include "video_ctrl.h"
 #include "videoability_view.h"
 #include "videodisplay.h"
+#include "window_test_support.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,7 +96,7 @@ bool xdotool(const QStringList &args)
 // and closes it again the other way.
 void shootTool(MainWindow &w, int index, QWidget *tool, const char *name, const std::function<void()> &use = {})
 {
-    QAction *action = w.toolWindowActions().value(index);
+    QAction *action = toolWindowActions(&w).value(index);
     if (!action || !action->isEnabled()) {
         fail(QStringLiteral("%1: no enabled action").arg(QLatin1String(name)));
         return;
@@ -167,7 +168,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no connection to %s\n", argv[1]);
         return 1;
     }
-    VideoDisplay *display = w.videoDisplay();
+    VideoDisplay *display = widget<VideoDisplay>(&w, "VideoDisplay");
     if (!waitFor([&] { return display->isVisible() && !display->shownPicture(1).isNull(); }, 15000)) {
         std::fprintf(stderr, "no video\n");
         return 1;
@@ -181,7 +182,7 @@ int main(int argc, char **argv)
 
     // The context menu, opened by a right click on the title row.
     const QPoint onTitle = child<QLabel>(&w, "label_title")->mapToGlobal(QPoint(100, 10));
-    QMenu *menu = w.contextMenu();
+    QMenu *menu = contextMenu(&w);
     if (windowManager) {
         xdotool({ "mousemove", QString::number(onTitle.x()), QString::number(onTitle.y()), "click", "3" });
     } else {
@@ -199,30 +200,36 @@ int main(int argc, char **argv)
         fail(QStringLiteral("the context menu did not open"));
     }
 
-    shootTool(w, 3, w.serialDialog(), "07-serial", [&] {
-        auto *send = child<QPlainTextEdit>(w.serialDialog(), "plainTextEdit_send");
+    shootTool(w, 3, widget<Serial_Ctrl>(&w, "Serial_Ctrl"), "07-serial", [&] {
+        auto *send = child<QPlainTextEdit>(widget<Serial_Ctrl>(&w, "Serial_Ctrl"), "plainTextEdit_send");
         send->setPlainText(QStringLiteral("hello from Ostrel"));
-        child<QPushButton>(w.serialDialog(), "pushButton_serial_send")->click();
-        waitFor([&] { return !child<QPlainTextEdit>(w.serialDialog(), "plainTextEdit_recv")->toPlainText().isEmpty(); },
+        child<QPushButton>(widget<Serial_Ctrl>(&w, "Serial_Ctrl"), "pushButton_serial_send")->click();
+        waitFor(
+            [&] {
+                return !child<QPlainTextEdit>(widget<Serial_Ctrl>(&w, "Serial_Ctrl"), "plainTextEdit_recv")
+                            ->toPlainText()
+                            .isEmpty();
+            },
             5000);
     });
-    shootTool(w, 1, w.videoCtrlDialog(), "08-camera-controls");
-    shootTool(w, 4, w.gpioDialog(), "09-gpio", [&] { child<QCheckBox>(w.gpioDialog(), "checkBox_GPIO2")->click(); });
-    shootTool(w, 5, w.i2cDialog(), "10-i2c", [&] {
-        child<QLineEdit>(w.i2cDialog(), "lineEdit_address")->setText(QStringLiteral("50"));
-        child<QLineEdit>(w.i2cDialog(), "lineEdit_readbits")->setText(QStringLiteral("8"));
-        child<QPushButton>(w.i2cDialog(), "pushButton_read")->click();
+    shootTool(w, 1, widget<video_ctrl>(&w, "video_ctrl"), "08-camera-controls");
+    shootTool(w, 4, widget<Gpio_Ctrl>(&w, "Gpio_Ctrl"), "09-gpio",
+        [&] { child<QCheckBox>(widget<Gpio_Ctrl>(&w, "Gpio_Ctrl"), "checkBox_GPIO2")->click(); });
+    shootTool(w, 5, widget<I2C_Ctrl>(&w, "I2C_Ctrl"), "10-i2c", [&] {
+        child<QLineEdit>(widget<I2C_Ctrl>(&w, "I2C_Ctrl"), "lineEdit_address")->setText(QStringLiteral("50"));
+        child<QLineEdit>(widget<I2C_Ctrl>(&w, "I2C_Ctrl"), "lineEdit_readbits")->setText(QStringLiteral("8"));
+        child<QPushButton>(widget<I2C_Ctrl>(&w, "I2C_Ctrl"), "pushButton_read")->click();
     });
-    shootTool(w, 0, w.abilityView(), "11-capabilities");
-    shootTool(w, 2, w.advancedDialog(), "12-advanced");
+    shootTool(w, 0, widget<VideoAbiltiy_view>(&w, "VideoAbiltiy_view"), "11-capabilities");
+    shootTool(w, 2, widget<Advanced_ctrl>(&w, "Advanced_ctrl"), "12-advanced");
 
     // Every tool window open at once: each beside the main window, clear of the others where the
     // screen has room.
-    for (QAction *a : w.toolWindowActions())
+    for (QAction *a : toolWindowActions(&w))
         a->trigger();
     settle(1500);
     saveScreen("19-screen-all-tools");
-    for (QAction *a : w.toolWindowActions())
+    for (QAction *a : toolWindowActions(&w))
         a->trigger();
     settle(300);
 

@@ -81,7 +81,7 @@ inline bool toggleVideo(MainWindow *w)
 // The picture the display window's first label shows.
 inline QImage shownImage(MainWindow *w)
 {
-    return w->videoDisplay()->shownPicture(1).convertToFormat(QImage::Format_RGB888);
+    return widget<VideoDisplay>(w, "VideoDisplay")->shownPicture(1).convertToFormat(QImage::Format_RGB888);
 }
 
 inline bool waitForFrames(MainWindow *w, int frames, int timeoutMs = 15000)

@@ -72,7 +72,7 @@ void tst_StepsAudio::step08_audioPlayback()
         // Nothing could be heard: the button does not start audio and says so.
         audio->click();
         QCOMPARE(
-            w.statusText(), QStringLiteral("No sound output (no sound server or audio device): the audio cannot play"));
+            statusText(&w), QStringLiteral("No sound output (no sound server or audio device): the audio cannot play"));
         QCOMPARE(audio->text(), QStringLiteral("Audio start"));
         QVERIFY(!w.isAudioOn());
         QVERIFY(disconnectWindow(&w));

@@ -59,7 +59,7 @@ void tst_StepsDiscovery::step10_discovery()
     QCOMPARE(table->item(row, 0)->text(), first->address());
     QCOMPARE(table->item(row, 1)->text(), QStringLiteral("4242"));
     QCOMPARE(table->item(rowOf(table, "second"), 0)->text(), second->address());
-    QCOMPARE(w.scanTimer()->interval(), 1000);
+    QCOMPARE(scanTimer(&w)->interval(), 1000);
 
     // A click on the alias cell puts the row's address in the IP field.
     auto *ip = widget<QLineEdit>(&w, "lineEdit_IP");
@@ -74,7 +74,7 @@ void tst_StepsDiscovery::step10_discovery()
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, alias.center());
     QCOMPARE(ip->text(), first->address());
     QTRY_VERIFY_WITH_TIMEOUT(w.isConnected(), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(w.videoDisplay()->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(widget<VideoDisplay>(&w, "VideoDisplay")->isVisible(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!shownImage(&w).isNull(), 10000);
     auto *connect = widget<QPushButton>(&w, "pushButton_Connect");
     QTRY_VERIFY_WITH_TIMEOUT(connect->isEnabled(), 10000);

@@ -63,7 +63,7 @@ void tst_StepsTools::step11_serial()
     Rig rig(emu.address());
     QVERIFY(rig.up);
     MainWindow *w = &rig.w;
-    Serial_Ctrl *dialog = w->serialDialog();
+    Serial_Ctrl *dialog = widget<Serial_Ctrl>(w, "Serial_Ctrl");
     QVERIFY(!dialog->isVisible());
     press(w, "pushButton_diglog_serial");
     QVERIFY(dialog->isVisible());
@@ -148,7 +148,7 @@ void tst_StepsTools::step12_cameraControls()
     Rig rig(emu.address(), true);
     QVERIFY(rig.up);
     MainWindow *w = &rig.w;
-    video_ctrl *dialog = w->videoCtrlDialog();
+    video_ctrl *dialog = widget<video_ctrl>(w, "video_ctrl");
     press(w, "pushButton_dialog_vctrl");
     QVERIFY(dialog->isVisible());
 
@@ -210,7 +210,7 @@ void tst_StepsTools::step13_gpio()
     Rig rig(emu.address());
     QVERIFY(rig.up);
     MainWindow *w = &rig.w;
-    Gpio_Ctrl *dialog = w->gpioDialog();
+    Gpio_Ctrl *dialog = widget<Gpio_Ctrl>(w, "Gpio_Ctrl");
     press(w, "pushButton_diglog_gpio");
     QVERIFY(dialog->isVisible());
     QList<QCheckBox *> lines;
@@ -250,7 +250,7 @@ void tst_StepsTools::step14_i2c()
     Rig rig(emu.address());
     QVERIFY(rig.up);
     MainWindow *w = &rig.w;
-    I2C_Ctrl *dialog = w->i2cDialog();
+    I2C_Ctrl *dialog = widget<I2C_Ctrl>(w, "I2C_Ctrl");
     press(w, "pushButton_diglog_i2c");
     QVERIFY(dialog->isVisible());
     auto *address = widget<QLineEdit>(dialog, "lineEdit_address");
@@ -324,7 +324,7 @@ void tst_StepsTools::step15_capabilityView()
     Rig rig(emu.address());
     QVERIFY(rig.up);
     MainWindow *w = &rig.w;
-    VideoAbiltiy_view *view = w->abilityView();
+    VideoAbiltiy_view *view = widget<VideoAbiltiy_view>(w, "VideoAbiltiy_view");
     press(w, "pushButton_videoabilityvidew");
     QVERIFY(view->isVisible());
     const QString expected = abilityText({
@@ -349,12 +349,13 @@ void tst_StepsTools::step15_capabilityEvent()
     QVERIFY(rig.up);
     MainWindow *w = &rig.w;
     press(w, "pushButton_videoabilityvidew");
-    auto *text = widget<QPlainTextEdit>(w->abilityView(), "plainTextEdit_videoability");
+    auto *text
+        = widget<QPlainTextEdit>(widget<VideoAbiltiy_view>(w, "VideoAbiltiy_view"), "plainTextEdit_videoability");
     QTRY_VERIFY_WITH_TIMEOUT(text->toPlainText().contains(" 800x600  : maxfps : 25  fps"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(text->toPlainText().contains("1920x1080 : maxfps : 30  fps"), 10000);
     QVERIFY(!text->toPlainText().contains("800x600"));
     QVERIFY(disconnectWindow(w));
-    QVERIFY(!w->abilityView()->isVisible());
+    QVERIFY(!widget<VideoAbiltiy_view>(w, "VideoAbiltiy_view")->isVisible());
     STEPS_CHECK_NOTHING_LENT();
 }
 
@@ -365,7 +366,7 @@ void tst_StepsTools::step16_advanced()
     Rig rig(emu.address(), true);
     QVERIFY(rig.up);
     MainWindow *w = &rig.w;
-    Advanced_ctrl *dialog = w->advancedDialog();
+    Advanced_ctrl *dialog = widget<Advanced_ctrl>(w, "Advanced_ctrl");
     press(w, "pushButton_diglog_advanced");
     QVERIFY(dialog->isVisible());
     QCOMPARE(widget<QLabel>(dialog, "label_Mac")->text(), QStringLiteral("2:5a:12:34:56:78"));

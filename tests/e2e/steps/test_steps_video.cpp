@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Steps 5, 6, 7 and 9: decoding, the display window, the video panel with its statistics, and the
 // files (snapshots, batch capture, AVI), with the module emulator's test pattern over loopback.
+#include "appsettings.h"
 #include "steps_support.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -120,7 +120,7 @@ void tst_StepsVideo::step05_decodedColourBars()
     MainWindow w;
     putAddress(&w, emu.address());
     QVERIFY(connectWindow(&w, true));
-    QTRY_COMPARE_WITH_TIMEOUT(w.videoDisplay()->windowTitle(), title, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(widget<VideoDisplay>(&w, "VideoDisplay")->windowTitle(), title, 15000);
     QTRY_VERIFY2_WITH_TIMEOUT(
         barMismatch(shownImage(&w), tolerance).isEmpty(), qPrintable(barMismatch(shownImage(&w), tolerance)), 10000);
     QVERIFY(toggleVideo(&w));
@@ -136,7 +136,7 @@ void tst_StepsVideo::step05_displayRateGate()
     STEPS_START_EMULATOR(emu, { "--fps", "30" });
     MainWindow w;
     putAddress(&w, emu.address());
-    DrawCounter draws(w.videoDisplay());
+    DrawCounter draws(widget<VideoDisplay>(&w, "VideoDisplay"));
     QVERIFY(connectWindow(&w, true));
     QVERIFY(waitForFrames(&w, 10));
     const int frames0 = w.frameCounter();
@@ -159,12 +159,11 @@ void tst_StepsVideo::step06_displayWindow()
 {
     STEPS_START_EMULATOR(emu, {});
     // No place left from an earlier run: the first show goes beside the main window.
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"))
-        .clear();
+    appsettings::store().clear();
     MainWindow w;
     putAddress(&w, emu.address());
     w.show();
-    VideoDisplay *display = w.videoDisplay();
+    VideoDisplay *display = widget<VideoDisplay>(&w, "VideoDisplay");
     QVERIFY(!display->isVisible());
     QVERIFY(connectWindow(&w, true));
     QTRY_VERIFY_WITH_TIMEOUT(display->isVisible(), 10000);
@@ -262,8 +261,8 @@ void tst_StepsVideo::step07_videoPanel()
     QTRY_VERIFY_WITH_TIMEOUT(resolu->isEnabled(), 15000);
     QCOMPARE(resolu->currentText(), QStringLiteral("1280x720"));
     QTRY_COMPARE_WITH_TIMEOUT(widget<QLabel>(&w, "label_resolu")->text(), QStringLiteral("1280x720"), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(
-        w.videoDisplay()->windowTitle(), QStringLiteral("video display:MJPEG 1280x720  30fps"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(widget<VideoDisplay>(&w, "VideoDisplay")->windowTitle(),
+        QStringLiteral("video display:MJPEG 1280x720  30fps"), 10000);
 
     // Frame rate: drag the slider to 12 and let go.
     fps->setSliderDown(true);
@@ -283,7 +282,8 @@ void tst_StepsVideo::step07_videoPanel()
     QCOMPARE(fps->maximum(), 10);
     QVERIFY(fps->value() <= 10);
     QTRY_COMPARE_WITH_TIMEOUT(widget<QLabel>(&w, "label_format")->text(), QStringLiteral("YUYV "), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(w.videoDisplay()->windowTitle().startsWith("video display:YUYV 1280x720  "), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        widget<VideoDisplay>(&w, "VideoDisplay")->windowTitle().startsWith("video display:YUYV 1280x720  "), 10000);
 
     QVERIFY(toggleVideo(&w));
     STEPS_CHECK_NOTHING_LENT();

@@ -3,8 +3,10 @@
 // Steps 1 to 4: the window's life, its layout, the commands and the poll dispatch, against the
 // module emulator over loopback.
 #include "appsettings.h"
+#include "bufferplayback.h"
 #include "serial_ctrl.h"
 #include "steps_support.h"
+#include "test_skips.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +19,38 @@
 #include <QTemporaryDir>
 
 using namespace steps;
+
+namespace {
+
+const char kNoSound[] = "no sound output: the window refused the audio, as it should, and the rest was checked";
+
+// Presses the audio button. Without a sound output the window refuses, says so and asks the module
+// nothing; `started` tells the step which happened.
+void startAudio(MainWindow *w, bool *started)
+{
+    auto *audio = widget<QPushButton>(w, "pushButton_diglog_audio");
+    *started = w->audioPlayer()->canPlay();
+    audio->click();
+    if (!*started) {
+        QCOMPARE(
+            statusText(w), QStringLiteral("No sound output (no sound server or audio device): the audio cannot play"));
+        QVERIFY(!w->isAudioOn() && audio->isEnabled());
+        QCOMPARE(audio->text(), QStringLiteral("Audio start"));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(w->isAudioOn() && audio->isEnabled(), 15000);
+    QCOMPARE(audio->text(), QStringLiteral("Audio stop "));
+}
+
+void stopAudio(MainWindow *w)
+{
+    auto *audio = widget<QPushButton>(w, "pushButton_diglog_audio");
+    audio->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isAudioOn() && audio->isEnabled(), 15000);
+    QCOMPARE(audio->text(), QStringLiteral("Audio start "));
+}
+
+} // namespace
 
 class tst_StepsWindow : public QObject {
     Q_OBJECT
@@ -100,14 +134,15 @@ void tst_StepsWindow::step01_closeWithEverythingOpen()
     putAddress(w.get(), emu.address());
     w->show();
     QVERIFY(connectWindow(w.get(), true));
-    auto *audio = widget<QPushButton>(w.get(), "pushButton_diglog_audio");
-    audio->click();
-    QTRY_VERIFY_WITH_TIMEOUT(w->isAudioOn() && audio->isEnabled(), 15000);
+    bool sound = false;
+    startAudio(w.get(), &sound);
+    if (QTest::currentTestFailed())
+        return;
     const char *tools[] = { "pushButton_diglog_serial", "pushButton_dialog_vctrl", "pushButton_diglog_gpio",
         "pushButton_diglog_i2c", "pushButton_videoabilityvidew", "pushButton_diglog_advanced" };
     for (const char *b : tools)
         widget<QPushButton>(w.get(), b)->click();
-    QWidget *serial = w->serialDialog();
+    QWidget *serial = widget<Serial_Ctrl>(w, "Serial_Ctrl");
     QVERIFY(serial->isVisible());
     widget<QPlainTextEdit>(serial, "plainTextEdit_send")->setPlainText(QStringLiteral("tick"));
     widget<QSpinBox>(serial, "spinBox_timerout")->setValue(20);
@@ -121,6 +156,8 @@ void tst_StepsWindow::step01_closeWithEverythingOpen()
     QVERIFY2(closing.elapsed() < 10000, "shut-down hung");
     STEPS_CHECK_NOTHING_LENT();
     QVERIFY(emu.running());
+    if (!sound)
+        OSTREL_SKIP(kNoSound);
 }
 
 // Step 2: title row, table, panels and snapshot strip with their texts and defaults; hidden groups;
@@ -263,13 +300,12 @@ void tst_StepsWindow::step03_commands()
     QVERIFY(toggleVideo(&w));
     QCOMPARE(sample->text(), QStringLiteral("Video start "));
 
-    // Audio commands go to the module whether or not this machine can play sound.
-    audio->click();
-    QTRY_VERIFY_WITH_TIMEOUT(w.isAudioOn() && audio->isEnabled(), 15000);
-    QCOMPARE(audio->text(), QStringLiteral("Audio stop "));
-    audio->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isAudioOn() && audio->isEnabled(), 15000);
-    QCOMPARE(audio->text(), QStringLiteral("Audio start "));
+    bool sound = false;
+    startAudio(&w, &sound);
+    if (QTest::currentTestFailed())
+        return;
+    if (sound)
+        stopAudio(&w);
 
     // A snapshot request ends in a picture file.
     auto *snap = widget<QPushButton>(&w, "pushButton_snap");
@@ -285,6 +321,8 @@ void tst_StepsWindow::step03_commands()
     QCOMPARE(widget<QComboBox>(&w, "comboBox_format")->count(), 0);
     QCOMPARE(closer.boxes.size(), 1);
     STEPS_CHECK_NOTHING_LENT();
+    if (!sound)
+        OSTREL_SKIP(kNoSound);
 }
 
 // Step 4: frames, pictures, audio and serial bytes all flow at once; everything borrowed comes back.
@@ -296,11 +334,12 @@ void tst_StepsWindow::step04_dispatch()
     QVERIFY(connectWindow(&w, true));
     QVERIFY(waitForFrames(&w, 20));
     // The display window comes up with the first frame of a running stream.
-    QTRY_VERIFY_WITH_TIMEOUT(w.videoDisplay()->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(widget<VideoDisplay>(&w, "VideoDisplay")->isVisible(), 10000);
 
-    auto *audio = widget<QPushButton>(&w, "pushButton_diglog_audio");
-    audio->click();
-    QTRY_VERIFY_WITH_TIMEOUT(w.isAudioOn() && audio->isEnabled(), 15000);
+    bool sound = false;
+    startAudio(&w, &sound);
+    if (QTest::currentTestFailed())
+        return;
     auto *snap = widget<QPushButton>(&w, "pushButton_snap");
     for (int i = 0; i < 3; ++i) {
         snap->click();
@@ -309,12 +348,14 @@ void tst_StepsWindow::step04_dispatch()
     QTRY_VERIFY_WITH_TIMEOUT(!QDir(QStringLiteral("snap")).entryList(QDir::Files).isEmpty(), 15000);
     QVERIFY(waitForFrames(&w, 20));
 
-    audio->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isAudioOn() && audio->isEnabled(), 15000);
+    if (sound)
+        stopAudio(&w);
     QVERIFY(toggleVideo(&w));
     STEPS_CHECK_NOTHING_LENT();
     QVERIFY(disconnectWindow(&w));
     STEPS_CHECK_NOTHING_LENT();
+    if (!sound)
+        OSTREL_SKIP(kNoSound);
 }
 
 // Step 4: the module drops the connection; the window handles it as a disconnect.
@@ -330,7 +371,7 @@ void tst_StepsWindow::step04_droppedConnection()
     QTRY_VERIFY_WITH_TIMEOUT(connect->isEnabled(), 15000);
     QCOMPARE(connect->text(), QStringLiteral("Connect device  "));
     QVERIFY(!widget<QWidget>(&w, "frame_ctrl")->isEnabled());
-    QVERIFY(!w.videoDisplay()->isVisible());
+    QVERIFY(!widget<VideoDisplay>(&w, "VideoDisplay")->isVisible());
     QVERIFY(w.frameCounter() <= 40);
     // A dropped connection is not a failed connect: no box, and the window stays disconnected (one
     // loss, one disconnect; no connect attempt follows).
@@ -346,5 +387,5 @@ void tst_StepsWindow::step04_droppedConnection()
     STEPS_CHECK_NOTHING_LENT();
 }
 
-QTEST_MAIN(tst_StepsWindow)
+OSTREL_TEST_MAIN(tst_StepsWindow)
 #include "test_steps_window.moc"

@@ -69,15 +69,15 @@ private slots:
     {
         start({});
         QVERIFY(widget<QLabel>(window.get(), "label_status")->isVisible());
-        QVERIFY(window->statusText().isEmpty());
+        QVERIFY(statusText(window).isEmpty());
         button("pushButton_Connect")->click();
         // Said at once, while the connect runs on the worker.
-        QCOMPARE(window->statusText(), QStringLiteral("Connecting to %1 ...").arg(emu->address()));
-        QTRY_COMPARE_WITH_TIMEOUT(window->statusText(), QStringLiteral("Connected to %1").arg(emu->address()), 15000);
+        QCOMPARE(statusText(window), QStringLiteral("Connecting to %1 ...").arg(emu->address()));
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(window), QStringLiteral("Connected to %1").arg(emu->address()), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(button("pushButton_Connect")->isEnabled(), 5000);
         button("pushButton_Connect")->click();
         QTRY_COMPARE_WITH_TIMEOUT(
-            window->statusText(), QStringLiteral("Disconnected from %1").arg(emu->address()), 15000);
+            statusText(window), QStringLiteral("Disconnected from %1").arg(emu->address()), 15000);
     }
 
     void refusedConnectSaysWhy()
@@ -88,7 +88,7 @@ private slots:
         MessageBoxCloser boxes;
         button("pushButton_Connect")->click();
         QTRY_VERIFY_WITH_TIMEOUT(
-            window->statusText().startsWith(QStringLiteral("Could not connect to %1: ").arg(address)), 15000);
+            statusText(window).startsWith(QStringLiteral("Could not connect to %1: ").arg(address)), 15000);
     }
 
     void lostModuleIsNamedWithTheTime()
@@ -96,11 +96,11 @@ private slots:
         start({ "--drop-after-frames", "20" });
         connectWithVideo();
         QTRY_VERIFY_WITH_TIMEOUT(!window->isConnected(), 20000);
-        const QString text = window->statusText();
+        const QString text = statusText(window);
         QVERIFY2(
             text.startsWith(QStringLiteral("The module at %1 was lost at ").arg(emu->address())), qPrintable(text));
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\d{1,2}:\\d{2}:\\d{2}"))), qPrintable(text));
-        QVERIFY(!window->videoDisplay()->isVisible());
+        QVERIFY(!widget<VideoDisplay>(window, "VideoDisplay")->isVisible());
     }
 
     void snapshotAndBatchSayWhereTheyWent()
@@ -108,25 +108,25 @@ private slots:
         start({});
         connectWithVideo();
         button("pushButton_snap")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(window->statusText().startsWith(QStringLiteral("Snapshot saved: ")), 10000);
-        const QString path = window->statusText().mid(QStringLiteral("Snapshot saved: ").size());
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(window).startsWith(QStringLiteral("Snapshot saved: ")), 10000);
+        const QString path = statusText(window).mid(QStringLiteral("Snapshot saved: ").size());
         QVERIFY2(QFileInfo(path).isAbsolute() && QFileInfo::exists(path), qPrintable(path));
         QCOMPARE(QFileInfo(path).absolutePath(), QDir(QStringLiteral("snap")).absolutePath());
 
         button("pushButton_batchsnap")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(window->statusText().startsWith(QStringLiteral("Batch capture: ")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(window).startsWith(QStringLiteral("Batch capture: ")), 10000);
         QTest::qWait(500);
         button("pushButton_batchsnap")->click();
         const int saved = int(QDir(QStringLiteral("batchsnap")).entryList(QDir::Files).size());
         QVERIFY(saved > 1);
-        QCOMPARE(window->statusText(), QStringLiteral("Batch capture: %1 picture(s) in ./batchsnap/").arg(saved));
+        QCOMPARE(statusText(window), QStringLiteral("Batch capture: %1 picture(s) in ./batchsnap/").arg(saved));
     }
 
     void recordingShowsTimeAndSize()
     {
         start({});
         connectWithVideo();
-        VideoDisplay *display = window->videoDisplay();
+        VideoDisplay *display = widget<VideoDisplay>(window, "VideoDisplay");
         QTRY_VERIFY_WITH_TIMEOUT(display->windowTitle().startsWith(QStringLiteral("video display:MJPEG ")), 10000);
         button("pushButton_record")->click();
         QVERIFY(window->isRecording());
@@ -137,9 +137,9 @@ private slots:
         // A size with its unit that is not nothing.
         QVERIFY2(title.contains(QRegularExpression(QStringLiteral("REC 00:0\\d, [1-9][0-9.,]* (KiB|MiB|bytes)"))),
             qPrintable(title));
-        QVERIFY(window->statusText().contains(QDir(QStringLiteral("record")).absolutePath()));
+        QVERIFY(statusText(window).contains(QDir(QStringLiteral("record")).absolutePath()));
         button("pushButton_record")->click();
-        QCOMPARE(window->statusText(), QStringLiteral("Recording stopped"));
+        QCOMPARE(statusText(window), QStringLiteral("Recording stopped"));
         QTRY_VERIFY_WITH_TIMEOUT(!display->windowTitle().contains(QStringLiteral("REC")), 5000);
     }
 
@@ -147,7 +147,7 @@ private slots:
     {
         start({ "--format", "H264" });
         connectWithVideo();
-        VideoDisplay *display = window->videoDisplay();
+        VideoDisplay *display = widget<VideoDisplay>(window, "VideoDisplay");
         auto *label = widget<QLabel>(display, "label_Display");
         QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("H.264: not displayed"), 10000);
         QVERIFY(display->shownPicture(1).isNull());

@@ -36,8 +36,9 @@ const char *const kButtons[] = { "pushButton_videoabilityvidew", "pushButton_dia
 
 QWidget *toolWindow(MainWindow *w, int i)
 {
-    QWidget *const windows[] = { w->abilityView(), w->videoCtrlDialog(), w->advancedDialog(), w->serialDialog(),
-        w->gpioDialog(), w->i2cDialog() };
+    QWidget *const windows[] = { widget<VideoAbiltiy_view>(w, "VideoAbiltiy_view"), widget<video_ctrl>(w, "video_ctrl"),
+        widget<Advanced_ctrl>(w, "Advanced_ctrl"), widget<Serial_Ctrl>(w, "Serial_Ctrl"),
+        widget<Gpio_Ctrl>(w, "Gpio_Ctrl"), widget<I2C_Ctrl>(w, "I2C_Ctrl") };
     return windows[i];
 }
 
@@ -101,9 +102,9 @@ private slots:
 
     void oneActionPerToolWindow()
     {
-        const QList<QAction *> &actions = window->toolWindowActions();
+        const QList<QAction *> &actions = toolWindowActions(window);
         QCOMPARE(actions.size(), 6);
-        const QList<QAction *> inMenu = window->contextMenu()->actions();
+        const QList<QAction *> inMenu = contextMenu(window)->actions();
         for (int i = 0; i < 6; ++i) {
             auto *button = widget<QPushButton>(window.get(), kButtons[i]);
             QCOMPARE(actions[i]->text(), button->text());
@@ -121,7 +122,7 @@ private slots:
     void enabledWithTheGroup()
     {
         auto *group = widget<QWidget>(window.get(), "groupBox_Advanced");
-        const QList<QAction *> &actions = window->toolWindowActions();
+        const QList<QAction *> &actions = toolWindowActions(window);
         QVERIFY(!group->isEnabled());
         for (int i = 0; i < 6; ++i) {
             QVERIFY(!actions[i]->isEnabled());
@@ -136,13 +137,13 @@ private slots:
             QVERIFY(a->isEnabled());
 
         actions[3]->trigger();
-        QVERIFY(window->serialDialog()->isVisible());
+        QVERIFY(widget<Serial_Ctrl>(window, "Serial_Ctrl")->isVisible());
         widget<QPushButton>(window.get(), "pushButton_Connect")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!window->isConnected(), 10000);
         QVERIFY(!group->isEnabled());
         for (QAction *a : actions)
             QVERIFY(!a->isEnabled());
-        QVERIFY(window->serialDialog()->isHidden());
+        QVERIFY(widget<Serial_Ctrl>(window, "Serial_Ctrl")->isHidden());
     }
 
     // The double view, from the main window's menu or Ctrl+D, only while connected; with a second
@@ -151,10 +152,10 @@ private slots:
     {
         emu = std::make_unique<EmulatorProcess>(QStringList { "--channel2" });
         QVERIFY(emu->start());
-        QAction *doubleView = window->videoDisplay()->doubleViewAction();
-        QVERIFY(window->contextMenu()->actions().contains(doubleView));
+        QAction *doubleView = widget<VideoDisplay>(window, "VideoDisplay")->doubleViewAction();
+        QVERIFY(contextMenu(window)->actions().contains(doubleView));
         QVERIFY(window->actions().contains(doubleView));
-        auto *viewButton = widget<QPushButton>(window->videoDisplay(), "pushButton");
+        auto *viewButton = widget<QPushButton>(widget<VideoDisplay>(window, "VideoDisplay"), "pushButton");
         QVERIFY(!doubleView->isEnabled());
         doubleView->trigger();
         window->activateWindow();
@@ -166,15 +167,15 @@ private slots:
         widget<QPushButton>(window.get(), "pushButton_Connect")->click();
         QTRY_VERIFY_WITH_TIMEOUT(window->isConnected() && window->isVideoOn(), 15000);
         QVERIFY(doubleView->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(window->videoDisplay()->isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(widget<VideoDisplay>(window, "VideoDisplay")->isVisible(), 15000);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTest::keyClick(window.get(), Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(viewButton->text(), QStringLiteral("single"));
-        auto *second = widget<QLabel>(window->videoDisplay(), "label_Display_2");
-        auto *first = widget<QLabel>(window->videoDisplay(), "label_Display");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !window->videoDisplay()->shownPicture(2).isNull() && !window->videoDisplay()->shownPicture(1).isNull(),
+        auto *second = widget<QLabel>(widget<VideoDisplay>(window, "VideoDisplay"), "label_Display_2");
+        auto *first = widget<QLabel>(widget<VideoDisplay>(window, "VideoDisplay"), "label_Display");
+        QTRY_VERIFY_WITH_TIMEOUT(!widget<VideoDisplay>(window, "VideoDisplay")->shownPicture(2).isNull()
+                && !widget<VideoDisplay>(window, "VideoDisplay")->shownPicture(1).isNull(),
             15000);
         QVERIFY(second->x() >= first->x() + first->width());
         doubleView->trigger();
@@ -197,7 +198,7 @@ private slots:
         QFETCH(int, index);
         QVERIFY(connectWindow());
         QWidget *tool = toolWindow(window.get(), index);
-        QAction *action = window->toolWindowActions()[index];
+        QAction *action = toolWindowActions(window)[index];
         QVERIFY(tool->isHidden());
 
         action->trigger();
@@ -216,7 +217,7 @@ private slots:
     {
         QVERIFY(connectWindow());
         pressShortcut(3);
-        Serial_Ctrl *serial = window->serialDialog();
+        Serial_Ctrl *serial = widget<Serial_Ctrl>(window, "Serial_Ctrl");
         QTRY_VERIFY_WITH_TIMEOUT(serial->isVisible(), 5000);
         widget<QPlainTextEdit>(serial, "plainTextEdit_send")->setPlainText(QStringLiteral("menu echo"));
         widget<QPushButton>(serial, "pushButton_serial_send")->click();
@@ -230,7 +231,7 @@ private slots:
     {
         QVERIFY(connectWindow());
         auto *title = widget<QLabel>(window.get(), "label_title");
-        QMenu *menu = window->contextMenu();
+        QMenu *menu = contextMenu(window);
         const QPoint start = window->pos();
 
         // A right drag moves the window and opens nothing.
@@ -251,11 +252,11 @@ private slots:
         mouse(title, QEvent::MouseButtonPress, Qt::RightButton, QPointF(300, 300));
         mouse(title, QEvent::MouseButtonRelease, Qt::RightButton, QPointF(301, 300));
         QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 5000);
-        QAction *controls = window->toolWindowActions()[1];
+        QAction *controls = toolWindowActions(window)[1];
         QVERIFY(menu->actionGeometry(controls).isValid());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(controls).center());
         QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(window->videoCtrlDialog()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(widget<video_ctrl>(window, "video_ctrl")->isVisible(), 5000);
     }
 };
 

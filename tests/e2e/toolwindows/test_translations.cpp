@@ -104,7 +104,7 @@ QList<Text> visibleTexts(MainWindow *w)
     QList<QWidget *> all { w };
     all += w->findChildren<QWidget *>();
     for (QWidget *x : all)
-        if (x->isVisible() || x == w->contextMenu())
+        if (x->isVisible() || x == contextMenu(w))
             collect(x, out);
     return out;
 }
@@ -181,15 +181,20 @@ class TestTranslations : public QObject {
             widget<QLineEdit>(&w, "lineEdit_IP")->setText(emu.address());
             widget<QPushButton>(&w, "pushButton_Connect")->click();
             QTRY_VERIFY_WITH_TIMEOUT(w.isConnected() && w.isVideoOn(), 15000);
-            QTRY_VERIFY_WITH_TIMEOUT(w.videoDisplay()->isVisible(), 15000);
-            QTRY_VERIFY_WITH_TIMEOUT(w.videoDisplay()->windowTitle().contains(QStringLiteral("640x480")), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(widget<VideoDisplay>(&w, "VideoDisplay")->isVisible(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                widget<VideoDisplay>(&w, "VideoDisplay")->windowTitle().contains(QStringLiteral("640x480")), 15000);
             widget<QPushButton>(&w, "pushButton_record")->click();
             QVERIFY(w.isRecording());
-            QTRY_VERIFY_WITH_TIMEOUT(
-                w.videoDisplay()->windowTitle().contains(QRegularExpression(QStringLiteral("00:0[1-9]"))), 15000);
-            for (QAction *a : w.toolWindowActions())
+            QTRY_VERIFY_WITH_TIMEOUT(widget<VideoDisplay>(&w, "VideoDisplay")
+                                         ->windowTitle()
+                                         .contains(QRegularExpression(QStringLiteral("00:0[1-9]"))),
+                15000);
+            for (QAction *a : toolWindowActions(&w))
                 a->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT(w.i2cDialog()->isVisible() && w.serialDialog()->isVisible(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                widget<I2C_Ctrl>(&w, "I2C_Ctrl")->isVisible() && widget<Serial_Ctrl>(&w, "Serial_Ctrl")->isVisible(),
+                5000);
             QTest::qWait(300);
             const QList<Text> texts = visibleTexts(&w);
             QVERIFY(texts.size() > 60);
@@ -238,7 +243,7 @@ private slots:
         MainWindow w;
         QCOMPARE(widget<QPushButton>(&w, "pushButton_record")->text(), QStringLiteral("videotape"));
         QCOMPARE(widget<QGroupBox>(&w, "groupBox_Advanced")->title(), QStringLiteral("高级功能"));
-        QCOMPARE(w.toolWindowActions().value(3)->text(), QStringLiteral("串口功能"));
+        QCOMPARE(toolWindowActions(&w).value(3)->text(), QStringLiteral("串口功能"));
         QCOMPARE(
             MainWindow::error_text(ZOQ_ERR_TIMEOUT), QStringLiteral("Operation timed out, please check the network  "));
     }
@@ -250,7 +255,7 @@ private slots:
             MainWindow w;
             QCOMPARE(widget<QPushButton>(&w, "pushButton_record")->text(), QStringLiteral("Record"));
             QCOMPARE(widget<QPushButton>(&w, "pushButton_snapresolu")->text(), QStringLiteral("Full-size snapshot"));
-            QCOMPARE(w.toolWindowActions().value(3)->text(), QStringLiteral("Serial port"));
+            QCOMPARE(toolWindowActions(&w).value(3)->text(), QStringLiteral("Serial port"));
         }
         QVERIFY(installLanguage(QString()));
     }

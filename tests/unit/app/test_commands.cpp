@@ -239,7 +239,7 @@ private slots:
             auto *audio = button("pushButton_diglog_audio");
             const QString offered = audio->text();
             audio->click();
-            QCOMPARE(window->statusText(),
+            QCOMPARE(statusText(window),
                 QStringLiteral("No sound output (no sound server or audio device): the audio cannot play"));
             QCOMPARE(audio->text(), offered);
             QVERIFY(audio->isEnabled());
@@ -257,7 +257,7 @@ private slots:
         }
         dev().clearCalls();
         dev().setStatus(fn.toStdString(), status);
-        const QString statusBefore = window->statusText();
+        const QString statusBefore = statusText(window);
         QWidget *w = window->findChild<QWidget *>(control);
         QVERIFY(w);
         auto *formatBox = widget<QComboBox>(window.get(), "comboBox_format");
@@ -325,9 +325,9 @@ private slots:
             { "snapResolu", "No snapshot was taken: %1" }, { "format", "The video format was not changed: %1" },
             { "resolution", "The picture size was not changed: %1" }, { "fps", "The frame rate was not changed: %1" } };
         if (status != 0)
-            QCOMPARE(window->statusText(), said.value(trigger).arg(MainWindow::error_text(status).trimmed()));
+            QCOMPARE(statusText(window), said.value(trigger).arg(MainWindow::error_text(status).trimmed()));
         else
-            QCOMPARE(window->statusText(), statusBefore);
+            QCOMPARE(statusText(window), statusBefore);
         // Setting commands read the camera again only after success (format) or always (resolution, rate).
         const int refreshes = dev().callCount("Video_GetAbility");
         if (trigger == QLatin1String("format"))

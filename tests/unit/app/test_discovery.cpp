@@ -168,12 +168,12 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         window = std::make_unique<MainWindow>();
-        QCOMPARE(window->scanTimer()->interval(), 500);
-        QVERIFY(window->scanTimer()->isActive());
+        QCOMPARE(scanTimer(window)->interval(), 500);
+        QVERIFY(scanTimer(window)->isActive());
         QTRY_VERIFY_WITH_TIMEOUT(dev().callCount("Scan_GetDeviceInfo") == 1, 3000);
         QVERIFY(clock.elapsed() >= 450);
-        QCOMPARE(window->scanTimer()->interval(), 1000);
-        QVERIFY(window->scanTimer()->isActive());
+        QCOMPARE(scanTimer(window)->interval(), 1000);
+        QVERIFY(scanTimer(window)->isActive());
         const qint64 first = clock.elapsed();
         QTRY_VERIFY_WITH_TIMEOUT(dev().callCount("Scan_GetDeviceInfo") == 2, 4000);
         QVERIFY(clock.elapsed() - first >= 900);

@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSemaphore>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -301,9 +300,8 @@ private slots:
 
     void displayShownWhileVideoOn()
     {
-        VideoDisplay *display = window->videoDisplay();
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"))
-            .clear();
+        VideoDisplay *display = widget<VideoDisplay>(window, "VideoDisplay");
+        appsettings::store().clear();
         QVERIFY(window->isVideoOn());
         QVERIFY(!display->isVisible());
         dev().queueFrame(0, ZOQ_FORMAT_H264, fakezoq::res(2, 2), 25, 0, 200, bytes(8));
@@ -351,7 +349,7 @@ private slots:
     {
         // The disconnect is held inside the library until the button has been seen disabled; nothing
         // else on this thread may call the library meanwhile.
-        window->scanTimer()->stop();
+        scanTimer(window)->stop();
         QSemaphore entered, proceed;
         setHook([&](const fakezoq::Call &c) {
             if (c.fn == "Disconnect") {
@@ -389,7 +387,7 @@ private slots:
     void eachRemoteDisconnectActsOnce()
     {
         // Two -6 results: a disconnect, then (the first result having arrived) a connect.
-        window->scanTimer()->stop();
+        scanTimer(window)->stop();
         QSemaphore entered, proceed;
         setHook([&](const fakezoq::Call &c) {
             if (c.fn == "Disconnect") {

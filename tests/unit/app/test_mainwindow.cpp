@@ -245,7 +245,7 @@ private slots:
 
     void displayGeometry()
     {
-        VideoDisplay *display = window->videoDisplay();
+        VideoDisplay *display = widget<VideoDisplay>(window, "VideoDisplay");
         QVERIFY(display);
         QVERIFY(display->isHidden());
         QCOMPARE(display->parent(), window.get());
@@ -307,8 +307,10 @@ private slots:
     {
         QFETCH(QString, button);
         QFETCH(int, dialog);
-        QWidget *dialogs[] = { window->abilityView(), window->videoCtrlDialog(), window->advancedDialog(),
-            window->serialDialog(), window->gpioDialog(), window->i2cDialog() };
+        QWidget *dialogs[]
+            = { widget<VideoAbiltiy_view>(window, "VideoAbiltiy_view"), widget<video_ctrl>(window, "video_ctrl"),
+                  widget<Advanced_ctrl>(window, "Advanced_ctrl"), widget<Serial_Ctrl>(window, "Serial_Ctrl"),
+                  widget<Gpio_Ctrl>(window, "Gpio_Ctrl"), widget<I2C_Ctrl>(window, "I2C_Ctrl") };
         for (QWidget *d : dialogs) {
             QVERIFY(d->isHidden());
             QCOMPARE(d->parent(), window.get());
@@ -434,9 +436,9 @@ private slots:
         };
         bool gone = false;
         QImage *image = new TrackedImage(&gone);
-        QVERIFY(QMetaObject::invokeMethod(window->videoDisplay(), "Display_draw", Qt::QueuedConnection,
-            Q_ARG(QImage *, image), Q_ARG(int, 1), Q_ARG(int, ZOQ_FORMAT_MJPEG), Q_ARG(int, 8), Q_ARG(int, 8),
-            Q_ARG(int, 30)));
+        QVERIFY(QMetaObject::invokeMethod(widget<VideoDisplay>(window, "VideoDisplay"), "Display_draw",
+            Qt::QueuedConnection, Q_ARG(QImage *, image), Q_ARG(int, 1), Q_ARG(int, ZOQ_FORMAT_MJPEG), Q_ARG(int, 8),
+            Q_ARG(int, 8), Q_ARG(int, 30)));
         window.reset();
         QVERIFY(gone);
     }

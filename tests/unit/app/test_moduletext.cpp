@@ -70,7 +70,7 @@ private slots:
     void companyTextAndItsTooltip()
     {
         dev().company = kMarkup.toStdString();
-        Advanced_ctrl *dialog = window->advancedDialog();
+        Advanced_ctrl *dialog = widget<Advanced_ctrl>(window, "Advanced_ctrl");
         dialog->advanced_show(0x1234);
         auto *label = widget<QLabel>(dialog, "label_encrypt");
         QCOMPARE(label->text(), kMarkup);
@@ -100,6 +100,7 @@ private slots:
             Q_ARG(QModelIndex, table->model()->index(0, 2))));
         auto *status = widget<QLabel>(window.get(), "label_status");
         QTRY_VERIFY_WITH_TIMEOUT(window->isConnected(), 5000);
+        // The slot that marks the window connected also says so: no wait for the text.
         const QString connected = QStringLiteral("Connected to <i>127.0.0.1</i>");
         QCOMPARE(status->text(), connected);
         QCOMPARE(shownText(status), connected);

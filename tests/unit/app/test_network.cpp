@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(action->text(), QStringLiteral("Allow modules on the local network"));
         QVERIFY(action->isCheckable());
         QVERIFY(!action->isChecked());
-        QVERIFY(window->contextMenu()->actions().contains(action));
+        QVERIFY(contextMenu(window)->actions().contains(action));
         // Off is the library's own default: the window says nothing to it at start.
         QCOMPARE(dev().callCount("SetNetworkPolicy"), 0);
     }

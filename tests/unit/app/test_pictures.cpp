@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(fileBytes(QStringLiteral("./snap/640x480_1000ms.jpg")), asBytes(pictures[0]));
         QCOMPARE(fileBytes(QStringLiteral("./snap/640x480_1000ms_2.jpg")), asBytes(pictures[1]));
         QCOMPARE(fileBytes(QStringLiteral("./snap/640x480_1000ms_3.jpg")), asBytes(pictures[2]));
-        QCOMPARE(window->statusText(), QStringLiteral("Snapshot saved: %1/snap/640x480_1000ms_3.jpg").arg(dir->path()));
+        QCOMPARE(statusText(window), QStringLiteral("Snapshot saved: %1/snap/640x480_1000ms_3.jpg").arg(dir->path()));
     }
 
     // A file of someone else's under the picture's name is left alone.
@@ -145,11 +145,11 @@ private slots:
             QVERIFY(limit.ok);
             QVERIFY(!window->savePicture("./snap/", 7, ZOQ_FORMAT_MJPEG, big.data(), 20000, "640x480"));
             QCOMPARE(everything(QStringLiteral("./snap/")), QStringList());
-            QVERIFY2(window->statusText().startsWith(
+            QVERIFY2(statusText(window).startsWith(
                          QStringLiteral("Snapshot not saved: %1/snap/640x480_7ms.jpg: ").arg(dir->path())),
-                qPrintable(window->statusText()));
-            QVERIFY2(window->statusText().endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))),
-                qPrintable(window->statusText()));
+                qPrintable(statusText(window)));
+            QVERIFY2(statusText(window).endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                qPrintable(statusText(window)));
             // What fits is still saved under the limit.
             QVERIFY(window->savePicture("./snap/", 8, ZOQ_FORMAT_MJPEG, small.data(), 100, "640x480"));
         }
@@ -178,7 +178,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(dev().releasedTotal(), released + 1, 5000);
         }
         QCOMPARE(everything(QStringLiteral("./batchsnap/")), QStringList { "320x240_160ms.jpg" });
-        QCOMPARE(window->statusText(),
+        QCOMPARE(statusText(window),
             QStringLiteral("Batch capture: 1 picture(s) in ./batchsnap/; 3 could not be saved (%1)")
                 .arg(QString::fromLocal8Bit(std::strerror(EFBIG))));
         QTest::qWait(100);
@@ -196,8 +196,7 @@ private slots:
         QVERIFY(!window->savePicture("./snap/", 9, ZOQ_FORMAT_MJPEG, jpeg.data(), 64, "640x480"));
         QVERIFY(QFileInfo(QStringLiteral("snap")).isFile());
         QCOMPARE(QFileInfo(QStringLiteral("snap")).size(), 0);
-        QVERIFY2(
-            window->statusText().startsWith(QStringLiteral("Snapshot not saved: ")), qPrintable(window->statusText()));
+        QVERIFY2(statusText(window).startsWith(QStringLiteral("Snapshot not saved: ")), qPrintable(statusText(window)));
     }
 
     // The writer itself: a name with no suffix numbers the same way; nothing is left beside it.
@@ -273,9 +272,9 @@ private slots:
         QVERIFY(QDir::setCurrent(dir->path()));
         QCOMPARE(window->outputFolders().snap(), pictures + QStringLiteral("/Ostrel/"));
         QVERIFY2(
-            window->statusText().startsWith(QStringLiteral("The folder the program was started in cannot be written")),
-            qPrintable(window->statusText()));
-        QVERIFY(window->statusText().contains(pictures + QStringLiteral("/Ostrel/")));
+            statusText(window).startsWith(QStringLiteral("The folder the program was started in cannot be written")),
+            qPrintable(statusText(window)));
+        QVERIFY(statusText(window).contains(pictures + QStringLiteral("/Ostrel/")));
     }
 };
 

@@ -3,12 +3,12 @@
 // Where the main window and the tool windows open: the main window where it was left or in the
 // top left corner, each tool window beside it clear of the others, a remembered place only where
 // it still fits.
+#include "appsettings.h"
 #include "windowplacer.h"
 
 #include <QDialog>
 #include <QMainWindow>
 #include <QScreen>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -18,7 +18,7 @@ namespace {
 
 QSettings settings()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"));
+    return appsettings::store();
 }
 
 QRect area()
@@ -125,7 +125,8 @@ private slots:
         const QRect first = desk.tools[0]->geometry();
         if (saved == QPoint(-1, -1))
             saved = first.topLeft() + QPoint(10, 10);
-        settings().setValue(QStringLiteral("windows/tool_1/geometry"), QRect(saved, QSize(220, 120)));
+        settings().setValue(
+            appsettings::windowKey(QStringLiteral("tool_1"), "geometry"), QRect(saved, QSize(220, 120)));
         settings().sync();
         QWidget *tool = desk.tools[1].get();
         QVERIFY(desk.show(tool));
@@ -139,7 +140,8 @@ private slots:
         }
         // Closed, its place is remembered for the next time.
         tool->hide();
-        QCOMPARE(settings().value(QStringLiteral("windows/tool_1/geometry")).toRect(), tool->geometry());
+        QCOMPARE(
+            settings().value(appsettings::windowKey(QStringLiteral("tool_1"), "geometry")).toRect(), tool->geometry());
     }
 };
 

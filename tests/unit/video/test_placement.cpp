@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Where the video window first appears: beside the main window without covering it, and after that
 // where the operator last left it.
+#include "appsettings.h"
 #include "placement.h"
 #include "videodisplay.h"
 
 #include <QAction>
 #include <QMainWindow>
 #include <QScreen>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -148,8 +148,7 @@ private slots:
     // With a main window: first beside it, then where it was left, also by a later program run.
     void firstBesideThenWhereLeft()
     {
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"))
-            .clear();
+        appsettings::store().clear();
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QRect left;
         {
@@ -189,8 +188,7 @@ private slots:
     // its single width: run after run of switching must not widen it.
     void doubleViewIsRememberedAtItsSingleWidth()
     {
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"))
-            .clear();
+        appsettings::store().clear();
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         for (int run = 0; run < 3; ++run) {
             QMainWindow main;
@@ -226,9 +224,8 @@ private slots:
     {
         QFETCH(QRect, saved);
         QFETCH(bool, used);
-        QSettings settings(
-            QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ostrel"), QStringLiteral("ostrel"));
-        settings.setValue(QStringLiteral("videoDisplay/geometry"), saved);
+        QSettings settings = appsettings::store();
+        settings.setValue(QLatin1String(appsettings::kVideoPlace), saved);
         settings.sync();
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QMainWindow main;
