@@ -161,6 +161,8 @@ void MainWindow::setupThreads()
     qRegisterMetaType<QImage *>("QImage*");
     cmdSender = new CMD_Sender(handle);
     cmdThread = new QThread(this);
+    // Named threads: a profile or top tells them apart.
+    cmdThread->setObjectName(QStringLiteral("Commands"));
     cmdSender->moveToThread(cmdThread);
     cmdThread->start();
     connect(this, &MainWindow::sendt_cmd_signal, cmdSender, &CMD_Sender::sendt_cmd_slot);
@@ -174,6 +176,7 @@ void MainWindow::setupDecoder(DecoderChannel &channel)
     channel.decoder = new ImageDecoder();
     channel.decoder->setDisplayTarget(display->displayTarget());
     channel.thread = new QThread(this);
+    channel.thread->setObjectName(QStringLiteral("Decoder%1").arg(&channel - decoders.data() + 1));
     channel.decoder->moveToThread(channel.thread);
     channel.thread->start();
     connect(channel.decoder, &ImageDecoder::imagetoDisplay, display, &VideoDisplay::Display_draw);

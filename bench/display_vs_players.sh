@@ -5,7 +5,9 @@
 # (jpegdec ! videoscale ! videoconvert ! ximagesink), mpv (--vo=x11) and ffplay showing the same
 # MJPEG stream letterboxed in a 640x480 window, each alone on one Xvfb, at each stream size; and
 # the window's GUI thread per received frame against the floor (bench_display --floor: the same
-# pictures painted by an opaque widget and nothing else). Rounds interleave every side, the order
+# pictures painted by an opaque widget and nothing else), and against the floor with the program's
+# dispatch (--floor --dispatch: each frame borrowed on the GUI thread and queued to a decoder thread,
+# as the design hands frames over; what the window adds beyond that). Rounds interleave every side, the order
 # reversed each round; each line gives the median and range of the rounds' ratios.
 #   bench/display_vs_players.sh [rounds] [seconds] [emulator options...]
 #   SIZES="640x480 1280x720 1920x1080" (default), PLAYERS="gst mpv ffplay" (default; a missing one is skipped)
@@ -62,6 +64,10 @@ export DISPLAY
 cpu_ms() {
     cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.3f", s / 1e6 }'
 }
+# Wakes of a process: its threads' voluntary context switches.
+wakes() {
+    cat /proc/"$1"/task/*/status 2>/dev/null | awk '$1 == "voluntary_ctxt_switches:" { s += $2 } END { print s + 0 }'
+}
 now_s() { date +%s.%N; }
 
 # Stops a player: SIGTERM, then SIGKILL if it has not gone within 2 s.
@@ -82,14 +88,16 @@ measure_player() {
     ( sleep $LIMIT; kill -KILL "$pid" 2>/dev/null ) &
     guard=$!
     sleep "$WARMUP"
-    c0=$(cpu_ms "$pid"); x0=$(cpu_ms "$XVFB"); s0=$($2); t0=$(now_s)
+    c0=$(cpu_ms "$pid"); x0=$(cpu_ms "$XVFB"); s0=$($2); t0=$(now_s); w0=$(wakes "$pid")
     sleep "$SECS"
-    c1=$(cpu_ms "$pid"); x1=$(cpu_ms "$XVFB"); s1=$($2); t1=$(now_s)
+    c1=$(cpu_ms "$pid"); x1=$(cpu_ms "$XVFB"); s1=$($2); t1=$(now_s); w1=$(wakes "$pid")
     stop_player "$pid"
     kill "$guard" 2>/dev/null || true
     wait "$guard" 2>/dev/null || true
-    awk -v c="$c0 $c1 $x0 $x1 $s0 $s1 $t0 $t1" 'BEGIN { split(c, v, " ")
+    awk -v c="$c0 $c1 $x0 $x1 $s0 $s1 $t0 $t1 $w0 $w1" -v side="$SIDE" -v shares="$T/shares" 'BEGIN { split(c, v, " ")
         shown = v[6] - v[5]; if (shown <= 0) { print "nan"; exit }
+        printf "%s process %.4f\n%s Xserver %.4f\n", side, (v[2] - v[1]) / shown, side, (v[4] - v[3]) / shown >>shares
+        printf "%s wakes %.2f\n", side, (v[10] - v[9]) / shown >>shares
         printf "%.4f %.1f\n", (v[2] - v[1] + v[4] - v[3]) / shown, shown / (v[8] - v[7]) }'
 }
 
@@ -131,6 +139,8 @@ run_ffplay() {
 run_window() {
     timeout -k 2 "$LIMIT" "$BUILD/bench/app/bench_display" --address "$ADDR" --seconds "$SECS" --warmup "$WARMUP" \
         --xserver-pid "$XVFB" "$@" 2>/dev/null >"$T/window.out" || true
+    sed -n "s/^share\.\([^=]*\)=/$SIDE \1 /p; s/^wakes_per_shown=/$SIDE wakes /p" "$T/window.out" >>"$T/shares"
+    sed -n "s/^wakes\.\([^=]*\)=/$SIDE \1 /p" "$T/window.out" >>"$T/wakes"
     awk -F= '$1 == "with_x_ms_per_shown" { w = $2 } $1 == "gui_ms_per_frame" { g = $2 } $1 == "shown_per_s" { s = $2 }
         END { if (w == "") print "nan nan nan"; else print w, g, s }' "$T/window.out"
 }
@@ -161,37 +171,59 @@ for SIZE in $SIZES; do
         -fps_mode passthrough "$T/stream.mkv"
     echo "stream: $SIZE$LABEL MJPEG at $FPS fps, $(($(stat -c %s "$T/one.mjpeg") / 150)) bytes a frame; load $(cut -d' ' -f1-3 /proc/loadavg)"
 
-    SIDES="window floor$PLAYERS"
+    SIDES="window floor dispatch$PLAYERS"
     : >"$T/rows"
+    : >"$T/shares"
+    : >"$T/wakes"
     r=1
     while [ $r -le "$ROUNDS" ]; do
         order=$SIDES
         [ $((r % 2)) -eq 0 ] && order=$(echo "$SIDES" | tr ' ' '\n' | tac | tr '\n' ' ')
         row=""
         for side in $order; do
+            SIDE=$side
             case $side in
             window) W=$(run_window) ;;
             floor) F=$(run_window --floor | cut -d' ' -f1-2) ;;
+            dispatch) D=$(run_window --floor --dispatch | cut -d' ' -f1-2) ;;
             gst) G=$(run_gst | cut -d' ' -f1) ;;
             mpv) M=$(run_mpv | cut -d' ' -f1) ;;
             ffplay) P=$(run_ffplay | cut -d' ' -f1) ;;
             esac
         done
-        # columns: window cpu+x, window gui/frame, window shown/s, floor cpu+x, floor gui/frame, gst, mpv, ffplay
-        row="$W $F ${G:-nan} ${M:-nan} ${P:-nan}"
+        # columns: window cpu+x, window gui/frame, window shown/s, floor cpu+x, floor gui/frame,
+        # dispatch floor cpu+x, dispatch floor gui/frame, gst, mpv, ffplay
+        row="$W $F $D ${G:-nan} ${M:-nan} ${P:-nan}"
         echo "$row" >>"$T/rows"
         echo "  round $r ($SIZE$LABEL): program $(echo "$W" | awk '{ printf "%.3f ms/picture, GUI %.3f ms/frame, %s pictures/s", $1, $2, $3 }')," \
-            "floor $(echo "$F" | awk '{ printf "%.3f ms/picture, GUI %.3f ms/frame", $1, $2 }'), gst ${G:-nan}, mpv ${M:-nan}, ffplay ${P:-nan} ms/picture"
+            "floor $(echo "$F" | awk '{ printf "%.3f ms/picture, GUI %.3f ms/frame", $1, $2 }')," \
+            "with dispatch $(echo "$D" | awk '{ printf "%.3f ms/picture, GUI %.3f ms/frame", $1, $2 }'), gst ${G:-nan}, mpv ${M:-nan}, ffplay ${P:-nan} ms/picture"
         r=$((r + 1))
     done
     kill "$EMU" 2>/dev/null || true
     wait "$EMU" 2>/dev/null || true
     EMU=""
     for p in $PLAYERS; do
-        case $p in gst) c=6 name=gst-launch want=0.9 ;; mpv) c=7 name=mpv want=1 ;; ffplay) c=8 name=ffplay want=1 ;; esac
+        case $p in gst) c=8 name=gst-launch want=0.9 ;; mpv) c=9 name=mpv want=1 ;; ffplay) c=10 name=ffplay want=1 ;; esac
         echo "RATIO $SIZE$LABEL: program/$name, CPU+X per shown picture  $(ratio_of 1 $c "$T/rows" | stats)  (<= $want wanted)"
     done
     echo "RATIO $SIZE$LABEL: program/floor, GUI thread per frame     $(ratio_of 2 5 "$T/rows" | stats)  (<= 1.15 wanted)"
+    echo "RATIO $SIZE$LABEL: program/floor with dispatch, GUI per frame  $(ratio_of 2 7 "$T/rows" | stats)  (<= 1.15 wanted)"
+    echo "RATIO $SIZE$LABEL: floor with dispatch/floor, GUI per frame  $(ratio_of 7 5 "$T/rows" | stats)  (the hand-off's share)"
     echo "      $SIZE$LABEL: program ms per shown picture (CPU+X)   $(awk '{ print $1 }' "$T/rows" | stats)"
     echo "      $SIZE$LABEL: pictures shown a second               $(awk '{ print $3 }' "$T/rows" | stats)"
+    # Where the time goes, per shown picture (medians of the rounds): ms of each thread of the
+    # program and of the floors by name, of the players' process and, for every side, of the X
+    # server; how many times the side's threads slept and were woken (each wake costs CPU of its own).
+    medians() { # $1: file, $2: side
+        for key in $(awk -v s="$2" '$1 == s { print $2 }' "$1" | sort -u); do
+            printf ' %s %s' "$key" "$(awk -v s="$2" -v k="$key" '$1 == s && $2 == k { print $3 }' "$1" | stats | awk '{ print $1 }')"
+        done
+    }
+    for side in $SIDES; do
+        line=$(medians "$T/shares" "$side")
+        [ -n "$line" ] && echo "      $SIZE$LABEL: where the time goes, $side (ms per shown picture; wakes):$line"
+        line=$(medians "$T/wakes" "$side")
+        [ -n "$line" ] && echo "      $SIZE$LABEL: wakes per shown picture by thread, $side:$line"
+    done
 done

@@ -16,9 +16,11 @@ trap 'rm -f "$OUT"' EXIT
 LOAD=$(cut -d' ' -f1-3 /proc/loadavg)
 
 echo "== decoder, display path and YUYV (bench_video_pairs)"
-"$BUILD/bench/video/bench_video_pairs" "$ROUNDS" | tee -a "$OUT"
+# Every part runs under a time limit, then is killed: a hung side cannot stall the run.
+LIMIT=$((ROUNDS * 120 + 300))
+timeout -k 5 "$LIMIT" "$BUILD/bench/video/bench_video_pairs" "$ROUNDS" | tee -a "$OUT"
 echo "== device library against a raw loopback reader (bench_zoqhox)"
-"$BUILD/bench/zoqhox/bench_zoqhox" "$ROUNDS" | tee -a "$OUT" || echo "bench_zoqhox: frames were lost"
+timeout -k 5 "$LIMIT" "$BUILD/bench/zoqhox/bench_zoqhox" "$ROUNDS" | tee -a "$OUT" || echo "bench_zoqhox: frames were lost or it ran out of time"
 echo "== the window against gst-launch, mpv, ffplay and the floor, at each size (display_vs_players.sh)"
 "$ROOT/bench/display_vs_players.sh" "$ROUNDS" "$SECS" | tee -a "$OUT"
 echo "== the same with camera-sized frames (--detailed-pattern)"
@@ -28,3 +30,6 @@ echo "== two channels in the double view against one (two_channels.sh)"
 echo
 echo "== summary (load at the start: $LOAD; at the end: $(cut -d' ' -f1-3 /proc/loadavg))"
 grep '^RATIO ' "$OUT" | sed 's/^RATIO //'
+echo
+echo "== where the time goes (ms per shown picture by thread, the X server's, and wakes; medians)"
+grep -E 'where the time goes|wakes per shown picture' "$OUT" | sed 's/^ *//'

@@ -50,24 +50,27 @@ ONE="127.0.0.1:$(sed -n 's/^listening 127\.0\.0\.1://p' "$T/one.out")"
 TWO="127.0.0.1:$(sed -n 's/^listening 127\.0\.0\.1://p' "$T/two.out")"
 echo "load $(cut -d' ' -f1-3 /proc/loadavg)"
 
-run() { # $1: address, then bench_display options; prints CPU+X per shown picture and pictures a second
-    address=$1
-    shift
+run() { # $1: view name, $2: address, then bench_display options; prints CPU+X per shown picture and pictures a second
+    view=$1
+    address=$2
+    shift 2
     timeout -k 2 $((WARMUP + SECS + 30)) "$BUILD/bench/app/bench_display" --address "$address" --seconds "$SECS" \
         --warmup "$WARMUP" --xserver-pid "$XVFB" "$@" 2>/dev/null >"$T/run.out" || true
+    sed -n "s/^share\.\([^=]*\)=/$view \1 /p; s/^wakes_per_shown=/$view wakes /p" "$T/run.out" >>"$T/shares"
     awk -F= '$1 == "with_x_ms_per_shown" { w = $2 } $1 == "shown_per_s" { s = $2 }
         END { if (w == "") print "nan nan"; else print w, s }' "$T/run.out"
 }
 
 : >"$T/rows"
+: >"$T/shares"
 r=1
 while [ $r -le "$ROUNDS" ]; do
     if [ $((r % 2)) -eq 1 ]; then
-        single=$(run "$ONE")
-        double=$(run "$TWO" --double)
+        single=$(run one "$ONE")
+        double=$(run two "$TWO" --double)
     else
-        double=$(run "$TWO" --double)
-        single=$(run "$ONE")
+        double=$(run two "$TWO" --double)
+        single=$(run one "$ONE")
     fi
     echo "$single $double" >>"$T/rows"
     echo "  round $r: one channel $single, two channels $double (ms per shown picture, pictures a second)"
@@ -83,3 +86,10 @@ stats() {
 echo "RATIO two channels/one, CPU+X per shown picture  $(awk '{ print ($1 == "nan" || $3 == "nan") ? "nan" : $3 / $1 }' "$T/rows" | stats)  (<= 1.1 wanted)"
 echo "RATIO two channels, pictures a second / 25       $(awk '{ print $4 == "nan" ? "nan" : $4 / 25 }' "$T/rows" | stats)  (~1 wanted)"
 echo "      one channel, pictures a second             $(awk '{ print $2 }' "$T/rows" | stats)"
+for view in one two; do
+    line=""
+    for key in $(awk -v s="$view" '$1 == s { print $2 }' "$T/shares" | sort -u); do
+        line="$line $key $(awk -v s="$view" -v k="$key" '$1 == s && $2 == k { print $3 }' "$T/shares" | stats | awk '{ print $1 }')"
+    done
+    echo "      where the time goes, $view channel(s) (ms per shown picture by thread; wakes):$line"
+done

@@ -136,11 +136,6 @@ tjscalingfactor pickScale(int jw, int jh, QSize target, std::size_t bufferBytes)
     return cover.num ? cover : largest;
 }
 
-// A picture for the screen only (snapshots and recordings keep the JPEG itself): plain chroma
-// upsampling, as the planar route does too. Not the fast IDCT: TurboJPEG 2.1 decodes reduced
-// 4:2:0 pictures wrongly with it.
-constexpr int kDisplayFlags = TJFLAG_FASTUPSAMPLE;
-
 // Kinds libyuv converts from the planes TurboJPEG decodes, skipping TurboJPEG's own upsampling
 // and colour conversion; anything else goes through tjDecompress2. libyuv writes B, G, R, A bytes,
 // which are Format_RGB32 on little-endian machines only.
@@ -155,8 +150,8 @@ bool planar(int subsamp, int colorspace)
 
 } // namespace
 
-bool ImageDecoder::decodePlanes(
-    const ZOQ_VIDEO_FRAME_S *frame, int sw, int sh, int subsamp, uint32_t *bits, QSize target, std::size_t pitch)
+bool ImageDecoder::decodePlanes(const ZOQ_VIDEO_FRAME_S *frame, int sw, int sh, int subsamp, int flags, uint32_t *bits,
+    QSize target, std::size_t pitch)
 {
     const bool grey = subsamp == TJSAMP_GRAY;
     const int components = grey ? 1 : 3;
@@ -171,7 +166,7 @@ bool ImageDecoder::decodePlanes(
         planes[c] = workBuffer.get() + used;
         used += bytes;
     }
-    if (tjDecompressToYUVPlanes(jpegHandle, frame->data, frame->length, planes, sw, strides, sh, 0) < 0)
+    if (tjDecompressToYUVPlanes(jpegHandle, frame->data, frame->length, planes, sw, strides, sh, flags) < 0)
         return false;
     picturescale::Planes p;
     p.y = planes[0];
@@ -187,6 +182,15 @@ bool ImageDecoder::decodePlanes(
     }
     picturescale::planesToRgb32(p, bits, target.width(), target.height(), pitch);
     return true;
+}
+
+int ImageDecoder::displayFlags(QSize jpeg, QSize decoded)
+{
+    // A picture for the screen only (snapshots and recordings keep the JPEG itself): plain chroma
+    // upsampling, as the planar route does too, and at full size the fast IDCT (at most a few
+    // levels off, what video players use to show JPEG). Not for reduced sizes: TurboJPEG 2.1
+    // decodes reduced 4:2:0 pictures wrongly with it.
+    return TJFLAG_FASTUPSAMPLE | (jpeg == decoded ? TJFLAG_FASTDCT : 0);
 }
 
 QSize ImageDecoder::decodeSizeFor(QSize jpeg, QSize target)
@@ -222,8 +226,9 @@ QImage *ImageDecoder::decodeScaled(const ZOQ_VIDEO_FRAME_S *frame, QSize target,
         delete image;
         return nullptr;
     }
+    const int flags = displayFlags(QSize(jw, jh), QSize(sw, sh));
     if (planar(subsamp, colorspace)) {
-        if (!decodePlanes(frame, sw, sh, subsamp, bits, target, pitch)) {
+        if (!decodePlanes(frame, sw, sh, subsamp, flags, bits, target, pitch)) {
             delete image;
             return nullptr;
         }
@@ -234,8 +239,7 @@ QImage *ImageDecoder::decodeScaled(const ZOQ_VIDEO_FRAME_S *frame, QSize target,
     const bool direct = sw == target.width() && sh == target.height();
     unsigned char *out = direct ? image->bits() : workBuffer.get();
     const int outPitch = direct ? static_cast<int>(pitch) : 4 * sw;
-    if (tjDecompress2(jpegHandle, frame->data, frame->length, out, sw, outPitch, sh, kPixelFormat32, kDisplayFlags)
-        < 0) {
+    if (tjDecompress2(jpegHandle, frame->data, frame->length, out, sw, outPitch, sh, kPixelFormat32, flags) < 0) {
         delete image;
         return nullptr;
     }

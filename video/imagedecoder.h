@@ -43,6 +43,8 @@ public:
     // The size a JPEG of `jpeg` is decoded at for a picture of `target`: the smallest of
     // TurboJPEG's halving sizes that covers the target in width and in height, else the full size.
     static QSize decodeSizeFor(QSize jpeg, QSize target);
+    // TurboJPEG's flags for a picture of `jpeg` decoded at `decoded` for the display.
+    static int displayFlags(QSize jpeg, QSize decoded);
 
 public slots:
     void imageDecode(uint handler, ZOQ_VIDEO_FRAME_S *videopacket);
@@ -55,8 +57,8 @@ private:
     bool readJpegHeader(
         const ZOQ_VIDEO_FRAME_S *frame, int &w, int &h, int *subsamp = nullptr, int *colorspace = nullptr);
     // The JPEG decoded at sw x sh into planes in the work buffer, then converted to the target.
-    bool decodePlanes(
-        const ZOQ_VIDEO_FRAME_S *frame, int sw, int sh, int subsamp, uint32_t *bits, QSize target, std::size_t pitch);
+    bool decodePlanes(const ZOQ_VIDEO_FRAME_S *frame, int sw, int sh, int subsamp, int flags, uint32_t *bits,
+        QSize target, std::size_t pitch);
     bool clearUncovered(const ZOQ_VIDEO_FRAME_S *frame, unsigned char *target, std::size_t pitch);
     QImage *decodeScaled(const ZOQ_VIDEO_FRAME_S *frame, QSize target, QImage::Format screenFormat);
 

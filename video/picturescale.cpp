@@ -26,6 +26,12 @@ namespace {
             out[x] = row[xs[x]];
     }
 
+    void gather32(const uint32_t *__restrict row, const int *__restrict xs, int n, uint32_t *__restrict out)
+    {
+        for (int x = 0; x < n; ++x)
+            out[x] = row[xs[x]];
+    }
+
     // The three rows in one pass: a third of the loop overhead of three.
     void gatherYuv(const uint8_t *__restrict y, const uint8_t *__restrict u, const uint8_t *__restrict v,
         const int *__restrict xs, const int *__restrict cs, int n, uint8_t *__restrict ys, uint8_t *__restrict us,
@@ -48,6 +54,14 @@ namespace {
             us[x] = g[1];
             vs[x] = g[3];
         }
+    }
+
+    // Rows skipped by the scaling break the hardware's stream detection, and every picked row
+    // would start with a wait for memory; the next one is fetched while this one converts.
+    inline void prefetchRow(const unsigned char *row, std::size_t bytes)
+    {
+        for (std::size_t at = 0; at < bytes; at += 64)
+            __builtin_prefetch(row + at);
     }
 
     // An upscaled row that reads the same source row as the one above is a copy of it: copied, and
@@ -112,22 +126,15 @@ void yuyvToRgb32Scaled(
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
         return;
     // Reused from call to call on the decoder's thread: no allocation per picture.
-    thread_local std::vector<int> xs, lumaAt, chromaAt;
-    thread_local std::vector<uint8_t> planes;
+    thread_local std::vector<int> xs;
+    thread_local std::vector<uint8_t> rows;
     xs.resize(static_cast<std::size_t>(dw));
-    lumaAt.resize(static_cast<std::size_t>(dw));
-    chromaAt.resize(static_cast<std::size_t>(dw));
-    for (int x = 0; x < dw; ++x) {
-        const int sx = centre(x, dw, sw);
-        xs[static_cast<std::size_t>(x)] = sx;
-        // Byte offsets within a row that starts on a group (any row of an even width).
-        lumaAt[static_cast<std::size_t>(x)] = 2 * sx;
-        chromaAt[static_cast<std::size_t>(x)] = 4 * (sx / 2) + 1;
-    }
-    planes.resize(3 * static_cast<std::size_t>(dw));
-    uint8_t *ys = planes.data(), *us = ys + dw, *vs = us + dw;
-    // Rows of an even width start on a group, so a row kept at its width converts straight.
-    const bool wholeRows = dw == sw && sw % 2 == 0;
+    for (int x = 0; x < dw; ++x)
+        xs[static_cast<std::size_t>(x)] = centre(x, dw, sw);
+    // Rows of an even width start on a group: a picked row converts whole with SIMD, many times
+    // faster per pixel than gathering the picked pixels one by one, and is then sampled across.
+    const bool evenRows = sw % 2 == 0;
+    rows.resize(evenRows ? 4 * static_cast<std::size_t>(sw) : 3 * static_cast<std::size_t>(dw));
     auto *out = reinterpret_cast<unsigned char *>(dst);
     int lastRow = -1;
     for (int y = 0; y < dh; ++y) {
@@ -136,17 +143,20 @@ void yuyvToRgb32Scaled(
         if (copiedFromAbove(out, dstPitchBytes, y, sy, dw, lastRow))
             continue;
         const std::size_t rowStart = static_cast<std::size_t>(sy) * static_cast<std::size_t>(sw);
-        if (wholeRows) {
+        if (y + 1 < dh)
+            prefetchRow(src + 2 * static_cast<std::size_t>(centre(y + 1, dh, sh)) * static_cast<std::size_t>(sw),
+                2 * static_cast<std::size_t>(sw));
+        if (evenRows && dw == sw) {
             libyuv::YUY2ToARGB(src + 2 * rowStart, 2 * sw, line, 4 * dw, dw, 1);
-            continue;
-        }
-        // Each picked pixel with the chroma of its own group, then one conversion of the row.
-        if (sw % 2 == 0)
-            gatherYuv(src + 2 * rowStart, src + 2 * rowStart, src + 2 * rowStart + 2, lumaAt.data(), chromaAt.data(),
-                dw, ys, us, vs);
-        else
+        } else if (evenRows) {
+            libyuv::YUY2ToARGB(src + 2 * rowStart, 2 * sw, rows.data(), 4 * sw, sw, 1);
+            gather32(
+                reinterpret_cast<const uint32_t *>(rows.data()), xs.data(), dw, reinterpret_cast<uint32_t *>(line));
+        } else { // each picked pixel with the chroma of its own group
+            uint8_t *ys = rows.data(), *us = ys + dw, *vs = us + dw;
             gatherYuyv(src, rowStart, xs.data(), dw, ys, us, vs);
-        libyuv::I444ToARGB(ys, dw, us, dw, vs, dw, line, 4 * dw, dw, 1);
+            libyuv::I444ToARGB(ys, dw, us, dw, vs, dw, line, 4 * dw, dw, 1);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // The callers' side of a connection: opening, closing, and requests waiting for their replies.
 #include "connection.h"
 
+#include <pthread.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -51,7 +52,11 @@ int Connection::open(const Target &t, int timeoutMs)
 {
     const asio::ip::tcp::endpoint ep(asio::ip::address_v4(t.address), t.port);
     // Every socket operation runs on the connection's own thread; callers only post to it.
-    thread_ = std::thread([this] { io_.run(); });
+    thread_ = std::thread([this] {
+        // Named: a profile or top then tells the library's thread from the one that opened it.
+        pthread_setname_np(pthread_self(), "zoqhox-conn");
+        io_.run();
+    });
     bool done = false;
     asio::error_code result;
     asio::post(io_, [this, ep, &done, &result] {

@@ -4,6 +4,7 @@
 
 #include "wire.h"
 
+#include <pthread.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -56,7 +57,10 @@ int Discovery::start()
     started_ = true;
     receive();
     asio::post(io_, [this] { probe(); });
-    thread_ = std::thread([this] { io_.run(); });
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "zoqhox-disc");
+        io_.run();
+    });
     return ZOQ_OK;
 }
 

@@ -5,12 +5,15 @@
 // and (given its process id) of the X server over the same interval.
 //
 //   bench_display --address 127.0.0.1:PORT [--seconds S] [--warmup S] [--xserver-pid PID]
-//                 [--double] [--floor]
+//                 [--double] [--floor [--dispatch]]
 //       prints one "key=value" line per figure.
 //       --double: the window's double view, both channels (an emulator with --channel2).
 //       --floor: not the program but the least a Qt program can do for the same pictures: frames
 //       polled and decoded (by the same decoder, to the same size) off the GUI thread, and the GUI
 //       thread only painting each picture on an opaque widget with no background.
+//       --dispatch (with --floor): the floor with the program's dispatch: each frame polled on a
+//       thread of its own, borrowed on the GUI thread and decoded on a decoder thread, as the
+//       window's frames are; the least a Qt program does with that hand-off per frame.
 //   bench_display --address 127.0.0.1:PORT --dump FILE --frames N
 //       writes N received MJPEG frames back to back (an MJPEG stream other players read)
 #include "displaygate.h"
@@ -34,11 +37,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -49,6 +54,7 @@ namespace {
 struct ThreadCpu {
     std::string name;
     double ns = 0;
+    long wakes = 0; // voluntary context switches: each one a sleep, and then a wake
 };
 
 std::map<int, ThreadCpu> threadTimes(const QString &pid = QStringLiteral("self"))
@@ -58,11 +64,15 @@ std::map<int, ThreadCpu> threadTimes(const QString &pid = QStringLiteral("self")
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile sched(tasks.filePath(tid + QStringLiteral("/schedstat")));
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        if (!sched.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!sched.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly))
             continue;
         ThreadCpu t;
         t.ns = sched.readAll().split(' ').value(0).toDouble();
         t.name = comm.readAll().trimmed().toStdString();
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                t.wakes = line.mid(line.indexOf(':') + 1).trimmed().toLong();
         out[tid.toInt()] = t;
     }
     return out;
@@ -168,23 +178,36 @@ private:
     QImage picture;
 };
 
-// The floor's receiving side: polls the library on its own thread and decodes each frame there.
+// The floor's receiving side: polls the library on its own thread and decodes each frame there,
+// or (dispatch) hands each polled event to the GUI thread, which borrows the frame and queues it
+// to a decoder thread.
 class FloorSource {
 public:
-    FloorSource(DeviceHandle h, FloorWidget *widget, QSize window)
+    FloorSource(DeviceHandle h, FloorWidget *widget, QSize window, bool dispatch)
         : handle(h)
         , box(window)
+        , viaGui(dispatch)
     {
         decoder.setDisplayTarget(&target);
         QObject::connect(
             &decoder, &ImageDecoder::imagetoDisplay, widget,
             [widget](QImage *image, int, int, int, int, int) { widget->take(image); }, Qt::QueuedConnection);
-        thread = std::thread([this] { run(); });
+        if (viaGui) {
+            decoderThread.setObjectName(QStringLiteral("Decoder1"));
+            decoder.moveToThread(&decoderThread);
+            decoderThread.start();
+        }
+        thread = std::thread([this] {
+            pthread_setname_np(pthread_self(), viaGui ? "Poll" : "Poll+Decode");
+            run();
+        });
     }
     ~FloorSource()
     {
         running = false;
         thread.join();
+        decoderThread.quit();
+        decoderThread.wait();
     }
     std::atomic<int> received { 0 };
 
@@ -193,21 +216,37 @@ private:
     {
         while (running) {
             int type = -1;
-            ZOQ_VIDEO_FRAME_S *f = nullptr;
-            if (ZOQ_HOX_Poll(handle, &type, 0, 250) != 0 || type != POLL_VIDEO_FRAME
-                || ZOQ_HOX_Video_RequestVideoData(handle, &f) != 0)
+            if (ZOQ_HOX_Poll(handle, &type, 0, 250) != 0 || type != POLL_VIDEO_FRAME)
                 continue;
-            ++received;
-            const QSize source(int(f->resolution >> 16), int(f->resolution & 0xFFFF));
-            target.setSize(int(f->channel), source.scaled(box, Qt::KeepAspectRatio));
-            decoder.imageDecode(handle, f);
+            if (viaGui)
+                QMetaObject::invokeMethod(
+                    &gui, [this] { take(); }, Qt::QueuedConnection);
+            else
+                take();
         }
+    }
+    void take()
+    {
+        ZOQ_VIDEO_FRAME_S *f = nullptr;
+        if (ZOQ_HOX_Video_RequestVideoData(handle, &f) != 0)
+            return;
+        ++received;
+        const QSize source(int(f->resolution >> 16), int(f->resolution & 0xFFFF));
+        target.setSize(int(f->channel), source.scaled(box, Qt::KeepAspectRatio));
+        if (viaGui)
+            QMetaObject::invokeMethod(
+                &decoder, [this, f] { decoder.imageDecode(handle, f); }, Qt::QueuedConnection);
+        else
+            decoder.imageDecode(handle, f);
     }
 
     DeviceHandle handle;
     QSize box;
+    const bool viaGui;
     DisplayTarget target;
     ImageDecoder decoder;
+    QThread decoderThread;
+    QObject gui; // lives on the GUI thread
     std::atomic<bool> running { true };
     std::thread thread;
 };
@@ -217,6 +256,9 @@ struct Figures {
     long received = 0;
     long shown = 0;
     double guiMs = 0, poolMs = 0, otherMs = 0, processMs = 0, xMs = 0;
+    std::map<std::string, double> byName; // every thread but the GUI thread, summed by name
+    std::map<std::string, long> wakesByName; // the same for wakes, the GUI thread's under "GUI"
+    long wakes = 0;
 };
 
 // Measures `seconds` of the running process (and the X server when its pid is given).
@@ -241,6 +283,11 @@ Figures measure(double seconds, const QString &xPid, Received received, Shown sh
         const auto b = before.find(tid);
         const double ms = (t.ns - (b == before.end() ? 0 : b->second.ns)) / 1e6;
         f.processMs += ms;
+        const long wakes = t.wakes - (b == before.end() ? 0 : b->second.wakes);
+        f.wakes += wakes;
+        f.wakesByName[tid == gui ? std::string("GUI") : t.name] += wakes;
+        if (tid != gui)
+            f.byName[t.name] += ms;
         if (tid == gui)
             f.guiMs += ms;
         else if (t.name.find("pooled") != std::string::npos)
@@ -260,10 +307,31 @@ void print(const Figures &f)
     std::printf("with_x_ms_per_shown=%.4f\n", f.shown ? (f.processMs + f.xMs) / double(f.shown) : 0.0);
     std::printf(
         "pool_ms=%.3f\nother_threads_ms=%.3f\ncpu_ms=%.3f\nxserver_ms=%.3f\n", f.poolMs, f.otherMs, f.processMs, f.xMs);
+    // Where the time goes: ms per shown picture of the GUI thread, of each other thread by name
+    // (spaces dropped), and of the X server.
+    if (f.shown) {
+        const double n = double(f.shown);
+        std::printf("share.GUI=%.4f\n", f.guiMs / n);
+        for (const auto &[name, ms] : f.byName) {
+            std::string key = name;
+            key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+            if (ms / n >= 0.0005)
+                std::printf("share.%s=%.4f\n", key.c_str(), ms / n);
+        }
+        std::printf("share.Xserver=%.4f\n", f.xMs / n);
+        // Wakes per shown picture: on a virtual machine each costs tens of microseconds.
+        std::printf("wakes_per_shown=%.3f\n", double(f.wakes) / n);
+        for (const auto &[name, wakes] : f.wakesByName) {
+            std::string key = name;
+            key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+            if (wakes > 0)
+                std::printf("wakes.%s=%.3f\n", key.c_str(), double(wakes) / n);
+        }
+    }
     std::fflush(stdout);
 }
 
-int runFloor(const QString &address, double warmup, double seconds, const QString &xPid)
+int runFloor(const QString &address, double warmup, double seconds, const QString &xPid, bool dispatch)
 {
     DeviceHandle h = 0;
     if (ZOQ_HOX_ConnectDevice(&h, address.toLocal8Bit().constData()) != 0 || ZOQ_HOX_Video_Begin(h) != 0) {
@@ -277,7 +345,7 @@ int runFloor(const QString &address, double warmup, double seconds, const QStrin
     paints.watch(&widget);
     Figures f;
     {
-        FloorSource source(h, &widget, widget.size());
+        FloorSource source(h, &widget, widget.size(), dispatch);
         spin(int(warmup * 1000));
         f = measure(
             seconds, xPid, [&] { return long(source.received.load()); }, [&] { return paints.count; });
@@ -324,12 +392,14 @@ int main(int argc, char **argv)
     QString address, dumpFile, xPid;
     double seconds = 20, warmup = 3;
     int frames = 150;
-    bool floor = false, doubleView = false;
+    bool floor = false, doubleView = false, dispatch = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString next = i + 1 < args.size() ? args[i + 1] : QString();
         if (args[i] == QLatin1String("--floor"))
             floor = true;
+        else if (args[i] == QLatin1String("--dispatch"))
+            dispatch = true;
         else if (args[i] == QLatin1String("--double"))
             doubleView = true;
         else if (args[i] == QLatin1String("--address"))
@@ -348,13 +418,13 @@ int main(int argc, char **argv)
     if (address.isEmpty() || !address.startsWith(QLatin1String("127."))) {
         std::fprintf(stderr,
             "usage: %s --address 127.0.0.1:PORT [--seconds S] [--warmup S] [--xserver-pid PID] [--double] "
-            "[--floor]\n",
+            "[--floor [--dispatch]]\n",
             argv[0]);
         return 2;
     }
     if (!dumpFile.isEmpty())
         return dump(address, dumpFile, frames);
     if (floor)
-        return runFloor(address, warmup, seconds, xPid);
+        return runFloor(address, warmup, seconds, xPid, dispatch);
     return runWindow(address, warmup, seconds, xPid, doubleView);
 }

@@ -171,11 +171,13 @@ int main(int argc, char **argv)
                 std::exit(1);
         });
     };
-    // TurboJPEG alone at the reduced size the window's decode picks, in the screen's 32-bit format.
+    // TurboJPEG alone at the reduced size the window's decode picks, in the screen's 32-bit format,
+    // with the same flags.
     auto bareScaled = [&](const std::vector<uint8_t> &jpeg, int w, int h, QSize target, int iterations) {
         const QSize s = ImageDecoder::decodeSizeFor(QSize(w, h), target);
+        const int flags = ImageDecoder::displayFlags(QSize(w, h), s);
         return timeOnCopies(jpeg, iterations, [&](const uint8_t *data, size_t size) {
-            if (tjDecompress2(tj, data, size, rgb.data(), s.width(), 4 * s.width(), s.height(), TJPF_BGRX, 0) < 0)
+            if (tjDecompress2(tj, data, size, rgb.data(), s.width(), 4 * s.width(), s.height(), TJPF_BGRX, flags) < 0)
                 std::exit(1);
         });
     };
@@ -196,6 +198,18 @@ int main(int argc, char **argv)
     };
 
     const int n = 20;
+    // The faster chain, picked once by the medians of runs of each, interleaved: the smaller of two
+    // noisy figures in every round would favour the reference.
+    std::vector<double> argbRuns, i422Runs;
+    for (int i = 0; i < 7; ++i) {
+        argbRuns.push_back(timeOnCopies(yuyv, n, yuyvViaArgb));
+        i422Runs.push_back(timeOnCopies(yuyv, n, yuyvViaI422));
+    }
+    std::sort(argbRuns.begin(), argbRuns.end());
+    std::sort(i422Runs.begin(), i422Runs.end());
+    const bool viaArgb = argbRuns[3] <= i422Runs[3];
+    const std::function<void(const uint8_t *, size_t)> fastestChain
+        = viaArgb ? std::function<void(const uint8_t *, size_t)>(yuyvViaArgb) : yuyvViaI422;
     const std::vector<Pair> pairs = {
         { "window decode/bare TurboJPEG, 1080p", "to 640x360 RGB32 vs tjDecompress2 at the same reduced size",
             [&] { return decoderMs(display, ZOQ_FORMAT_MJPEG, 1920, 1080, flat1080, n); },
@@ -215,9 +229,11 @@ int main(int argc, char **argv)
         { "plain decoder/bare, padded 642x482", "lines not a multiple of 4 bytes",
             [&] { return decoderMs(plain, ZOQ_FORMAT_MJPEG, 642, 482, padded, 4 * n); },
             [&] { return bare(padded, 642, 482, 4 * n); } },
-        { "YUYV window/fastest libyuv chain", "1080p YUY2 to 640x360 RGB32, <= 1.0 wanted",
+        { "YUYV window/fastest libyuv chain",
+            std::string("1080p YUY2 to 640x360 RGB32, against ")
+                + (viaArgb ? "YUY2>ARGB>nearest" : "YUY2>I422>nearest>ARGB") + ", <= 1.0 wanted",
             [&] { return decoderMs(display, ZOQ_FORMAT_YUYV, 1920, 1080, yuyv, n); },
-            [&] { return std::min(timeOnCopies(yuyv, n, yuyvViaArgb), timeOnCopies(yuyv, n, yuyvViaI422)); } },
+            [&] { return timeOnCopies(yuyv, n, fastestChain); } },
     };
     for (const Pair &p : pairs)
         report(p, rounds);

@@ -646,6 +646,30 @@ private slots:
         QCOMPARE(ImageDecoder::decodeSizeFor(jpeg, target), decoded);
     }
 
+    // The fast IDCT only where TurboJPEG decodes at full size: reduced 4:2:0 pictures come out
+    // wrong with it. Plain chroma upsampling always: the picture is for the screen only.
+    void decodeFlags_data()
+    {
+        QTest::addColumn<QSize>("jpeg");
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<bool>("fastIdct");
+        QTest::newRow("640x480 in 640x480: full size") << QSize(640, 480) << QSize(640, 480) << true;
+        QTest::newRow("720p into 640x480: full size") << QSize(1280, 720) << QSize(640, 480) << true;
+        QTest::newRow("720p into 640x360: half") << QSize(1280, 720) << QSize(640, 360) << false;
+        QTest::newRow("1080p into 640x360: half") << QSize(1920, 1080) << QSize(640, 360) << false;
+        QTest::newRow("1080p into 200x100: an eighth") << QSize(1920, 1080) << QSize(200, 100) << false;
+    }
+
+    void decodeFlags()
+    {
+        QFETCH(QSize, jpeg);
+        QFETCH(QSize, target);
+        QFETCH(bool, fastIdct);
+        const int flags = ImageDecoder::displayFlags(jpeg, ImageDecoder::decodeSizeFor(jpeg, target));
+        QCOMPARE((flags & TJFLAG_FASTDCT) != 0, fastIdct);
+        QVERIFY(flags & TJFLAG_FASTUPSAMPLE);
+    }
+
     // Channels the view does not show cost no decode and leave the gate alone.
     void unshownChannelsSkipDecoding_data()
     {
