@@ -42,11 +42,6 @@ public slots:
     void reject() override;
 
 private slots:
-    void on_comboBox_speed_activated(const QString &text);
-    void on_comboBox_databit_activated(const QString &text);
-    void on_comboBox_stopbit_activated(const QString &text);
-    void on_comboBox_parity_activated(const QString &text);
-    void on_comboBox_timeout_activated(const QString &text);
     void on_pushButton_serial_send_clicked();
     void send_timerout();
     void on_pushButton_recv_clear_clicked();
@@ -58,6 +53,14 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Connected by hand to textActivated: as slots, their names would send the form's
+    // auto-connection looking for the QString activated signal Qt 6 no longer has.
+    void on_comboBox_speed_activated(const QString &text);
+    void on_comboBox_databit_activated(const QString &text);
+    void on_comboBox_stopbit_activated(const QString &text);
+    void on_comboBox_parity_activated(const QString &text);
+    void on_comboBox_timeout_activated(const QString &text);
+
     Ui::Serial_Ctrl *ui;
     DeviceHandle handle = 0;
     int32_t sendTotal = 0;
