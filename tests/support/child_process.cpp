@@ -13,8 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <vector>
-
 extern char **environ;
 
 namespace {
@@ -49,13 +47,7 @@ bool ChildProcess::start(const QString &program, const QStringList &args, const 
 {
     outPath_ = temporaryFile("out");
     errPath_ = temporaryFile("err");
-    std::vector<QByteArray> storage { program.toLocal8Bit() };
-    for (const QString &a : args)
-        storage.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &s : storage)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
+    const SpawnArgv argv(QStringList { program } + args);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -66,7 +58,7 @@ bool ChildProcess::start(const QString &program, const QStringList &args, const 
     const QByteArray dir = QFile::encodeName(workDir);
     if (!workDir.isEmpty())
         posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
-    const int rc = ::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawnp(&pid_, argv.program(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         pid_ = -1;

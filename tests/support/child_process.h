@@ -11,6 +11,27 @@
 
 #include <sys/types.h>
 
+#include <vector>
+
+// A program's arguments as the char * array posix_spawn takes, kept alive with their bytes.
+class SpawnArgv {
+public:
+    explicit SpawnArgv(const QStringList &args)
+    {
+        for (const QString &a : args)
+            storage_.push_back(a.toLocal8Bit());
+        for (QByteArray &s : storage_)
+            argv_.push_back(s.data());
+        argv_.push_back(nullptr);
+    }
+    char *const *data() const { return argv_.data(); }
+    const char *program() const { return argv_[0]; }
+
+private:
+    std::vector<QByteArray> storage_;
+    std::vector<char *> argv_;
+};
+
 class ChildProcess {
 public:
     ChildProcess() = default;
