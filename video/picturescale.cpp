@@ -18,15 +18,10 @@ namespace {
         return s < srcLen ? s : srcLen - 1;
     }
 
-    // Byte gathers through local, unaliased pointers: stores of bytes may alias anything, and the
-    // compiler would otherwise reload the index table (a thread-local) after every one.
-    void gather(const uint8_t *__restrict row, const int *__restrict xs, int n, uint8_t *__restrict out)
-    {
-        for (int x = 0; x < n; ++x)
-            out[x] = row[xs[x]];
-    }
-
-    void gather32(const uint32_t *__restrict row, const int *__restrict xs, int n, uint32_t *__restrict out)
+    // Gathers (of bytes or of whole pixels) through local, unaliased pointers: stores of bytes may
+    // alias anything, and the compiler would otherwise reload the index table (a thread-local)
+    // after every one.
+    template <typename T> void gather(const T *__restrict row, const int *__restrict xs, int n, T *__restrict out)
     {
         for (int x = 0; x < n; ++x)
             out[x] = row[xs[x]];
@@ -150,8 +145,7 @@ void yuyvToRgb32Scaled(
             libyuv::YUY2ToARGB(src + 2 * rowStart, 2 * sw, line, 4 * dw, dw, 1);
         } else if (evenRows) {
             libyuv::YUY2ToARGB(src + 2 * rowStart, 2 * sw, rows.data(), 4 * sw, sw, 1);
-            gather32(
-                reinterpret_cast<const uint32_t *>(rows.data()), xs.data(), dw, reinterpret_cast<uint32_t *>(line));
+            gather(reinterpret_cast<const uint32_t *>(rows.data()), xs.data(), dw, reinterpret_cast<uint32_t *>(line));
         } else { // each picked pixel with the chroma of its own group
             uint8_t *ys = rows.data(), *us = ys + dw, *vs = us + dw;
             gatherYuyv(src, rowStart, xs.data(), dw, ys, us, vs);
